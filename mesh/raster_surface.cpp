@@ -1,0 +1,82 @@
+#include "mesh/raster_surface.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+namespace skyloom::mesh {
+namespace {
+
+constexpr std::size_t kPixelCount = std::size_t{kPictureWidth} * kPictureHeight;
+constexpr RasterSurface::Pixel kOpaque = 0xFF000000u;
+
+}  // namespace
+
+RasterSurface::RasterSurface(Point area_top_left)
+    : area_top_left_(area_top_left), picture_(kPixelCount, kOpaque), displayed_(kPixelCount, kOpaque) {}
+
+void RasterSurface::SetPicture(std::span<const Pixel> picture) {
+  assert(picture.size() == kPixelCount);
+  std::transform(picture.begin(), picture.end(), picture_.begin(),
+                 [](Pixel pixel) { return pixel | kOpaque; });
+  RedrawPicture();
+}
+
+void RasterSurface::RedrawPicture() { displayed_ = picture_; }
+
+RasterSurface::Pixel RasterSurface::ToPixel(ColorValue color) {
+  const auto value = static_cast<std::uint32_t>(color);
+  return kOpaque | ((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu);
+}
+
+ColorValue RasterSurface::ToColorValue(Pixel pixel) {
+  return static_cast<ColorValue>(((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16));
+}
+
+bool RasterSurface::Contains(int x, int y) const {
+  return x >= 0 && y >= 0 && x < kPictureWidth && y < kPictureHeight;
+}
+
+void RasterSurface::Plot(int x, int y, Pixel pixel) {
+  if (Contains(x, y)) displayed_[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)] = pixel;
+}
+
+ColorValue RasterSurface::ReadPixel(Point point) const {
+  const int x = point.x - area_top_left_.x;
+  const int y = point.y - area_top_left_.y;
+  if (!Contains(x, y)) return kBlack;
+  return ToColorValue(displayed_[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)]);
+}
+
+void RasterSurface::SetPixelBlack(Point point) {
+  Plot(point.x - area_top_left_.x, point.y - area_top_left_.y, ToPixel(kBlack));
+}
+
+void RasterSurface::DrawLine(Point from, Point to, ColorValue color) {
+  // Bresenham's walk; both end points are set, so a closed triangle has no missing corner pixels.
+  const Pixel pixel = ToPixel(color);
+  int x = from.x - area_top_left_.x;
+  int y = from.y - area_top_left_.y;
+  const int end_x = to.x - area_top_left_.x;
+  const int end_y = to.y - area_top_left_.y;
+  const int dx = std::abs(end_x - x);
+  const int dy = -std::abs(end_y - y);
+  const int step_x = x < end_x ? 1 : -1;
+  const int step_y = y < end_y ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    Plot(x, y, pixel);
+    if (x == end_x && y == end_y) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x += step_x;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y += step_y;
+    }
+  }
+}
+
+}  // namespace skyloom::mesh
