@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "app/startup.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Skyloom"));
+  QApplication::setOrganizationName(QStringLiteral("Skyloom"));
+  skyloom::app::Module1 module;
+  module.Main();
+  return QApplication::exec();
+}

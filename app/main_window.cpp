@@ -1,0 +1,166 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include "app/builtin_pictures.h"
+#include "app/loaded_windows.h"
+#include "app/picture_area.h"
+#include "app/placement.h"
+#include "app/startup_count.h"
+#include "app/trace_list_model.h"
+#include "app/user_messages.h"
+#include "mesh/create_background.h"
+
+namespace skyloom::app {
+namespace {
+
+constexpr mesh::Point kImage1TopLeft{8, 104};
+
+// The counter boxes of the Create Background command are the two text boxes of the window.
+class CounterTextBoxes final : public mesh::CounterBoxes {
+ public:
+  CounterTextBoxes(QLineEdit& vertices, QLineEdit& polygons) : vertices_(vertices), polygons_(polygons) {}
+  void SetText(mesh::Counter box, std::string_view text) override {
+    QLineEdit& target = box == mesh::Counter::kVertices ? vertices_ : polygons_;
+    target.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+
+ private:
+  QLineEdit& vertices_;
+  QLineEdit& polygons_;
+};
+
+QLineEdit* AddTextBox(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+  auto* box = new QLineEdit(text, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(geometry);
+  return box;
+}
+
+QListView* AddHiddenList(QWidget* parent, const char* name, QRect geometry, TraceListModel* model) {
+  auto* list = new QListView(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setGeometry(geometry);
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->hide();
+  return list;
+}
+
+MessageBoxMessages& DefaultMessages() {
+  static MessageBoxMessages messages;
+  return messages;
+}
+
+}  // namespace
+
+frmMain::frmMain(mesh::MeshStore& store, QWidget* parent)
+    : QMainWindow(parent), store_(store), messages_(&DefaultMessages()) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Skyloom"));
+  setWindowIcon(BuiltinIcon());
+  LoadedWindows::Add(this);
+  BuildControls();
+  BuildMenus();
+  RunLoadStep();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("clientArea"));
+  setCentralWidget(client);
+
+  vertex_counter_ = AddTextBox(client, "Text1(2)", {8, 8, 97, 19}, QStringLiteral("Vertices:"));
+  polygon_counter_ = AddTextBox(client, "Text1(3)", {8, 32, 97, 19}, QStringLiteral("Polygons:"));
+
+  image2_ = new QLabel(client);
+  image2_->setObjectName(QStringLiteral("Image2"));
+  image2_->setGeometry(112, 8, 537, 49);
+  image2_->setScaledContents(true);
+  image2_->setPixmap(QPixmap::fromImage(BuiltinBanner()));
+
+  text2_ = AddTextBox(client, "Text2", {8, 64, 641, 19}, QStringLiteral("Image:"));
+
+  list1_model_ = new TraceListModel(sampling_trace_, this);
+  list2_model_ = new TraceListModel(file_trace_, this);
+  list1_ = AddHiddenList(client, "List1", {384, 88, 129, 17}, list1_model_);
+  list2_ = AddHiddenList(client, "List2", {512, 88, 137, 17}, list2_model_);
+
+  image1_ = new PictureArea(client, kImage1TopLeft);
+  SetPicture(*image1_, BuiltinGalaxy());
+
+  common_dialog_ = new CommonDialog(this);
+}
+
+void frmMain::BuildMenus() {
+  auto add_menu = [this](const char* name, const QString& caption) {
+    QMenu* menu = menuBar()->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+  };
+  auto add_item = [this](QMenu* menu, const char* name, const QString& caption, void (frmMain::*command)()) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    connect(item, &QAction::triggered, this, command);
+  };
+  auto add_separator = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+
+  QMenu* file = add_menu("mnuFile", QStringLiteral("&File"));
+  add_item(file, "mnuFileClose", QStringLiteral("&Load Image"), &frmMain::LoadImage);
+  add_separator(file, "mnuFileBar0");
+  add_item(file, "mnuFileSave", QStringLiteral("&Save Background"), &frmMain::SaveBackground);
+  add_separator(file, "mnuFileBar1");
+  add_item(file, "mnuFileExit", QStringLiteral("E&xit"), &frmMain::Exit);
+
+  QMenu* edit = add_menu("mnuEdit", QStringLiteral("&Background"));
+  add_item(edit, "mnuEditUndo", QStringLiteral("&Create Background"), &frmMain::CreateBackground);
+
+  QMenu* help = add_menu("mnuHelp", QStringLiteral("&Information"));
+  add_item(help, "mnuHelpAbout", QStringLiteral("&About "), &frmMain::ShowAbout);
+}
+
+void frmMain::RunLoadStep() {
+  RestorePlacement(*this);
+  RunStartupCount();
+}
+
+void frmMain::CreateBackground() {
+  CounterTextBoxes counters(*vertex_counter_, *polygon_counter_);
+  mesh::CreateBackground(store_, image1_->surface(), sampling_trace_, counters);
+  image1_->update();
+  list1_model_->ShowAppendedLines();
+}
+
+void frmMain::LoadImage() {}
+
+void frmMain::SaveBackground() {}
+
+void frmMain::ShowAbout() {}
+
+void frmMain::Exit() { close(); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  RunUnloadStep();
+  event->accept();
+}
+
+void frmMain::RunUnloadStep() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  LoadedWindows::CloseAllAboveFirst();
+  if (!isMinimized()) SavePlacement(*this);
+}
+
+}  // namespace skyloom::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "app/common_dialog.h"
+#include "mesh/mesh_store.h"
+#include "mesh/trace_log.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace skyloom::app {
+
+class PictureArea;
+class TraceListModel;
+class UserMessages;
+
+// The main window `frmMain`: counters, title banner, image path, the picture area and the two
+// hidden trace lists, laid out in client-area pixels, and the menu bar that holds every command.
+// Controls carry their names as object names ("Text1(2)", "Image1", "List1", "mnuFileSave", ...).
+class frmMain final : public QMainWindow {
+ public:
+  // Loads the window without showing it: builds the controls, then runs the load step.
+  explicit frmMain(mesh::MeshStore& store, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // The commands of the menu bar.
+  void LoadImage();
+  void SaveBackground();
+  void CreateBackground();
+  void Exit();
+  void ShowAbout();
+
+  [[nodiscard]] CommonDialog& dlgCommonDialog() { return *common_dialog_; }
+  [[nodiscard]] PictureArea& Image1() { return *image1_; }
+  [[nodiscard]] const mesh::TraceLog& SamplingTrace() const { return sampling_trace_; }
+  [[nodiscard]] const mesh::TraceLog& FileTrace() const { return file_trace_; }
+
+  // Replaces how failures are told to the user, for tests.
+  void SetUserMessages(UserMessages* messages) { messages_ = messages; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void RunLoadStep();
+  void RunUnloadStep();
+
+  mesh::MeshStore& store_;
+  mesh::TraceLog sampling_trace_;
+  mesh::TraceLog file_trace_;
+
+  QLineEdit* vertex_counter_ = nullptr;   // Text1(2)
+  QLineEdit* polygon_counter_ = nullptr;  // Text1(3)
+  QLabel* image2_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QListView* list1_ = nullptr;
+  QListView* list2_ = nullptr;
+  TraceListModel* list1_model_ = nullptr;
+  TraceListModel* list2_model_ = nullptr;
+  PictureArea* image1_ = nullptr;
+  CommonDialog* common_dialog_ = nullptr;
+  UserMessages* messages_ = nullptr;
+  bool unloaded_ = false;
+};
+
+}  // namespace skyloom::app

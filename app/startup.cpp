@@ -1,0 +1,29 @@
+#include "app/startup.h"
+
+#include <QApplication>
+
+#include "app/main_window.h"
+#include "app/splash_window.h"
+#include "mesh/mesh_store.h"
+
+namespace skyloom::app {
+
+Module1::Module1() : store_(std::make_unique<mesh::MeshStore>()) {}
+
+Module1::~Module1() = default;
+
+void Module1::Main() {
+  auto splash = std::make_unique<frmSplash>();
+  splash->show();
+  // Drawn completely now: the load step that follows keeps the thread busy.
+  splash->repaint();
+  QApplication::processEvents();
+
+  main_window_ = std::make_unique<frmMain>(*store_);
+
+  splash->close();
+  splash.reset();
+  main_window_->show();
+}
+
+}  // namespace skyloom::app

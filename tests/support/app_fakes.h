@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "app/common_dialog.h"
+#include "app/user_messages.h"
+
+namespace skyloom::testing {
+
+// Answers the file dialog in place of a user: each showing takes the next answer ("" cancels).
+class ScriptedChooser final : public app::FileChooser {
+ public:
+  explicit ScriptedChooser(QStringList answers = {}) : answers_(std::move(answers)) {}
+  QString Choose(QWidget*, const app::DialogRequest& request) override {
+    requests.append(request);
+    return answers_.isEmpty() ? QString() : answers_.takeFirst();
+  }
+  void Answer(const QString& path) { answers_.append(path); }
+  QList<app::DialogRequest> requests;
+
+ private:
+  QStringList answers_;
+};
+
+// Keeps the messages a command would have shown.
+class RecordedMessages final : public app::UserMessages {
+ public:
+  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  QStringList errors;
+};
+
+}  // namespace skyloom::testing
