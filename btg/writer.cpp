@@ -1,0 +1,102 @@
+#include "btg/writer.h"
+
+#include <array>
+#include <cassert>
+#include <span>
+
+#include "btg/records.h"
+#include "mesh/number_text.h"
+
+namespace skyloom::btg {
+namespace {
+
+// The header is traced from the bytes as written, field by field in this order; the Single at
+// offset 24 is not traced.
+constexpr std::array<std::size_t, 12> kTracedHeaderOffsets = {0, 4, 12, 28, 32, 48, 52, 56, 60, 8, 16, 20};
+
+std::int32_t ReadLong(std::span<const std::byte> bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t k = 4; k-- > 0;) {
+    value = (value << 8U) | std::to_integer<std::uint32_t>(bytes[offset + k]);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+void TraceVertex(mesh::TraceSink& trace, std::int32_t i, const BtgVertex& vertex) {
+  trace.AppendLine(mesh::LabelledNumber("Vertex:", std::int64_t{i}));
+  trace.AppendLine(mesh::LabelledNumber("X:", vertex.X));
+  trace.AppendLine(mesh::LabelledNumber("Y:", vertex.Y));
+  trace.AppendLine(mesh::LabelledNumber("R:", std::int64_t{vertex.R}));
+  trace.AppendLine(mesh::LabelledNumber("G:", std::int64_t{vertex.G}));
+  trace.AppendLine(mesh::LabelledNumber("B:", std::int64_t{vertex.B}));
+  trace.AppendLine(mesh::LabelledNumber("AL:", std::int64_t{vertex.AL}));
+  trace.AppendLine(mesh::LabelledNumber("BR:", std::int64_t{vertex.BR}));
+}
+
+void TracePolygon(mesh::TraceSink& trace, std::int32_t j, const BtgPolygon& polygon) {
+  trace.AppendLine(mesh::LabelledNumber("Poly:", std::int64_t{j}));
+  trace.AppendLine(mesh::LabelledNumber("V0:", std::int64_t{polygon.V0}));
+  trace.AppendLine(mesh::LabelledNumber("V1:", std::int64_t{polygon.V1}));
+  trace.AppendLine(mesh::LabelledNumber("V2:", std::int64_t{polygon.V2}));
+}
+
+void TraceTrailer(mesh::TraceSink& trace, const BtgTrailer& trailer) {
+  trace.AppendLine(mesh::LabelledNumber("light X:", trailer.LightX));
+  trace.AppendLine(mesh::LabelledNumber("light Y:", trailer.LightY));
+  trace.AppendLine(mesh::LabelledNumber("light R:", std::int64_t{trailer.LightR}));
+  trace.AppendLine(mesh::LabelledNumber("light G:", std::int64_t{trailer.LightG}));
+  trace.AppendLine(mesh::LabelledNumber("light B:", std::int64_t{trailer.LightB}));
+  trace.AppendLine(mesh::LabelledNumber("light AL:", std::int64_t{trailer.LightAL}));
+  trace.AppendLine(mesh::LabelledNumber("Back R:", std::int64_t{trailer.BackR}));
+  trace.AppendLine(mesh::LabelledNumber("Back G:", std::int64_t{trailer.BackG}));
+  trace.AppendLine(mesh::LabelledNumber("Back B:", std::int64_t{trailer.BackB}));
+  trace.AppendLine(mesh::LabelledNumber("Back AL:", std::int64_t{trailer.BackAL}));
+}
+
+WriteResult Failed(std::int64_t offset) { return WriteResult{WriteStatus::kSinkFailed, offset}; }
+
+}  // namespace
+
+WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::TraceSink& file_trace) {
+  const std::int32_t vertices = store.VertexCount;
+  const std::int32_t polygons = store.PolygonCount;
+  assert(vertices >= 0 && vertices <= mesh::RowTable<mesh::VertexRow>::kRowCount);
+  assert(polygons >= 0 && polygons <= mesh::RowTable<mesh::PolygonRow>::kRowCount);
+
+  const HeaderBytes header = EncodeHeader(BtgHeader{.Vertices = vertices, .Polygons = polygons});
+  if (sink.Seek(kHeaderOffset) == SinkStatus::kFailed) return Failed(kHeaderOffset);
+  if (sink.Write(header) == SinkStatus::kFailed) return Failed(kHeaderOffset);
+  for (std::size_t offset : kTracedHeaderOffsets) {
+    file_trace.AppendLine(mesh::PlainNumber(ReadLong(header, offset)));
+  }
+
+  // Offsets 64 to 87 are skipped, not written: a new file reads zero there.
+  if (sink.Seek(kFirstVertexOffset) == SinkStatus::kFailed) return Failed(kFirstVertexOffset);
+
+  for (std::int32_t i = 0; i < vertices; ++i) {
+    const BtgVertex vertex = VertexRecord(store.VertexTable[i]);
+    if (sink.Write(EncodeVertex(vertex)) == SinkStatus::kFailed) return Failed(VertexOffset(i));
+    TraceVertex(file_trace, i, vertex);
+  }
+
+  for (std::int32_t j = 0; j < polygons; ++j) {
+    const BtgPolygon polygon = PolygonRecord(store.PolygonTable[j]);
+    if (sink.Write(EncodePolygon(polygon)) == SinkStatus::kFailed) {
+      return Failed(PolygonOffset(vertices, j));
+    }
+    TracePolygon(file_trace, j, polygon);
+  }
+
+  file_trace.AppendLine(mesh::LabelledNumber("SEEK:", sink.Position() + 1));
+
+  // The trailer starts four bytes early; its first four bytes are zero and so is the tail of
+  // the record they cover, so the overlap changes nothing.
+  const std::int64_t trailer_offset = TrailerOffset(vertices, polygons);
+  const BtgTrailer trailer;
+  if (sink.Seek(trailer_offset) == SinkStatus::kFailed) return Failed(trailer_offset);
+  if (sink.Write(EncodeTrailer(trailer)) == SinkStatus::kFailed) return Failed(trailer_offset);
+  TraceTrailer(file_trace, trailer);
+  return WriteResult{};
+}
+
+}  // namespace skyloom::btg
