@@ -1,47 +1,61 @@
 #include "mesh/number_text.h"
 
-#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace skyloom::mesh {
-namespace {
 
-template <typename Number>
-void AppendDigits(std::string& out, Number value) {
-  std::array<char, 32> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
+void NumberLine::Append(std::string_view text) {
+  assert(size_ + text.size() <= text_.size());
+  std::memcpy(text_.data() + size_, text.data(), text.size());
+  size_ += text.size();
 }
 
 template <typename Number>
-std::string Labelled(std::string_view label, Number value) {
-  std::string text;
-  text.reserve(label.size() + 12);
-  text.append(label);
-  if (!std::signbit(static_cast<double>(value))) text.push_back(' ');
-  AppendDigits(text, value);
-  return text;
+void NumberLine::AppendNumber(Number value) {
+  const auto result = std::to_chars(text_.data() + size_, text_.data() + text_.size(), value);
+  assert(result.ec == std::errc());
+  size_ = static_cast<std::size_t>(result.ptr - text_.data());
 }
 
-}  // namespace
-
-std::string PlainNumber(std::int64_t value) {
-  std::string text;
-  AppendDigits(text, value);
-  return text;
+NumberLine NumberLine::Plain(std::int64_t value) {
+  NumberLine line;
+  line.AppendNumber(value);
+  return line;
 }
 
-std::string LabelledNumber(std::string_view label, std::int64_t value) {
-  return Labelled(label, value);
+NumberLine NumberLine::Labelled(std::string_view label, std::int64_t value) {
+  assert(label.size() <= kMaxLabel);
+  NumberLine line;
+  line.Append(label);
+  if (value >= 0) line.Append(" ");
+  line.AppendNumber(value);
+  return line;
 }
 
-std::string LabelledNumber(std::string_view label, double value) {
+NumberLine NumberLine::Labelled(std::string_view label, double value) {
   // Whole values well inside the 64-bit range print as integers; -0.0 prints as " 0".
   if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15) {
     return Labelled(label, static_cast<std::int64_t>(value));
   }
-  return Labelled(label, value);
+  assert(label.size() <= kMaxLabel);
+  NumberLine line;
+  line.Append(label);
+  if (!std::signbit(value)) line.Append(" ");
+  line.AppendNumber(value);
+  return line;
+}
+
+std::string PlainNumber(std::int64_t value) { return std::string(NumberLine::Plain(value).view()); }
+
+std::string LabelledNumber(std::string_view label, std::int64_t value) {
+  return std::string(NumberLine::Labelled(label, value).view());
+}
+
+std::string LabelledNumber(std::string_view label, double value) {
+  return std::string(NumberLine::Labelled(label, value).view());
 }
 
 }  // namespace skyloom::mesh

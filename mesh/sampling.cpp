@@ -34,10 +34,10 @@ std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, TraceSink& sa
       const std::int32_t red = ClampBlack(ColorComponent(sample, 0));
       const std::int32_t green = ClampBlack(ColorComponent(sample, 1));
       const std::int32_t blue = ClampBlack(ColorComponent(sample, 2));
-      sampling_trace.AppendLine(PlainNumber(sample));
-      sampling_trace.AppendLine(LabelledNumber("r:", std::int64_t{red}));
-      sampling_trace.AppendLine(LabelledNumber("g:", std::int64_t{green}));
-      sampling_trace.AppendLine(LabelledNumber("b:", std::int64_t{blue}));
+      sampling_trace.AppendLine(NumberLine::Plain(sample).view());
+      sampling_trace.AppendLine(NumberLine::Labelled("r:", std::int64_t{red}).view());
+      sampling_trace.AppendLine(NumberLine::Labelled("g:", std::int64_t{green}).view());
+      sampling_trace.AppendLine(NumberLine::Labelled("b:", std::int64_t{blue}).view());
       sampling_trace.AppendLine(" ");
 
       store.VertexTable[n] = {x, y, red, green, blue, kOpaqueBrightness, kOpaqueBrightness};

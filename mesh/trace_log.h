@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +11,19 @@
 
 namespace skyloom::mesh {
 
-// Trace lines kept compactly: one character buffer and one end offset per line. The sampling
-// trace grows by thousands of lines per command for the whole run, so no per-line object is kept.
+// Trace lines kept compactly, for a trace that grows by thousands of lines per command for the
+// whole run: the text of the lines, each ended by '\n', in large blocks that are never moved, and
+// where every 64th line starts. That costs about one byte per line beyond its text, and appending
+// never copies what is stored.
 class TraceLog final : public TraceSink {
  public:
+  // A line holding '\n' is stored with spaces in its place; trace lines never hold one.
   void AppendLine(std::string_view line) override;
 
   // Appends every line of `other`, in order.
   void AppendAll(const TraceLog& other);
 
-  [[nodiscard]] std::size_t LineCount() const { return line_ends_.size(); }
+  [[nodiscard]] std::size_t LineCount() const { return line_count_; }
 
   // Line `index`, 0 being the oldest. Precondition: index < LineCount().
   [[nodiscard]] std::string_view Line(std::size_t index) const;
@@ -28,8 +32,19 @@ class TraceLog final : public TraceSink {
   [[nodiscard]] std::string JoinedText() const;
 
  private:
-  std::string characters_;
-  std::vector<std::size_t> line_ends_;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // also the longest line + 1
+  static constexpr std::size_t kLinesPerCheckpoint = 64;
+
+  struct Position {
+    std::size_t block;
+    std::size_t offset;
+  };
+  [[nodiscard]] Position NextLine(Position line_start) const;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> block_fills_;  // characters used in each block
+  std::vector<Position> checkpoints_;     // where lines 0, 64, 128, ... start
+  std::size_t line_count_ = 0;
 };
 
 }  // namespace skyloom::mesh

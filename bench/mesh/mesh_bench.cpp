@@ -1,0 +1,105 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "mesh/create_background.h"
+#include "mesh/mesh_store.h"
+#include "mesh/raster_surface.h"
+#include "mesh/sampling.h"
+#include "mesh/trace_log.h"
+
+namespace skyloom::mesh {
+namespace {
+
+// A picture with no black sample anywhere, so every triangle is kept and drawn.
+std::vector<RasterSurface::Pixel> ColourfulPicture() {
+  std::vector<RasterSurface::Pixel> picture(std::size_t{kPictureWidth} * kPictureHeight);
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = 0xFF000000u | static_cast<std::uint32_t>((i * 2654435761u) & 0x7F7F7Fu) | 0x404040u;
+  }
+  return picture;
+}
+
+class NullCounters final : public CounterBoxes {
+ public:
+  void SetText(Counter, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+// The sampling trace is never cleared in the program; a fresh log each few thousand runs keeps
+// the benchmark's memory flat without changing the per-run work.
+void BM_SampleGrid(benchmark::State& state) {
+  MeshStore store;
+  RasterSurface surface({8, 104});
+  surface.SetPicture(ColourfulPicture());
+  TraceLog trace;
+  int runs = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
+    if (++runs % 1000 == 0) {
+      state.PauseTiming();
+      trace = TraceLog();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_SampleGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateBackground(benchmark::State& state) {
+  MeshStore store;
+  RasterSurface surface({8, 104});
+  surface.SetPicture(ColourfulPicture());
+  TraceLog trace;
+  NullCounters counters;
+  int runs = 0;
+  for (auto _ : state) {
+    CreateBackground(store, surface, trace, counters);
+    if (++runs % 1000 == 0) {
+      state.PauseTiming();
+      trace = TraceLog();
+      state.ResumeTiming();
+    }
+  }
+  if (store.PolygonCount != 2520) state.SkipWithError("the picture has black samples");
+}
+BENCHMARK(BM_CreateBackground)->Unit(benchmark::kMicrosecond);
+
+class NullTrace final : public TraceSink {
+ public:
+  void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
+};
+
+// The same sampling with the trace formatted but not stored: the cost of keeping the lines.
+void BM_SampleGridUnstoredTrace(benchmark::State& state) {
+  MeshStore store;
+  RasterSurface surface({8, 104});
+  surface.SetPicture(ColourfulPicture());
+  NullTrace trace;
+  for (auto _ : state) benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
+}
+BENCHMARK(BM_SampleGridUnstoredTrace)->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawPicture(benchmark::State& state) {
+  RasterSurface surface({8, 104});
+  surface.SetPicture(ColourfulPicture());
+  for (auto _ : state) {
+    surface.RedrawPicture();
+    benchmark::DoNotOptimize(surface.Displayed().data());
+  }
+}
+BENCHMARK(BM_RedrawPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawWireframe(benchmark::State& state) {
+  MeshStore store;
+  RasterSurface surface({8, 104});
+  surface.SetPicture(ColourfulPicture());
+  TraceLog trace;
+  NullCounters counters;
+  CreateBackground(store, surface, trace, counters);
+  for (auto _ : state) DrawWireframe(store, surface, store.PolygonCount);
+}
+BENCHMARK(BM_DrawWireframe)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace skyloom::mesh
+
+BENCHMARK_MAIN();
