@@ -9,10 +9,15 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include "app/about_box.h"
+#include <QGuiApplication>
+
 #include "app/builtin_pictures.h"
 #include "app/loaded_windows.h"
 #include "app/picture_area.h"
+#include "app/picture/picture_loader.h"
 #include "app/placement.h"
+#include "app/save/save_background_file.h"
 #include "app/startup_count.h"
 #include "app/trace_list_model.h"
 #include "app/user_messages.h"
@@ -53,6 +58,15 @@ QListView* AddHiddenList(QWidget* parent, const char* name, QRect geometry, Trac
   list->hide();
   return list;
 }
+
+// Shows the wait cursor while a long step runs on the user-interface thread.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 MessageBoxMessages& DefaultMessages() {
   static MessageBoxMessages messages;
@@ -96,7 +110,7 @@ void frmMain::BuildControls() {
   list2_ = AddHiddenList(client, "List2", {512, 88, 137, 17}, list2_model_);
 
   image1_ = new PictureArea(client, kImage1TopLeft);
-  SetPicture(*image1_, BuiltinGalaxy());
+  SetPicture(*image1_, picture::PictureFromImage(BuiltinGalaxy()));
 
   common_dialog_ = new CommonDialog(this);
 }
@@ -143,11 +157,40 @@ void frmMain::CreateBackground() {
   list1_model_->ShowAppendedLines();
 }
 
-void frmMain::LoadImage() {}
+void frmMain::LoadImage() {
+  common_dialog_->SetDialogTitle(QStringLiteral("Open"));
+  common_dialog_->SetCancelError(false);
+  common_dialog_->SetFilter(QStringLiteral("Image Files (*.*)|*.*"));
+  const QString path = common_dialog_->ShowOpen();
+  if (path.isEmpty()) return;
 
-void frmMain::SaveBackground() {}
+  picture::LoadResult loaded;
+  {
+    const BusyCursor busy;
+    loaded = picture::LoadPicture(path);
+  }
+  if (!loaded.IsLoaded()) {
+    // The picture area and the path text keep what they showed.
+    messages_->ShowError(this, QStringLiteral("Cannot load %1: %2").arg(path, loaded.error->reason));
+    return;
+  }
+  SetPicture(*image1_, loaded.picture);
+  text2_->setText(QStringLiteral("Image: ") + path);
+}
 
-void frmMain::ShowAbout() {}
+void frmMain::SaveBackground() {
+  common_dialog_->SetDialogTitle(QStringLiteral("Save"));
+  common_dialog_->SetCancelError(false);
+  common_dialog_->SetFilter(QStringLiteral("FH Background Files (*.BTG)|*.BTG"));
+  const QString path = common_dialog_->ShowSave();
+  if (path.isEmpty()) return;
+
+  const SaveResult saved = SaveBackgroundFile(store_, path, file_trace_);
+  list2_model_->ShowAppendedLines();
+  if (!saved.Saved()) messages_->ShowError(this, saved.message);
+}
+
+void frmMain::ShowAbout() { ShowAboutBox(*this); }
 
 void frmMain::Exit() { close(); }
 

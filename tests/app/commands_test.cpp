@@ -1,0 +1,169 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/picture_area.h"
+#include "mesh/mesh_store.h"
+#include "tests/support/app_fakes.h"
+
+namespace skyloom::app {
+namespace {
+
+using testing::RecordedMessages;
+using testing::ScriptedChooser;
+
+// The main window with its file dialog and message boxes answered by the test.
+class CommandsTest : public ::testing::Test {
+ protected:
+  CommandsTest() {
+    window_.dlgCommonDialog().SetChooser(&chooser_);
+    window_.SetUserMessages(&messages_);
+  }
+
+  void Run(const char* item) { window_.findChild<QAction*>(QString::fromLatin1(item))->trigger(); }
+  QString Text(const char* name) { return window_.findChild<QLineEdit*>(QString::fromLatin1(name))->text(); }
+  QImage Displayed() { return window_.Image1().DisplayedImage(); }
+
+  // A picture split into four coloured quadrants, written as PNG.
+  QString WriteQuadrants(const QString& name, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool right = x >= width / 2, bottom = y >= height / 2;
+        image.setPixel(x, y, right ? (bottom ? 0xFF0000FFu : 0xFF00FF00u) : (bottom ? 0xFFFFFF00u : 0xFFFF0000u));
+      }
+    }
+    const QString path = folder_.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+  }
+
+  QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
+
+  QTemporaryDir folder_;
+  mesh::MeshStore store_;
+  frmMain window_{store_};
+  ScriptedChooser chooser_;
+  RecordedMessages messages_;
+};
+
+TEST_F(CommandsTest, LoadImageAsksWithTheOpenDialogAndCancelChangesNothing) {
+  const QImage before = Displayed();
+  Run("mnuFileClose");
+  ASSERT_EQ(chooser_.requests.size(), 1);
+  EXPECT_EQ(chooser_.requests[0].title, "Open");
+  EXPECT_EQ(chooser_.requests[0].filter, "Image Files (*.*)|*.*");
+  EXPECT_EQ(chooser_.requests[0].mode, DialogMode::kOpen);
+  EXPECT_EQ(Text("Text2"), "Image:");
+  EXPECT_EQ(Displayed(), before);
+
+  const QString path = WriteQuadrants("quadrants.png", 320, 240);
+  chooser_.Answer(path);
+  Run("mnuFileClose");
+  const QImage loaded = Displayed();
+  Run("mnuFileClose");  // cancelled after a load
+  EXPECT_EQ(Text("Text2"), "Image: " + path);
+  EXPECT_EQ(Displayed(), loaded);
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(CommandsTest, LoadedPictureFillsTheWholeArea) {
+  chooser_.Answer(WriteQuadrants("quadrants.png", 320, 240));
+  Run("mnuFileClose");
+  const QImage shown = Displayed();
+  EXPECT_EQ(shown.pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(shown.pixel(639, 0), 0xFF00FF00u);
+  EXPECT_EQ(shown.pixel(0, 479), 0xFFFFFF00u);
+  EXPECT_EQ(shown.pixel(639, 479), 0xFF0000FFu);
+}
+
+TEST_F(CommandsTest, LoadAfterCreateBackgroundClearsTheMarksButKeepsMeshAndCounters) {
+  const QString path = WriteQuadrants("quadrants.png", 640, 480);
+  chooser_.Answer(path);
+  Run("mnuFileClose");
+  const QImage clean = Displayed();
+  Run("mnuEditUndo");
+  ASSERT_NE(Displayed(), clean);
+  const mesh::PolygonRow first_triangle = store_.PolygonTable[0];
+  chooser_.Answer(path);
+  Run("mnuFileClose");
+  EXPECT_EQ(Displayed(), clean);
+  EXPECT_EQ(Text("Text1(2)"), "Vertices: 1332");
+  EXPECT_EQ(Text("Text1(3)"), "Polygons: 2520");
+  EXPECT_EQ(store_.PolygonCount, 2520);
+  EXPECT_EQ(store_.PolygonTable[0], first_triangle);
+  EXPECT_EQ(window_.SamplingTrace().LineCount(), 6660u);
+}
+
+TEST_F(CommandsTest, PathWithSpacesAndNonAsciiLettersIsShownAsGiven) {
+  const QString path = WriteQuadrants(QStringLiteral("Ciel étoilé über Zürich.png"), 64, 48);
+  chooser_.Answer(path);
+  Run("mnuFileClose");
+  EXPECT_TRUE(messages_.errors.isEmpty());
+  EXPECT_EQ(Text("Text2"), QStringLiteral("Image: ") + path);
+}
+
+TEST_F(CommandsTest, PictureThatCannotBeLoadedIsReportedAndChangesNothing) {
+  const QString path = folder_.filePath("notes.jpg");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("these are not the pixels you are looking for");
+  file.close();
+  const QImage before = Displayed();
+  chooser_.Answer(path);
+  Run("mnuFileClose");
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].startsWith("Cannot load " + path + ": ")) << messages_.errors[0].toStdString();
+  EXPECT_EQ(Text("Text2"), "Image:");
+  EXPECT_EQ(Displayed(), before);
+}
+
+TEST_F(CommandsTest, SaveAsksWithTheSaveDialogAndCancelWritesAndTracesNothing) {
+  Run("mnuFileSave");
+  ASSERT_EQ(chooser_.requests.size(), 1);
+  EXPECT_EQ(chooser_.requests[0].title, "Save");
+  EXPECT_EQ(chooser_.requests[0].filter, "FH Background Files (*.BTG)|*.BTG");
+  EXPECT_EQ(chooser_.requests[0].mode, DialogMode::kSave);
+  EXPECT_EQ(window_.FileTrace().LineCount(), 0u);
+  EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+}
+
+TEST_F(CommandsTest, SaveBeforeAndAfterCreateBackgroundWritesTheCurrentMesh) {
+  const QString empty_path = folder_.filePath("empty");  // no extension is added
+  chooser_.Answer(empty_path);
+  Run("mnuFileSave");
+  EXPECT_EQ(ReadFile(empty_path).size(), 140);
+  EXPECT_EQ(window_.FileTrace().LineCount(), 23u);
+
+  chooser_.Answer(WriteQuadrants("quadrants.png", 640, 480));
+  Run("mnuFileClose");
+  Run("mnuEditUndo");
+  const QString full_path = folder_.filePath("full.BTG");
+  chooser_.Answer(full_path);
+  Run("mnuFileSave");
+  EXPECT_EQ(ReadFile(full_path).size(), 93740);
+  EXPECT_EQ(window_.FileTrace().LineCount(), 23u + 20759u);
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(CommandsTest, FailedSaveSaysWhyAndTracesNothing) {
+  const QString path = folder_.filePath("missing folder/out.BTG");
+  chooser_.Answer(path);
+  Run("mnuFileSave");
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].startsWith("Cannot save " + path + ": ")) << messages_.errors[0].toStdString();
+  EXPECT_EQ(window_.FileTrace().LineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace skyloom::app
