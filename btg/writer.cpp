@@ -23,34 +23,34 @@ std::int32_t ReadLong(std::span<const std::byte> bytes, std::size_t offset) {
 }
 
 void TraceVertex(mesh::TraceSink& trace, std::int32_t i, const BtgVertex& vertex) {
-  trace.AppendLine(mesh::LabelledNumber("Vertex:", std::int64_t{i}));
-  trace.AppendLine(mesh::LabelledNumber("X:", vertex.X));
-  trace.AppendLine(mesh::LabelledNumber("Y:", vertex.Y));
-  trace.AppendLine(mesh::LabelledNumber("R:", std::int64_t{vertex.R}));
-  trace.AppendLine(mesh::LabelledNumber("G:", std::int64_t{vertex.G}));
-  trace.AppendLine(mesh::LabelledNumber("B:", std::int64_t{vertex.B}));
-  trace.AppendLine(mesh::LabelledNumber("AL:", std::int64_t{vertex.AL}));
-  trace.AppendLine(mesh::LabelledNumber("BR:", std::int64_t{vertex.BR}));
+  trace.AppendLine(mesh::NumberLine::Labelled("Vertex:", std::int64_t{i}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("X:", vertex.X).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("Y:", vertex.Y).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("R:", std::int64_t{vertex.R}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("G:", std::int64_t{vertex.G}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("B:", std::int64_t{vertex.B}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("AL:", std::int64_t{vertex.AL}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("BR:", std::int64_t{vertex.BR}).view());
 }
 
 void TracePolygon(mesh::TraceSink& trace, std::int32_t j, const BtgPolygon& polygon) {
-  trace.AppendLine(mesh::LabelledNumber("Poly:", std::int64_t{j}));
-  trace.AppendLine(mesh::LabelledNumber("V0:", std::int64_t{polygon.V0}));
-  trace.AppendLine(mesh::LabelledNumber("V1:", std::int64_t{polygon.V1}));
-  trace.AppendLine(mesh::LabelledNumber("V2:", std::int64_t{polygon.V2}));
+  trace.AppendLine(mesh::NumberLine::Labelled("Poly:", std::int64_t{j}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("V0:", std::int64_t{polygon.V0}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("V1:", std::int64_t{polygon.V1}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("V2:", std::int64_t{polygon.V2}).view());
 }
 
 void TraceTrailer(mesh::TraceSink& trace, const BtgTrailer& trailer) {
-  trace.AppendLine(mesh::LabelledNumber("light X:", trailer.LightX));
-  trace.AppendLine(mesh::LabelledNumber("light Y:", trailer.LightY));
-  trace.AppendLine(mesh::LabelledNumber("light R:", std::int64_t{trailer.LightR}));
-  trace.AppendLine(mesh::LabelledNumber("light G:", std::int64_t{trailer.LightG}));
-  trace.AppendLine(mesh::LabelledNumber("light B:", std::int64_t{trailer.LightB}));
-  trace.AppendLine(mesh::LabelledNumber("light AL:", std::int64_t{trailer.LightAL}));
-  trace.AppendLine(mesh::LabelledNumber("Back R:", std::int64_t{trailer.BackR}));
-  trace.AppendLine(mesh::LabelledNumber("Back G:", std::int64_t{trailer.BackG}));
-  trace.AppendLine(mesh::LabelledNumber("Back B:", std::int64_t{trailer.BackB}));
-  trace.AppendLine(mesh::LabelledNumber("Back AL:", std::int64_t{trailer.BackAL}));
+  trace.AppendLine(mesh::NumberLine::Labelled("light X:", trailer.LightX).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("light Y:", trailer.LightY).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("light R:", std::int64_t{trailer.LightR}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("light G:", std::int64_t{trailer.LightG}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("light B:", std::int64_t{trailer.LightB}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("light AL:", std::int64_t{trailer.LightAL}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("Back R:", std::int64_t{trailer.BackR}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("Back G:", std::int64_t{trailer.BackG}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("Back B:", std::int64_t{trailer.BackB}).view());
+  trace.AppendLine(mesh::NumberLine::Labelled("Back AL:", std::int64_t{trailer.BackAL}).view());
 }
 
 WriteResult Failed(std::int64_t offset) { return WriteResult{WriteStatus::kSinkFailed, offset}; }
@@ -67,7 +67,7 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::
   if (sink.Seek(kHeaderOffset) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   if (sink.Write(header) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   for (std::size_t offset : kTracedHeaderOffsets) {
-    file_trace.AppendLine(mesh::PlainNumber(ReadLong(header, offset)));
+    file_trace.AppendLine(mesh::NumberLine::Plain(ReadLong(header, offset)).view());
   }
 
   // Offsets 64 to 87 are skipped, not written: a new file reads zero there.
@@ -87,7 +87,7 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::
     TracePolygon(file_trace, j, polygon);
   }
 
-  file_trace.AppendLine(mesh::LabelledNumber("SEEK:", sink.Position() + 1));
+  file_trace.AppendLine(mesh::NumberLine::Labelled("SEEK:", sink.Position() + 1).view());
 
   // The trailer starts four bytes early; its first four bytes are zero and so is the tail of
   // the record they cover, so the overlap changes nothing.

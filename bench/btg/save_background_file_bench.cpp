@@ -1,0 +1,31 @@
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "app/save/save_background_file.h"
+#include "mesh/trace_log.h"
+#include "tests/btg/mesh_fixtures.h"
+
+namespace {
+
+// The whole save of a full mesh to a file: open a temporary file beside the target, write,
+// commit by rename; a new trace each time.
+void BM_SaveBackgroundFileFullMesh(benchmark::State& state) {
+  const auto store = skyloom::testing::FullMesh();
+  QTemporaryDir folder;
+  if (!folder.isValid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const QString path = folder.filePath(QStringLiteral("full.BTG"));
+  for (auto _ : state) {
+    skyloom::mesh::TraceLog trace;
+    const skyloom::app::SaveResult result = skyloom::app::SaveBackgroundFile(*store, path, trace);
+    if (!result.Saved()) state.SkipWithError(result.message.toStdString().c_str());
+    benchmark::DoNotOptimize(trace.LineCount());
+  }
+}
+BENCHMARK(BM_SaveBackgroundFileFullMesh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,27 @@
+#include <benchmark/benchmark.h>
+
+#include "btg/memory_sink.h"
+#include "btg/writer.h"
+#include "mesh/trace_log.h"
+#include "tests/btg/mesh_fixtures.h"
+
+namespace {
+
+// One save of a full mesh (1332 vertices, 2520 polygons) without the file: encoding every
+// record into a new memory sink and its 20759 lines into a new trace.
+void BM_WriteBackgroundFullMesh(benchmark::State& state) {
+  const auto store = skyloom::testing::FullMesh();
+  for (auto _ : state) {
+    skyloom::btg::MemorySink sink;
+    skyloom::mesh::TraceLog trace;
+    const skyloom::btg::WriteResult result = skyloom::btg::WriteBackground(*store, sink, trace);
+    if (!result.Complete()) state.SkipWithError("the memory sink failed");
+    benchmark::DoNotOptimize(sink.Bytes().data());
+    benchmark::DoNotOptimize(trace.LineCount());
+  }
+}
+BENCHMARK(BM_WriteBackgroundFullMesh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,219 @@
+#include "app/save/save_background_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "btg/memory_sink.h"
+#include "btg/writer.h"
+#include "mesh/trace_log.h"
+#include "tests/btg/mesh_fixtures.h"
+
+// Found by argument-dependent lookup, so failures show the text instead of its code units.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace skyloom::app {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "cannot read " << path.toStdString() << ": " << file.errorString().toStdString();
+    return {};
+  }
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+  ASSERT_TRUE(file.flush());
+}
+
+// What the writer puts into a new file for `store`.
+QByteArray WriterBytes(const mesh::MeshStore& store) {
+  btg::MemorySink sink;
+  mesh::TraceLog trace;
+  EXPECT_TRUE(btg::WriteBackground(store, sink, trace).Complete());
+  return QByteArray(reinterpret_cast<const char*>(sink.Bytes().data()), static_cast<qsizetype>(sink.Bytes().size()));
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class SaveBackgroundFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+  [[nodiscard]] QString PathOf(const QString& name) const { return folder_.filePath(name); }
+
+  QTemporaryDir folder_;
+  mesh::TraceLog trace_;
+};
+
+TEST_F(SaveBackgroundFileTest, WritesExactlyTheBackgroundFile) {
+  const auto store = testing::FullMesh();
+  const QString path = PathOf("full.BTG");
+
+  const SaveResult result = SaveBackgroundFile(*store, path, trace_);
+
+  ASSERT_TRUE(result.Saved()) << result.message.toStdString();
+  EXPECT_TRUE(result.message.isEmpty());
+  const QByteArray bytes = ReadAll(path);
+  EXPECT_EQ(bytes.size(), 93740);
+  EXPECT_EQ(bytes, WriterBytes(*store));
+  EXPECT_EQ(bytes.mid(64, 24), QByteArray(24, '\0'));
+  EXPECT_EQ(trace_.LineCount(), 20759U);
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"full.BTG"});
+}
+
+TEST_F(SaveBackgroundFileTest, ReplacesALongerFileWithExactlyTheNewContent) {
+  const QString path = PathOf("old.BTG");
+  WriteAll(path, QByteArray(200000, '\xA5'));
+  const mesh::MeshStore empty_store;
+
+  ASSERT_TRUE(SaveBackgroundFile(empty_store, path, trace_).Saved());
+
+  const QByteArray bytes = ReadAll(path);
+  EXPECT_EQ(bytes.size(), 140);
+  EXPECT_EQ(bytes, WriterBytes(empty_store));
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"old.BTG"});
+}
+
+TEST_F(SaveBackgroundFileTest, TwoSavesOfOneMeshGiveIdenticalFilesAndTheTraceTwice) {
+  const auto store = testing::SmallMesh();
+  const QString first = PathOf("first.BTG");
+  const QString second = PathOf("second.BTG");
+
+  ASSERT_TRUE(SaveBackgroundFile(*store, first, trace_).Saved());
+  ASSERT_TRUE(SaveBackgroundFile(*store, second, trace_).Saved());
+  const QByteArray first_bytes = ReadAll(first);
+  ASSERT_TRUE(SaveBackgroundFile(*store, first, trace_).Saved());
+
+  EXPECT_EQ(first_bytes.size(), 236);
+  EXPECT_EQ(ReadAll(second), first_bytes);
+  EXPECT_EQ(ReadAll(first), first_bytes);
+  ASSERT_EQ(trace_.LineCount(), 3U * 43U);
+  for (std::size_t k = 0; k < 43; ++k) {
+    ASSERT_EQ(trace_.Line(43 + k), trace_.Line(k)) << "line " << k;
+    ASSERT_EQ(trace_.Line(86 + k), trace_.Line(k)) << "line " << k;
+  }
+  EXPECT_EQ(trace_.Line(32), "SEEK: 185");
+}
+
+TEST_F(SaveBackgroundFileTest, AddsNoExtensionToTheName) {
+  const mesh::MeshStore empty_store;
+  ASSERT_TRUE(SaveBackgroundFile(empty_store, PathOf("plain"), trace_).Saved());
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"plain"});
+}
+
+// A failed save reports the path and the system's reason, leaves the folder and any file in it
+// byte for byte as they were, and traces nothing.
+struct FailureCase {
+  std::string name;
+  // The target, relative to the test folder; old.BTG exists there before the save.
+  QString target;
+  SaveStatus status;
+  std::optional<qint64> free_bytes;
+  bool needs_permissions = false;
+};
+
+class SaveFailureTest : public SaveBackgroundFileTest, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  void SetUp() override {
+    SaveBackgroundFileTest::SetUp();
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("folder.BTG"));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir("locked"));
+    WriteAll(PathOf("old.BTG"), old_content_);
+    WriteAll(PathOf("locked/old.BTG"), old_content_);
+    ASSERT_TRUE(QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    trace_.AppendLine("earlier line");
+  }
+
+  void TearDown() override {
+    // Lets the temporary folder remove itself.
+    QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  const QByteArray old_content_ = QByteArray("an older, longer file that must survive a failed save ").repeated(40);
+};
+
+TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
+  const FailureCase& c = GetParam();
+  if (c.needs_permissions && geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which may write into a read-only folder";
+  }
+  const auto store = testing::FullMesh();
+  const QString target = PathOf(c.target);
+  const QStringList entries_before = Entries(folder_.path());
+  const QStringList locked_before = Entries(PathOf("locked"));
+
+  const SaveResult result = SaveBackgroundFile(*store, target, trace_, c.free_bytes);
+
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_FALSE(result.Saved());
+  EXPECT_EQ(result.path, target);
+  EXPECT_FALSE(result.reason.isEmpty());
+  EXPECT_EQ(result.message, QString("Cannot save %1: %2").arg(target, result.reason)) << result.message.toStdString();
+  EXPECT_EQ(ReadAll(PathOf("old.BTG")), old_content_);
+  EXPECT_EQ(ReadAll(PathOf("locked/old.BTG")), old_content_);
+  EXPECT_EQ(Entries(folder_.path()), entries_before);
+  EXPECT_EQ(Entries(PathOf("locked")), locked_before);
+  EXPECT_TRUE(Entries(PathOf("folder.BTG")).isEmpty());
+  EXPECT_EQ(trace_.LineCount(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SaveFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingFolder", "missing/new.BTG", SaveStatus::kCannotOpen, std::nullopt},
+        FailureCase{"PathIsAFolder", "folder.BTG", SaveStatus::kCannotOpen, std::nullopt},
+        FailureCase{"ReadOnlyFolder", "locked/old.BTG", SaveStatus::kCannotOpen, std::nullopt, true},
+        FailureCase{"DiskFullBeforeTheHeader", "old.BTG", SaveStatus::kCannotWrite, 0},
+        FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", SaveStatus::kCannotWrite, 70},
+        FailureCase{"DiskFullAmongTheVertices", "old.BTG", SaveStatus::kCannotWrite, 1000},
+        FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", SaveStatus::kCannotWrite, 93739}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(SaveShortWrite, NamesTheShortCountAsTheReason) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const mesh::MeshStore empty_store;
+  mesh::TraceLog trace;
+  const QString path = folder.filePath("full-disk.BTG");
+
+  const SaveResult result = SaveBackgroundFile(empty_store, path, trace, 100);
+
+  EXPECT_EQ(result.message, QString("Cannot save %1: only 16 of 56 bytes could be written").arg(path));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(SaveEmptyPath, IsRefusedBeforeAnythingIsOpened) {
+  const mesh::MeshStore empty_store;
+  mesh::TraceLog trace;
+
+  const SaveResult result = SaveBackgroundFile(empty_store, QString(), trace);
+
+  EXPECT_EQ(result.status, SaveStatus::kCannotOpen);
+  EXPECT_EQ(result.message, QString("Cannot save : no file name was given"));
+  EXPECT_EQ(trace.LineCount(), 0U);
+}
+
+}  // namespace
+}  // namespace skyloom::app
