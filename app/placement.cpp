@@ -1,22 +1,156 @@
 #include "app/placement.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include <QEvent>
+#include <QSettings>
 #include <QWidget>
+#include <QtDebug>
 
 namespace skyloom::app {
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
+constexpr float kTwipsPerPixel = 15.0f;
+constexpr auto kSection = "Settings";
 
-int Pixels(double twips) { return static_cast<int>(twips / kTwipsPerPixel); }
+enum class Edge { kLeft, kTop, kWidth, kHeight };
+
+struct PlacementKey {
+  Edge edge;
+  const char* name;
+  float default_twips;
+};
+
+// Read, applied and stored in this order.
+constexpr std::array<PlacementKey, 4> kKeys = {{
+    {Edge::kLeft, "MainLeft", 1000.0f},
+    {Edge::kTop, "MainTop", 1000.0f},
+    {Edge::kWidth, "MainWidth", 6500.0f},
+    {Edge::kHeight, "MainHeight", 6500.0f},
+}};
+
+std::unique_ptr<QSettings> OpenSettingsStore() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     QStringLiteral("Skyloom"), QStringLiteral("Skyloom"));
+}
+
+// Any stored number is applied, however far off screen; it only has to fit Qt's coordinates.
+int Pixels(float twips) {
+  constexpr float kLimit = QWIDGETSIZE_MAX;
+  return static_cast<int>(std::lround(std::clamp(twips / kTwipsPerPixel, -kLimit, kLimit)));
+}
+
+float Twips(int pixels) { return static_cast<float>(pixels) * kTwipsPerPixel; }
+
+float ReadTwips(const QSettings& settings, const PlacementKey& key) {
+  const QVariant stored = settings.value(QLatin1String(key.name));
+  if (!stored.isValid()) return key.default_twips;
+  return ParseTwips(stored.toString()).value_or(key.default_twips);
+}
+
+QSize ClientSizeFor(const QWidget& window, QSize outer) {
+  const QSize frame_extra = window.frameGeometry().size() - window.geometry().size();
+  return outer - frame_extra;
+}
+
+// Before the window is first shown Qt cannot know the frame the window system puts around it,
+// so the restored size first goes to the client area. Once a move or resize shows a frame, the
+// client area is shrunk by it, once, so that the outer frame has the stored size. The frame's
+// top-left corner stays where it is.
+class OuterSizeAdjuster final : public QObject {
+ public:
+  OuterSizeAdjuster(QWidget& window, QSize outer) : QObject(&window), window_(window), outer_(outer) {
+    window.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        window_.frameGeometry().size() != window_.geometry().size()) {
+      window_.removeEventFilter(this);
+      deleteLater();
+      // Maximized or full screen, the window system decides the size; the stored size is kept
+      // for the next normal window.
+      if (!(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        window_.resize(ClientSizeFor(window_, outer_));
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QSize outer_;
+};
 
 }  // namespace
 
-// Until the settings store is wired in, every start gets the first-start placement.
-void RestorePlacement(QWidget& window) {
-  window.move(Pixels(1000), Pixels(1000));
-  window.resize(Pixels(6500), Pixels(6500));
+QString TwipsText(float twips) {
+  if (twips == 0.0f) twips = 0.0f;  // a stored "-0" would read as an odd left edge
+  std::array<char, 64> text{};    // wide enough for any float in fixed notation
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), twips, std::chars_format::fixed);
+  Q_ASSERT(error == std::errc());
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(end - text.data()));
 }
 
-void SavePlacement(const QWidget&) {}
+std::optional<float> ParseTwips(const QString& text) {
+  bool is_number = false;
+  const float value = text.toFloat(&is_number);  // C locale, whatever the user's locale is
+  if (!is_number || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+void RestorePlacement(QWidget& window) {
+  const std::unique_ptr<QSettings> settings = OpenSettingsStore();
+  settings->beginGroup(QLatin1String(kSection));
+  QSize outer = window.frameGeometry().size();
+  for (const PlacementKey& key : kKeys) {
+    const int pixels = Pixels(ReadTwips(*settings, key));
+    switch (key.edge) {
+      case Edge::kLeft:
+        window.move(pixels, window.frameGeometry().y());
+        break;
+      case Edge::kTop:
+        window.move(window.frameGeometry().x(), pixels);
+        break;
+      case Edge::kWidth:
+        outer.setWidth(pixels);
+        window.resize(ClientSizeFor(window, outer));
+        break;
+      case Edge::kHeight:
+        outer.setHeight(pixels);
+        window.resize(ClientSizeFor(window, outer));
+        break;
+    }
+  }
+  if (window.frameGeometry().size() == window.geometry().size()) new OuterSizeAdjuster(window, outer);
+}
+
+void SavePlacement(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const std::unique_ptr<QSettings> settings = OpenSettingsStore();
+  settings->beginGroup(QLatin1String(kSection));
+  for (const PlacementKey& key : kKeys) {
+    int pixels = 0;
+    switch (key.edge) {
+      case Edge::kLeft: pixels = frame.x(); break;
+      case Edge::kTop: pixels = frame.y(); break;
+      case Edge::kWidth: pixels = frame.width(); break;
+      case Edge::kHeight: pixels = frame.height(); break;
+    }
+    settings->setValue(QLatin1String(key.name), TwipsText(Twips(pixels)));
+  }
+  settings->endGroup();
+  settings->sync();
+  if (settings->status() != QSettings::NoError) {
+    const char* reason = settings->status() == QSettings::AccessError ? "the file cannot be written"
+                                                                      : "the file is not a settings file";
+    qWarning().noquote() << QStringLiteral("Skyloom: cannot store the window placement in %1: %2")
+                                .arg(settings->fileName(), QLatin1String(reason));
+  }
+}
 
 }  // namespace skyloom::app
