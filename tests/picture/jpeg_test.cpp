@@ -1,0 +1,238 @@
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <ostream>
+#include <string>
+
+#include "app/picture/jpeg_decoder.h"
+#include "app/picture/jpeg_layout.h"
+#include "app/picture/picture_loader.h"
+#include "tests/picture/picture_fixtures.h"
+
+namespace skyloom::picture {
+namespace {
+
+using testing::ChannelDistance;
+using testing::Encode;
+using testing::FixtureFolder;
+
+std::span<const unsigned char> Bytes(const QByteArray& bytes) {
+  return {reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+std::string Describe(const LoadResult& result) {
+  return result.error ? result.error->reason.toStdString() : std::string("loaded");
+}
+
+// A photo stored sideways or mirrored, with the EXIF orientation that says so, comes out upright.
+// Stored quadrants: A top left, B top right, C bottom left, D bottom right.
+struct OrientationCase {
+  const char* name;
+  int orientation;
+  bool big_endian;
+  QSize stored_size;
+  const char* upright;  // quadrants after turning: top left, top right, bottom left, bottom right
+};
+
+void PrintTo(const OrientationCase& row, std::ostream* out) { *out << row.name; }
+
+class OrientationTest : public ::testing::TestWithParam<OrientationCase> {};
+
+QRgb QuadrantColor(char letter) {
+  switch (letter) {
+    case 'A':
+      return testing::kTopLeft;
+    case 'B':
+      return testing::kTopRight;
+    case 'C':
+      return testing::kBottomLeft;
+    default:
+      return testing::kBottomRight;
+  }
+}
+
+TEST_P(OrientationTest, PictureComesOutUpright) {
+  const OrientationCase& param = GetParam();
+  const QByteArray jpeg = testing::WithExifOrientation(
+      Encode(testing::QuadrantImage(param.stored_size.width(), param.stored_size.height()), "jpeg", 95),
+      param.orientation, param.big_endian);
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("turned.jpg", jpeg));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  const QPoint centres[] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    EXPECT_LE(ChannelDistance(result.picture.pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant])), 8)
+        << "quadrant " << quadrant << " should be " << param.upright[quadrant];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, OrientationTest,
+    ::testing::Values(OrientationCase{"Upright", 1, true, {320, 240}, "ABCD"},
+                      OrientationCase{"MirroredLeftToRight", 2, true, {320, 240}, "BADC"},
+                      OrientationCase{"HalfTurn", 3, true, {320, 240}, "DCBA"},
+                      OrientationCase{"MirroredTopToBottom", 4, true, {320, 240}, "CDAB"},
+                      OrientationCase{"Transposed", 5, true, {240, 320}, "ACBD"},
+                      OrientationCase{"QuarterClockwise", 6, true, {240, 320}, "CADB"},
+                      OrientationCase{"Transversed", 7, true, {240, 320}, "DBCA"},
+                      OrientationCase{"QuarterAnticlockwise", 8, true, {240, 320}, "BDAC"},
+                      OrientationCase{"QuarterClockwiseIntel", 6, false, {240, 320}, "CADB"},
+                      OrientationCase{"HalfTurnIntel", 3, false, {320, 240}, "DCBA"},
+                      OrientationCase{"QuarterClockwiseReducedScale", 6, true, {1500, 2000}, "CADB"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The smallest DCT scale that still covers the target, and the size it gives.
+struct ScaleCase {
+  const char* name;
+  QSize jpeg;
+  QSize target;
+  int numerator;
+  int denominator;
+  QSize scaled;
+};
+
+void PrintTo(const ScaleCase& row, std::ostream* out) { *out << row.name; }
+
+class JpegScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(JpegScaleTest, ChoosesTheSmallestCoveringScale) {
+  const ScaleCase& param = GetParam();
+  const JpegScale scale = ChooseJpegScale(param.jpeg.width(), param.jpeg.height(), param.target);
+  EXPECT_EQ(scale.numerator, param.numerator);
+  EXPECT_EQ(scale.denominator, param.denominator);
+  EXPECT_EQ(scale.size, param.scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, JpegScaleTest,
+    ::testing::Values(ScaleCase{"Photo24Mp", {6000, 4000}, {640, 480}, 1, 8, {750, 500}},
+                      ScaleCase{"Photo12Mp", {4000, 3000}, {640, 480}, 1, 4, {1000, 750}},
+                      ScaleCase{"ExactlyTwiceTheArea", {1280, 960}, {640, 480}, 1, 2, {640, 480}},
+                      ScaleCase{"AreaSize", {640, 480}, {640, 480}, 1, 1, {640, 480}},
+                      ScaleCase{"Small", {320, 240}, {640, 480}, 1, 1, {320, 240}},
+                      ScaleCase{"Square", {1000, 1000}, {640, 480}, 3, 4, {750, 750}},
+                      ScaleCase{"ToBeTurnedSideways", {2000, 1500}, {480, 640}, 1, 2, {1000, 750}},
+                      ScaleCase{"TooShortForAnyReduction", {5000, 400}, {640, 480}, 1, 1, {5000, 400}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(JpegDecodeTest, ReducedScaleGivesThePictureOfAFullDecode) {
+  const QByteArray jpeg = Encode(testing::SmoothPhoto(2560, 1920), "jpeg", 92);
+  FixtureFolder folder;
+  const QString path = folder.Write("photo.jpg", jpeg);
+  const LoadResult reduced = LoadPicture(path);
+  ASSERT_TRUE(reduced.IsLoaded()) << Describe(reduced);
+  QImageReader reader(path);
+  const QImage full = PictureFromImage(reader.read());
+  ASSERT_EQ(full.size(), QSize(640, 480));
+  double total = 0;
+  int largest = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int distance = ChannelDistance(reduced.picture.pixel(x, y), full.pixel(x, y));
+      total += distance;
+      largest = std::max(largest, distance);
+    }
+  }
+  EXPECT_LT(total / (640 * 480), 1.0);
+  EXPECT_LE(largest, 6);
+}
+
+TEST(JpegDecodeTest, CmykJpegGivesTheColoursQtShows) {
+  const QByteArray jpeg = testing::CmykJpeg(96, 64);
+  FixtureFolder folder;
+  const QString path = folder.Write("print.jpg", jpeg);
+  const LoadResult result = LoadPicture(path);
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  QImageReader reader(path);
+  const QImage expected = PictureFromImage(reader.read());
+  int largest = 0;
+  for (int y = 0; y < 480; y += 7) {
+    for (int x = 0; x < 640; x += 7) largest = std::max(largest, ChannelDistance(result.picture.pixel(x, y), expected.pixel(x, y)));
+  }
+  EXPECT_LE(largest, 2);
+}
+
+TEST(JpegDecodeTest, StrayBytesBeforeAMarkerAreTolerated) {
+  // Many cameras leave a few bytes before the end-of-image marker; every pixel is still there.
+  const QByteArray clean = Encode(testing::QuadrantImage(640, 480), "jpeg", 95);
+  const QByteArray padded = clean.left(clean.size() - 2) + QByteArray("\0\0\0", 3) + clean.right(2);
+  FixtureFolder folder;
+  const LoadResult from_clean = LoadPicture(folder.Write("clean.jpg", clean));
+  const LoadResult from_padded = LoadPicture(folder.Write("padded.jpg", padded));
+  ASSERT_TRUE(from_padded.IsLoaded()) << Describe(from_padded);
+  EXPECT_EQ(from_padded.picture, from_clean.picture);
+}
+
+TEST(JpegDecodeTest, DataAfterTheEndOfImageIsIgnored) {
+  const QByteArray clean = Encode(testing::QuadrantImage(640, 480), "jpeg", 95);
+  FixtureFolder folder;
+  const LoadResult from_clean = LoadPicture(folder.Write("clean.jpg", clean));
+  const LoadResult from_trailed = LoadPicture(folder.Write("trailed.jpg", clean + QByteArray(5000, '\x5A')));
+  ASSERT_TRUE(from_trailed.IsLoaded()) << Describe(from_trailed);
+  EXPECT_EQ(from_trailed.picture, from_clean.picture);
+}
+
+// Marker structures read without decoding. Segments are written out byte by byte.
+struct LayoutCase {
+  const char* name;
+  QByteArray bytes;
+  bool complete;
+  int orientation;
+};
+
+void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
+
+class JpegLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(JpegLayoutTest, ReadsTheStructureWithinTheBytes) {
+  const LayoutCase& param = GetParam();
+  const JpegLayout layout = ReadJpegLayout(Bytes(param.bytes));
+  EXPECT_EQ(layout.complete, param.complete);
+  EXPECT_EQ(layout.orientation, param.orientation);
+}
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, JpegLayoutTest,
+    ::testing::Values(
+        // SOI, SOF0 1 x 1 grey, SOS, two data bytes with a stuffed FF 00 and a restart marker, EOI.
+        LayoutCase{"Minimal", Hex("FFD8" "FFC0000B08000100010101 1100" "FFDA000801010000 3F00" "12FF00FFD034" "FFD9"), true, 1},
+        LayoutCase{"EndOfImageBeforeAnyScan", Hex("FFD8" "FFC0000B080001000101011100" "FFD9"), false, 1},
+        LayoutCase{"ScanDataRunsOut", Hex("FFD8" "FFC0000B080001000101011100" "FFDA00080101000000 3F00" "1234FF00"), false, 1},
+        LayoutCase{"SegmentLongerThanTheFile", Hex("FFD8" "FFE1FFFF4578696600"), false, 1},
+        LayoutCase{"FillBytesBeforeMarkers",
+                   Hex("FFD8" "FFFFFFC0000B080001000101011100" "FFDA000801010000003F00" "56FFFFFFD9"), true, 1},
+        // EXIF, big-endian, IFD0 with the orientation entry set to 6.
+        LayoutCase{"ExifOrientation",
+                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100060000" "00000000"
+                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   true, 6},
+        // The IFD offset points far past the segment: the orientation is not trusted.
+        LayoutCase{"ExifDirectoryOutsideTheBlock",
+                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A0000FF00" "0001" "011200030000000100060000" "00000000"
+                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   true, 1},
+        LayoutCase{"ExifOrientationOutOfRange",
+                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100090000" "00000000"
+                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   true, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(JpegLayoutTest, ProgressiveFrameNeedsTheCoefficientsOfTheWholeImage) {
+  // 60000 x 60000 in 4:2:0: 7500 x 7500 luma blocks and 3750 x 3750 blocks of each chroma component,
+  // 128 bytes each: 7 200 000 000 + 2 x 1 800 000 000.
+  const QByteArray progressive =
+      testing::WithFrameSize(testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)), 60000, 60000);
+  EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(progressive))), 10'800'000'000);
+  const QByteArray baseline = testing::WithFrameSize(Encode(testing::SmoothPhoto(64, 48), "jpeg"), 60000, 60000);
+  EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(baseline))), 0);
+}
+
+}  // namespace
+}  // namespace skyloom::picture

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace skyloom::testing {
+
+// The four colours of a quadrant picture, chosen with distinct channels so that swaps and turns show.
+inline constexpr QRgb kTopLeft = 0xFFC03020;
+inline constexpr QRgb kTopRight = 0xFF20B040;
+inline constexpr QRgb kBottomLeft = 0xFF3040C0;
+inline constexpr QRgb kBottomRight = 0xFFD0C030;
+
+// A picture in four flat quadrants split at width / 2 and height / 2.
+[[nodiscard]] QImage QuadrantImage(int width, int height);
+
+// A picture with a gentle gradient and soft waves, which a JPEG encoder reproduces closely.
+[[nodiscard]] QImage SmoothPhoto(int width, int height);
+
+// Every pixel a different pseudo-random colour.
+[[nodiscard]] QImage NoiseImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
+// `image` encoded by Qt's writer for `format` ("png", "jpeg", ...) at `quality` (-1: the writer's default).
+[[nodiscard]] QByteArray Encode(const QImage& image, const char* format, int quality = -1);
+
+// A progressive JPEG of `image`.
+[[nodiscard]] QByteArray EncodeProgressiveJpeg(const QImage& image);
+
+// A GIF holding `frames`, all of the first frame's size, with at most 256 colours among them.
+[[nodiscard]] QByteArray EncodeGif(const std::vector<QImage>& frames);
+
+// A CMYK JPEG of `width` x `height` pixels, each ink running along its own gradient.
+[[nodiscard]] QByteArray CmykJpeg(int width, int height);
+
+// `jpeg` with an EXIF segment recording `orientation` inserted after its start-of-image marker.
+[[nodiscard]] QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big_endian);
+
+// `jpeg` with its first start-of-frame segment claiming `width` x `height` pixels.
+[[nodiscard]] QByteArray WithFrameSize(QByteArray jpeg, int width, int height);
+
+// The chunks of an 8-bit RGB PNG claiming `width` x `height` pixels, with no pixel data.
+[[nodiscard]] QByteArray PngHeaderOnly(int width, int height);
+
+// A temporary folder that writes fixture files.
+class FixtureFolder {
+ public:
+  // Writes `bytes` to `name` inside the folder and returns the full path; fails the test on error.
+  QString Write(const QString& name, const QByteArray& bytes);
+  [[nodiscard]] QString Path(const QString& name) const { return folder_.filePath(name); }
+  [[nodiscard]] QString Root() const { return folder_.path(); }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+// Largest difference of any channel between two pixels.
+[[nodiscard]] int ChannelDistance(QRgb a, QRgb b);
+
+}  // namespace skyloom::testing
