@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <string_view>
+
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
 #include "mesh/trace_log.h"
+#include "mesh/trace_sink.h"
 #include "tests/btg/mesh_fixtures.h"
 
 namespace {
@@ -21,6 +24,24 @@ void BM_WriteBackgroundFullMesh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteBackgroundFullMesh)->Unit(benchmark::kMicrosecond);
+
+// The same with every line formatted and then dropped, to show what storing the lines costs.
+class DroppedLines final : public skyloom::mesh::TraceSink {
+ public:
+  void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
+};
+
+void BM_WriteBackgroundFullMeshDroppingLines(benchmark::State& state) {
+  const auto store = skyloom::testing::FullMesh();
+  for (auto _ : state) {
+    skyloom::btg::MemorySink sink;
+    DroppedLines trace;
+    const skyloom::btg::WriteResult result = skyloom::btg::WriteBackground(*store, sink, trace);
+    if (!result.Complete()) state.SkipWithError("the memory sink failed");
+    benchmark::DoNotOptimize(sink.Bytes().data());
+  }
+}
+BENCHMARK(BM_WriteBackgroundFullMeshDroppingLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

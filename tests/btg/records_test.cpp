@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "tests/btg/byte_test_support.h"
@@ -17,6 +18,8 @@ struct VertexCase {
   std::string name;
   mesh::VertexRow row;
   std::string bytes;
+  // Names the row in the test listing.
+  friend void PrintTo(const VertexCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class VertexRecordTest : public ::testing::TestWithParam<VertexCase> {};
@@ -75,6 +78,8 @@ struct PlacementCase {
   std::int64_t first_polygon;
   std::int64_t trailer;
   std::int64_t length;
+  // Names the row in the test listing.
+  friend void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};

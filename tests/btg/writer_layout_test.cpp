@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct LayoutCase {
   std::int32_t polygons;
   std::size_t length;
   std::int64_t light_x;
+  // Names the row in the test listing.
+  friend void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct FaultCase {
   std::int64_t failed_offset;
   std::size_t lines_traced;
   std::size_t bytes_kept;
+  // Names the row in the test listing.
+  friend void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class WriterFaultTest : public ::testing::TestWithParam<FaultCase> {};

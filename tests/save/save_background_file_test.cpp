@@ -127,11 +127,13 @@ TEST_F(SaveBackgroundFileTest, AddsNoExtensionToTheName) {
 // byte for byte as they were, and traces nothing.
 struct FailureCase {
   std::string name;
-  // The target, relative to the test folder; old.BTG exists there before the save.
+  // The target, relative to the test folder unless absolute; old.BTG exists there before the save.
   QString target;
   SaveStatus status;
   std::optional<qint64> free_bytes;
   bool needs_permissions = false;
+  // Names the row in the test listing.
+  friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SaveFailureTest : public SaveBackgroundFileTest, public ::testing::WithParamInterface<FailureCase> {
@@ -160,7 +162,7 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
     GTEST_SKIP() << "running as root, which may write into a read-only folder";
   }
   const auto store = testing::FullMesh();
-  const QString target = PathOf(c.target);
+  const QString target = QDir::isAbsolutePath(c.target) ? c.target : PathOf(c.target);
   const QStringList entries_before = Entries(folder_.path());
   const QStringList locked_before = Entries(PathOf("locked"));
 
@@ -185,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingFolder", "missing/new.BTG", SaveStatus::kCannotOpen, std::nullopt},
         FailureCase{"PathIsAFolder", "folder.BTG", SaveStatus::kCannotOpen, std::nullopt},
         FailureCase{"ReadOnlyFolder", "locked/old.BTG", SaveStatus::kCannotOpen, std::nullopt, true},
+        // A folder in which even root cannot create a file.
+        FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", SaveStatus::kCannotOpen, std::nullopt},
         FailureCase{"DiskFullBeforeTheHeader", "old.BTG", SaveStatus::kCannotWrite, 0},
         FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", SaveStatus::kCannotWrite, 70},
         FailureCase{"DiskFullAmongTheVertices", "old.BTG", SaveStatus::kCannotWrite, 1000},
