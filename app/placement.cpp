@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 #include <QtDebug>
 
 namespace skyloom::app {
@@ -58,9 +59,9 @@ QSize ClientSizeFor(const QWidget& window, QSize outer) {
 }
 
 // Before the window is first shown Qt cannot know the frame the window system puts around it,
-// so the restored size first goes to the client area. Once a move or resize shows a frame, the
-// client area is shrunk by it, once, so that the outer frame has the stored size. The frame's
-// top-left corner stays where it is.
+// so the restored size first goes to the client area. Once a move or resize shows a frame, and
+// the show that brought it has settled, the client area is shrunk by the frame, once, so that the
+// outer frame has the stored size.
 class OuterSizeAdjuster final : public QObject {
  public:
   OuterSizeAdjuster(QWidget& window, QSize outer) : QObject(&window), window_(window), outer_(outer) {
@@ -71,17 +72,24 @@ class OuterSizeAdjuster final : public QObject {
     if (watched == &window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         window_.frameGeometry().size() != window_.geometry().size()) {
       window_.removeEventFilter(this);
-      deleteLater();
-      // Maximized or full screen, the window system decides the size; the stored size is kept
-      // for the next normal window.
-      if (!(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        window_.resize(ClientSizeFor(window_, outer_));
-      }
+      QMetaObject::invokeMethod(this, &OuterSizeAdjuster::Adjust, Qt::QueuedConnection);
     }
     return false;
   }
 
  private:
+  void Adjust() {
+    deleteLater();
+    // Maximized or full screen, the window system decides the size; the stored size is kept
+    // for the next normal window.
+    if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QPoint frame_top_left = window_.frameGeometry().topLeft();
+    window_.resize(ClientSizeFor(window_, outer_));
+    // A resize places the client area, and a window system may push a client area that starts
+    // off screen back onto it; the frame stays where it is.
+    if (QWindow* handle = window_.windowHandle()) handle->setFramePosition(frame_top_left);
+  }
+
   QWidget& window_;
   QSize outer_;
 };

@@ -1,0 +1,133 @@
+#!/bin/bash
+# The main window's placement on a real X11 desktop: a virtual X server with a window manager that
+# draws frames, so the outer frame differs from the client area. Restores a stored placement,
+# checks the outer frame the window manager reports, moves and resizes the window, closes it and
+# checks what was stored, then starts again and checks that the window came back there.
+#
+# Usage: placement_x11_test.sh <path of the skyloom program>
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
+set -u
+
+program=${1:?usage: placement_x11_test.sh <skyloom program>}
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+openbox_pid=""
+cleanup() {
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# Waits up to about ten seconds for a command to succeed.
+wait_for() {
+  for _ in $(seq 100); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A free display number, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+wait_for xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+sleep 0.5
+
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$work/config"
+settings="$XDG_CONFIG_HOME/Skyloom/Skyloom.conf"
+
+window=""
+program_pid=""
+
+find_window() {
+  window=$(xdotool search --onlyvisible --name '^Skyloom$' 2>/dev/null | head -n1)
+  [ -n "$window" ]
+}
+
+has_frame() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= '; }
+
+start_program() {
+  "$program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  wait_for find_window || fail "the main window did not appear"
+  find_window
+  wait_for has_frame || fail "the window manager put no frame around the window"
+  sleep 1  # the client area is fitted to the frame once the frame is known
+}
+
+# The outer frame as "left,top widthxheight": the client area and the frame extents around it.
+outer_frame() {
+  local extents info left right top bottom x y width height
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r left right top bottom <<<"$extents"
+  info=$(xwininfo -id "$window")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  width=$(awk '/^  Width/ {print $2}' <<<"$info")
+  height=$(awk '/^  Height/ {print $2}' <<<"$info")
+  echo "$((x - left)),$((y - top)) $((width + left + right))x$((height + top + bottom))"
+}
+
+close_program() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key alt+F4  # the window manager's close, as with the close box
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window was closed"
+  wait "$program_pid" || fail "the program ended with status $?: $(cat "$work/program.log")"
+}
+
+stored() { sed -n "s/^$1=//p" "$settings"; }
+
+expect_stored() {
+  local got
+  got="$(stored MainLeft) $(stored MainTop) $(stored MainWidth) $(stored MainHeight)"
+  [ "$got" = "$1" ] || fail "stored $got, expected $1"
+}
+
+mkdir -p "$(dirname "$settings")"
+printf '[Settings]\nMainLeft=1935\nMainTop=1200\nMainWidth=10080\nMainHeight=9630\n' >"$settings"
+
+start_program
+frame=$(outer_frame)
+[ "$frame" = "129,80 672x642" ] || fail "restored outer frame is $frame, expected 129,80 672x642"
+close_program
+expect_stored "1935 1200 10080 9630"
+
+start_program
+xdotool windowmove "$window" 300 250
+xdotool windowsize "$window" 640 500
+sleep 0.5
+moved=$(outer_frame)
+close_program
+read -r position size <<<"$moved"
+left=${position%,*} top=${position#*,} width=${size%x*} height=${size#*x}
+expect_stored "$((left * 15)) $((top * 15)) $((width * 15)) $((height * 15))"
+
+start_program
+frame=$(outer_frame)
+[ "$frame" = "$moved" ] || fail "came back at $frame, left at $moved"
+close_program
+
+echo "passed: restored 129,80 672x642; moved to $moved, stored and restored"
