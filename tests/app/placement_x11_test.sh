@@ -52,6 +52,10 @@ wait_for xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
 sleep 0.5
 
 export QT_QPA_PLATFORM=xcb
+# On a desktop Qt also talks to D-Bus, whose library keeps a buffer to the end; in a sanitizer
+# build that is reported as a leak of the program.
+printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp"
 export XDG_CONFIG_HOME="$work/config"
 settings="$XDG_CONFIG_HOME/Skyloom/Skyloom.conf"
 
