@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <memory>
 
 #include <QEvent>
 #include <QSettings>
@@ -34,10 +33,9 @@ constexpr std::array<PlacementKey, 4> kKeys = {{
     {Edge::kHeight, "MainHeight", 6500.0f},
 }};
 
-std::unique_ptr<QSettings> OpenSettingsStore() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                     QStringLiteral("Skyloom"), QStringLiteral("Skyloom"));
-}
+// Organization and application are both the program's title, so the store is one file in a
+// folder of the program's own: ~/.config/Skyloom/Skyloom.conf on Linux.
+constexpr auto kStoreName = "Skyloom";
 
 // Any stored number is applied, however far off screen; it only has to fit Qt's coordinates.
 int Pixels(float twips) {
@@ -61,7 +59,7 @@ QSize ClientSizeFor(const QWidget& window, QSize outer) {
 // Before the window is first shown Qt cannot know the frame the window system puts around it,
 // so the restored size first goes to the client area. Once a move or resize shows a frame, and
 // the show that brought it has settled, the client area is shrunk by the frame, once, so that the
-// outer frame has the stored size.
+// outer frame has the stored size. A window that never gets a frame keeps its size.
 class OuterSizeAdjuster final : public QObject {
  public:
   OuterSizeAdjuster(QWidget& window, QSize outer) : QObject(&window), window_(window), outer_(outer) {
@@ -97,8 +95,8 @@ class OuterSizeAdjuster final : public QObject {
 }  // namespace
 
 QString TwipsText(float twips) {
-  if (twips == 0.0f) twips = 0.0f;  // a stored "-0" would read as an odd left edge
-  std::array<char, 64> text{};    // wide enough for any float in fixed notation
+  if (twips == 0.0f) twips = 0.0f;  // -0 is stored as "0"
+  std::array<char, 64> text{};      // wide enough for any float in fixed notation
   const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), twips, std::chars_format::fixed);
   Q_ASSERT(error == std::errc());
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(end - text.data()));
@@ -112,11 +110,12 @@ std::optional<float> ParseTwips(const QString& text) {
 }
 
 void RestorePlacement(QWidget& window) {
-  const std::unique_ptr<QSettings> settings = OpenSettingsStore();
-  settings->beginGroup(QLatin1String(kSection));
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kStoreName),
+                     QLatin1String(kStoreName));
+  settings.beginGroup(QLatin1String(kSection));
   QSize outer = window.frameGeometry().size();
   for (const PlacementKey& key : kKeys) {
-    const int pixels = Pixels(ReadTwips(*settings, key));
+    const int pixels = Pixels(ReadTwips(settings, key));
     switch (key.edge) {
       case Edge::kLeft:
         window.move(pixels, window.frameGeometry().y());
@@ -139,8 +138,9 @@ void RestorePlacement(QWidget& window) {
 
 void SavePlacement(const QWidget& window) {
   const QRect frame = window.frameGeometry();
-  const std::unique_ptr<QSettings> settings = OpenSettingsStore();
-  settings->beginGroup(QLatin1String(kSection));
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kStoreName),
+                     QLatin1String(kStoreName));
+  settings.beginGroup(QLatin1String(kSection));
   for (const PlacementKey& key : kKeys) {
     int pixels = 0;
     switch (key.edge) {
@@ -149,15 +149,15 @@ void SavePlacement(const QWidget& window) {
       case Edge::kWidth: pixels = frame.width(); break;
       case Edge::kHeight: pixels = frame.height(); break;
     }
-    settings->setValue(QLatin1String(key.name), TwipsText(Twips(pixels)));
+    settings.setValue(QLatin1String(key.name), TwipsText(Twips(pixels)));
   }
-  settings->endGroup();
-  settings->sync();
-  if (settings->status() != QSettings::NoError) {
-    const char* reason = settings->status() == QSettings::AccessError ? "the file cannot be written"
+  settings.endGroup();
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    const char* reason = settings.status() == QSettings::AccessError ? "the file cannot be written"
                                                                       : "the file is not a settings file";
     qWarning().noquote() << QStringLiteral("Skyloom: cannot store the window placement in %1: %2")
-                                .arg(settings->fileName(), QLatin1String(reason));
+                                .arg(settings.fileName(), QLatin1String(reason));
   }
 }
 
