@@ -102,9 +102,10 @@ frmAbout::frmAbout(QWidget& owner)
 }
 
 // Qt's own placement of a dialog guesses the frame from the other windows' frames and lands the
-// box well above the centre under some X11 window managers. Here the box's outer frame, taken to
-// be as wide as the owner's until the window system reports it, is centred on the owner's outer
-// frame; moving a window that is not shown yet places its frame's top-left corner.
+// box some twenty pixels above the centre under X11 window managers that honour the requested
+// position. Here the box's outer frame, its borders taken to be as thick as the owner's until the
+// window system reports its own, is centred on the owner's outer frame; moving a window that is
+// not shown yet places its frame's top-left corner.
 void frmAbout::CentreOn(const QWidget& owner) {
   const QRect owner_frame = owner.frameGeometry();
   const QRect owner_client = owner.geometry();
