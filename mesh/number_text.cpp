@@ -1,38 +1,12 @@
 #include "mesh/number_text.h"
 
-#include <cassert>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace skyloom::mesh {
 
-void NumberLine::Append(std::string_view text) {
-  assert(size_ + text.size() <= text_.size());
-  std::memcpy(text_.data() + size_, text.data(), text.size());
-  size_ += text.size();
-}
-
-template <typename Number>
-void NumberLine::AppendNumber(Number value) {
+void NumberLine::AppendFloating(double value) {
   const auto result = std::to_chars(text_.data() + size_, text_.data() + text_.size(), value);
-  assert(result.ec == std::errc());
   size_ = static_cast<std::size_t>(result.ptr - text_.data());
-}
-
-NumberLine NumberLine::Plain(std::int64_t value) {
-  NumberLine line;
-  line.AppendNumber(value);
-  return line;
-}
-
-NumberLine NumberLine::Labelled(std::string_view label, std::int64_t value) {
-  assert(label.size() <= kMaxLabel);
-  NumberLine line;
-  line.Append(label);
-  if (value >= 0) line.Append(" ");
-  line.AppendNumber(value);
-  return line;
 }
 
 NumberLine NumberLine::Labelled(std::string_view label, double value) {
@@ -40,11 +14,9 @@ NumberLine NumberLine::Labelled(std::string_view label, double value) {
   if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15) {
     return Labelled(label, static_cast<std::int64_t>(value));
   }
-  assert(label.size() <= kMaxLabel);
   NumberLine line;
-  line.Append(label);
-  if (!std::signbit(value)) line.Append(" ");
-  line.AppendNumber(value);
+  line.AppendLabel(label, !std::signbit(value));
+  line.AppendFloating(value);
   return line;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,19 +22,41 @@ class NumberLine {
  public:
   static constexpr std::size_t kMaxLabel = 32;
 
-  [[nodiscard]] static NumberLine Plain(std::int64_t value);
+  [[nodiscard]] static NumberLine Plain(std::int64_t value) {
+    NumberLine line;
+    line.AppendInteger(value);
+    return line;
+  }
+
   // Precondition: label.size() <= kMaxLabel.
-  [[nodiscard]] static NumberLine Labelled(std::string_view label, std::int64_t value);
+  [[nodiscard]] static NumberLine Labelled(std::string_view label, std::int64_t value) {
+    NumberLine line;
+    line.AppendLabel(label, value >= 0);
+    line.AppendInteger(value);
+    return line;
+  }
+
   [[nodiscard]] static NumberLine Labelled(std::string_view label, double value);
 
   [[nodiscard]] std::string_view view() const { return {text_.data(), size_}; }
 
  private:
-  void Append(std::string_view text);
-  template <typename Number>
-  void AppendNumber(Number value);
+  void AppendLabel(std::string_view label, bool space) {
+    assert(label.size() <= kMaxLabel);
+    label.copy(text_.data(), label.size());
+    size_ = label.size();
+    if (space) text_[size_++] = ' ';
+  }
 
-  std::array<char, kMaxLabel + 32> text_{};
+  void AppendInteger(std::int64_t value) {
+    const auto result = std::to_chars(text_.data() + size_, text_.data() + text_.size(), value);
+    size_ = static_cast<std::size_t>(result.ptr - text_.data());
+  }
+
+  void AppendFloating(double value);
+
+  // Left uninitialised: only the first size_ characters are ever read.
+  std::array<char, kMaxLabel + 32> text_;
   std::size_t size_ = 0;
 };
 

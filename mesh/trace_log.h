@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +33,13 @@ class TraceLog final : public TraceSink {
   [[nodiscard]] std::string JoinedText() const;
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // also the longest line + 1
+  static constexpr std::size_t kBlockSize = std::size_t{2} << 20;  // also the longest line + 1
+
+  struct FreeBlock {
+    void operator()(char* block) const { std::free(block); }
+  };
+  using Block = std::unique_ptr<char[], FreeBlock>;
+  [[nodiscard]] static Block NewBlock();
   static constexpr std::size_t kLinesPerCheckpoint = 64;
 
   struct Position {
@@ -41,8 +48,12 @@ class TraceLog final : public TraceSink {
   };
   [[nodiscard]] Position NextLine(Position line_start) const;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<std::size_t> block_fills_;  // characters used in each block
+  std::vector<Block> blocks_;
+  [[nodiscard]] std::size_t Fill(std::size_t block) const;  // characters used in `block`
+
+  std::vector<std::size_t> block_fills_;  // characters used in each full block
+  char* cursor_ = nullptr;                // where the next line goes in the last block
+  std::size_t free_in_block_ = 0;
   std::vector<Position> checkpoints_;     // where lines 0, 64, 128, ... start
   std::size_t line_count_ = 0;
 };

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string_view>
 
 #include "btg/memory_sink.h"
@@ -24,6 +25,26 @@ void BM_WriteBackgroundFullMesh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteBackgroundFullMesh)->Unit(benchmark::kMicrosecond);
+
+// As the program runs it: the file trace is one list that grows with every save. A fresh list
+// every 500 saves keeps the benchmark's memory bounded.
+void BM_WriteBackgroundFullMeshGrowingTrace(benchmark::State& state) {
+  const auto store = skyloom::testing::FullMesh();
+  auto trace = std::make_unique<skyloom::mesh::TraceLog>();
+  int saves = 0;
+  for (auto _ : state) {
+    skyloom::btg::MemorySink sink;
+    const skyloom::btg::WriteResult result = skyloom::btg::WriteBackground(*store, sink, *trace);
+    if (!result.Complete()) state.SkipWithError("the memory sink failed");
+    benchmark::DoNotOptimize(sink.Bytes().data());
+    if (++saves % 500 == 0) {
+      state.PauseTiming();
+      trace = std::make_unique<skyloom::mesh::TraceLog>();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_WriteBackgroundFullMeshGrowingTrace)->Unit(benchmark::kMicrosecond);
 
 // The same with every line formatted and then dropped, to show what storing the lines costs.
 class DroppedLines final : public skyloom::mesh::TraceSink {
