@@ -55,9 +55,11 @@ TEST(Startup, SplashCoversTheMainWindowsLoadAndClosesJustBeforeItIsShown) {
     }
     EXPECT_EQ(order, QStringList({"frmSplash shown", "frmSplash hidden", "frmMain shown"}));
     for (const auto& entry : events.entries) {
-      if (entry.window == "frmSplash" && entry.type == QEvent::Show) EXPECT_FALSE(entry.main_window_exists);
-      if (entry.window == "frmSplash" && entry.type == QEvent::Hide) EXPECT_TRUE(entry.main_window_exists);
-      if (entry.window == "frmMain" && entry.type == QEvent::Show) EXPECT_FALSE(entry.splash_visible);
+      if (entry.window == "frmSplash") {
+        EXPECT_EQ(entry.main_window_exists, entry.type == QEvent::Hide);
+      } else if (entry.window == "frmMain" && entry.type == QEvent::Show) {
+        EXPECT_FALSE(entry.splash_visible);
+      }
     }
     module.MainWindow()->close();
   }
