@@ -1,0 +1,106 @@
+#include "cli/convert_command.h"
+
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/convert_plan.h"
+#include "cli/convert_progress.h"
+#include "cli/picture_conversion.h"
+#include "cli/terminal.h"
+#include "mesh/trace_log.h"
+
+namespace skyloom::cli {
+namespace {
+
+// Writes the lines of `trace` to `path` ("-" for standard output), each ended by a line end.
+std::optional<QString> WriteTrace(const mesh::TraceLog& trace, const QString& path) {
+  const std::string text = trace.JoinedText();
+  QString reason;
+  if (path == QLatin1String(kStandardStream)) {
+    if (WriteStandardOutput(text, reason) && FlushStandardOutput(reason)) return std::nullopt;
+    return QStringLiteral("Cannot write the trace to standard output: %1").arg(reason);
+  }
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      !file.commit()) {
+    return QStringLiteral("Cannot save the trace %1: %2").arg(path, file.errorString());
+  }
+  return std::nullopt;
+}
+
+int WorkerCount(const ConvertOptions& options, std::size_t jobs) {
+  const int wanted = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), std::max<std::size_t>(jobs, 1)));
+}
+
+}  // namespace
+
+ExitStatus RunConvert(const ConvertOptions& options) {
+  const ConvertPlan plan = PlanConversions(options);
+  if (!plan.usage_error.isEmpty()) {
+    PrintError(plan.usage_error);
+    return ExitStatus::kUsage;
+  }
+
+  ConvertProgress progress(plan.jobs.size() + plan.failures.size(),
+                           StandardErrorIsTerminal() ? ProgressBar::kShown : ProgressBar::kHidden);
+  for (const PlanFailure& failure : plan.failures) progress.Failed(failure.picture, failure.reason);
+
+  // Traces are only asked for with a single picture, so only one worker ever fills them.
+  const bool traced = !options.sampling_trace_path.isEmpty() || !options.file_trace_path.isEmpty();
+  mesh::TraceLog sampling_trace;
+  mesh::TraceLog file_trace;
+  const ConversionTraces traces{options.sampling_trace_path.isEmpty() ? nullptr : &sampling_trace,
+                                options.file_trace_path.isEmpty() ? nullptr : &file_trace};
+
+  std::atomic<std::size_t> next_job{0};
+  std::atomic<bool> traced_job_converted{false};
+  const auto work = [&] {
+    // Each worker allocates its own mesh store and picture area, once.
+    auto converter = std::make_unique<PictureConverter>();
+    for (std::size_t k = next_job++; k < plan.jobs.size(); k = next_job++) {
+      const ConvertJob& job = plan.jobs[k];
+      if (auto failure = converter->Convert(job, traced ? traces : ConversionTraces{})) {
+        progress.Failed(job.picture == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : job.picture,
+                        *failure);
+      } else {
+        progress.Succeeded();
+        if (traced) traced_job_converted = true;
+      }
+    }
+  };
+  const int workers = WorkerCount(options, plan.jobs.size());
+  if (workers == 1 || plan.jobs.size() <= 1) {
+    work();
+  } else {
+    std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (int k = 0; k < workers; ++k) threads.emplace_back(work);
+  }
+
+  bool traces_written = true;
+  if (traced_job_converted) {
+    for (const auto& [trace, path] : {std::pair{&sampling_trace, options.sampling_trace_path},
+                                      std::pair{&file_trace, options.file_trace_path}}) {
+      if (path.isEmpty()) continue;
+      if (auto failure = WriteTrace(*trace, path)) {
+        progress.Error(*failure);
+        traces_written = false;
+      }
+    }
+  }
+  progress.Finish();
+  return progress.FailedCount() == 0 && traces_written ? ExitStatus::kSuccess : ExitStatus::kFailed;
+}
+
+}  // namespace skyloom::cli

@@ -1,0 +1,126 @@
+#include "cli/convert_plan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
+
+namespace skyloom::cli {
+namespace {
+
+const QSet<QString>& PictureSuffixes() {
+  static const QSet<QString> suffixes = [] {
+    QSet<QString> known = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                           QStringLiteral("jfif")};
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
+    return known;
+  }();
+  return suffixes;
+}
+
+// `name` in `folder` without a leading "./" when the folder is the current one as written.
+QString Join(const QString& folder, const QString& name) {
+  if (folder.isEmpty() || folder == QLatin1String(".")) return name;
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString Key(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QString OutputBeside(const QString& picture) {
+  const QFileInfo info(picture);
+  // QFileInfo::path() is "." for a bare name; keep the name bare then.
+  const bool bare = !picture.contains(QLatin1Char('/'));
+  return bare ? BackgroundName(picture) : Join(info.path(), BackgroundName(picture));
+}
+
+}  // namespace
+
+QString BackgroundName(const QString& picture) {
+  const QFileInfo info(picture);
+  const QString base = info.completeBaseName();
+  return (base.isEmpty() ? info.fileName() : base) + QStringLiteral(".BTG");
+}
+
+ConvertPlan PlanConversions(const ConvertOptions& options) {
+  ConvertPlan plan;
+  std::vector<ConvertJob> candidates;
+  for (const QString& argument : options.pictures) {
+    if (argument == QLatin1String(kStandardStream)) {
+      candidates.push_back({argument, options.output});
+      continue;
+    }
+    const QFileInfo info(argument);
+    if (!info.isDir()) {
+      QString output = options.output;
+      if (output.isEmpty()) output = options.folder.isEmpty() ? OutputBeside(argument) : Join(options.folder, BackgroundName(argument));
+      candidates.push_back({argument, output});
+      continue;
+    }
+    if (!options.output.isEmpty()) {
+      plan.usage_error = QStringLiteral("-o names the output of one picture, but %1 is a folder; use -d").arg(argument);
+      return plan;
+    }
+    QStringList found;
+    QDirIterator walk(argument, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+      const QString path = walk.next();
+      if (PictureSuffixes().contains(walk.fileInfo().suffix().toLower())) found.append(path);
+    }
+    if (found.isEmpty()) {
+      plan.failures.push_back({argument, QStringLiteral("The folder holds no pictures")});
+      continue;
+    }
+    std::sort(found.begin(), found.end());
+    const QDir root(argument);
+    for (const QString& path : found) {
+      QString output;
+      if (options.folder.isEmpty()) {
+        output = OutputBeside(path);
+      } else {
+        const QString relative_folder = QFileInfo(root.relativeFilePath(path)).path();
+        output = Join(Join(options.folder, relative_folder), BackgroundName(path));
+      }
+      candidates.push_back({path, output});
+    }
+  }
+
+  // One job per picture, and none for pictures that would overwrite each other's output.
+  QSet<QString> pictures_seen;
+  QHash<QString, std::vector<std::size_t>> by_output;
+  std::vector<ConvertJob> unique;
+  for (ConvertJob& job : candidates) {
+    const bool standard = job.picture == QLatin1String(kStandardStream);
+    if (!standard) {
+      const QString key = Key(job.picture);
+      if (pictures_seen.contains(key)) continue;
+      pictures_seen.insert(key);
+    }
+    if (job.output != QLatin1String(kStandardStream)) by_output[Key(job.output)].push_back(unique.size());
+    unique.push_back(std::move(job));
+  }
+  for (std::size_t k = 0; k < unique.size(); ++k) {
+    ConvertJob& job = unique[k];
+    const auto sharing = job.output == QLatin1String(kStandardStream) ? by_output.constEnd()
+                                                                      : by_output.constFind(Key(job.output));
+    if (sharing == by_output.constEnd() || sharing->size() < 2) {
+      plan.jobs.push_back(std::move(job));
+      continue;
+    }
+    const std::size_t other = k == sharing->front() ? (*sharing)[1] : sharing->front();
+    plan.failures.push_back({job.picture, QStringLiteral("Not converted: its output %1 would also be the output of %2")
+                                              .arg(job.output, unique[other].picture)});
+  }
+
+  const bool traced = !options.sampling_trace_path.isEmpty() || !options.file_trace_path.isEmpty();
+  if (traced && plan.jobs.size() + plan.failures.size() != 1) {
+    plan.usage_error = QStringLiteral("--trace-samples and --trace-file are for one picture, but %1 are found")
+                           .arg(plan.jobs.size() + plan.failures.size());
+  }
+  return plan;
+}
+
+}  // namespace skyloom::cli

@@ -1,0 +1,152 @@
+#include "cli/help_text.h"
+
+namespace skyloom::cli {
+namespace {
+
+const char kOverview[] = R"(Usage: skyloom-cli COMMAND [OPTIONS] ARGUMENTS...
+
+Turns pictures into .BTG background files, checks background files and draws them, with the
+same picture loading, sampling and file writing as the Skyloom desktop program.
+
+Commands:
+  convert PICTURE... [-o OUT | -d DIR] [-j N]       convert pictures into .BTG files
+  inspect FILE.BTG... [--trace]                     check background files and summarise them
+  render FILE.BTG -o PICTURE [--wireframe] [--scale N]
+                                                    draw a background file as a PNG or SVG picture
+
+  skyloom-cli COMMAND --help    the options of a command
+  skyloom-cli --version         the version
+
+Exit status:
+  0  everything asked for was done
+  1  a picture, file or output failed; each failure is named on standard error
+  2  wrong usage; nothing was done
+)";
+
+const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]
+                           [--trace-samples FILE] [--trace-file FILE]
+
+Does for each picture what the desktop program does for Load Image, Create Background and Save
+Background, without a window: the picture is stretched to 640 x 480, sampled on the 36 x 37 grid,
+triangulated without its all-black triangles and saved as a .BTG file, byte for byte the file the
+program saves for it.
+
+PICTURE is a picture file in any format the program loads (told by its content, not its name),
+a folder, or - for standard input. A folder is converted with all its subfolders: every file
+whose suffix names a picture format (.jpg, .png, .bmp, .gif, ...), hidden ones left out.
+
+Options:
+  -o, --output OUT         the output of the one picture; - writes it to standard output
+  -d, --directory DIR      write the NAME.BTG files into DIR, made when missing; the pictures
+                           of a folder keep their subfolders under DIR
+  -j, --jobs N             convert N pictures at a time (1 to 256; default: one per core)
+      --trace-samples FILE write the sampling trace of the one conversion to FILE, one line
+                           per line of the program's hidden list List1 (- for standard output)
+      --trace-file FILE    the same for the file trace, the list List2
+  -h, --help               this help
+
+Output names: the picture's name without its last suffix, then .BTG, beside the picture
+(photos/beach.jpg gives photos/beach.BTG) or in DIR with -d (DIR/beach.BTG; a folder's
+photos/2023/beach.jpg gives DIR/2023/beach.BTG). An existing file of that name is replaced.
+Pictures that would share an output (beach.jpg and beach.png) are all left out and reported;
+convert them one by one with -o. A picture named twice is converted once.
+
+Each output is written beside its place under a temporary name and takes its place only when
+complete, so an output is either the whole new file or untouched. A progress bar is drawn on
+standard error when it is a terminal; each failed picture gets one line there, "skyloom-cli:
+PICTURE: reason", and a summary ends the run.
+
+Exit status:
+  0  every picture was converted
+  1  a picture failed (the others are converted all the same)
+  2  wrong usage; nothing was converted
+
+Examples:
+  skyloom-cli convert photos -d backgrounds
+  skyloom-cli convert beach.jpg -o beach.BTG --trace-file beach.trace
+  cat sky.jpg | skyloom-cli convert - -o - > sky.BTG
+)";
+
+const char kInspect[] = R"(Usage: skyloom-cli inspect FILE.BTG... [--trace]
+
+Checks each background file and prints a summary of it on standard output: length, counts, the
+header's fixed fields, the range of the vertices and polygon corners, the trailer values.
+
+A file that is damaged, truncated or no background file at all gets one line on standard error,
+"skyloom-cli: FILE: offset N, FIELD: reason", naming the first bad offset (counted from 0) and
+the field there. First come the checks that every record can be found: the 64 header bytes are
+there, Vertices and Polygons each count 0 to 100001 records, the length is exactly 140 +
+40 x Vertices + 16 x Polygons bytes, and every polygon corner is one of the file's vertices.
+Then every value is compared, in file order, with what Skyloom writes: the header's fixed
+fields, zero bytes where no field is, whole X and Y, colours 0 to 255, the trailer values. A file
+that passes is exactly the file Skyloom writes for its mesh.
+
+Options:
+      --trace   instead of the summary, print the file trace (the hidden list List2) that the
+                desktop program keeps when it writes this mesh, one line per line
+  -h, --help    this help
+
+Exit status:
+  0  every file is valid
+  1  a file is not valid or cannot be read (the others are still inspected)
+  2  wrong usage
+
+Example:
+  skyloom-cli inspect backgrounds/*.BTG
+)";
+
+const char kRender[] = R"(Usage: skyloom-cli render FILE.BTG -o PICTURE [--wireframe] [--scale N]
+
+Draws the background the way the game shows it: each polygon filled with its corners' colours
+blended smoothly across it (Gouraud shading), over black, on 640 x 480 pixels, N times as wide
+and high with --scale N. A vertex at X, Y lies at the centre of pixel X + 5, Y + 5, where the
+desktop program samples and draws it, so at scale 1 every vertex's pixel has exactly its colour.
+
+The output's suffix chooses the format: .png (or any other format Qt writes, such as .bmp or
+.jpg), or .svg for a vector drawing, where each polygon is filled with the mean of its corners'
+colours (SVG has no three-colour blend) and edged in the same colour, so that no black seams
+show between neighbours.
+
+Options:
+  -o, --output PICTURE   the picture to write, replaced when it exists
+      --wireframe        draw the grey (100, 100, 100) wireframe on top, as the program's preview does:
+                         one-pixel lines V0-V1, V1-V2, V0-V2 of every polygon
+      --scale N          N times larger, 1 to 8 (default 1)
+  -h, --help             this help
+
+The file is read and checked as inspect checks it; a file whose records cannot all be found
+is refused, one with unusual values (say, other light values) is drawn.
+
+Exit status:
+  0  the picture was written
+  1  the file cannot be read or drawn, or the picture cannot be written
+  2  wrong usage
+
+Example:
+  skyloom-cli render beach.BTG -o beach.png --wireframe --scale 2
+)";
+
+}  // namespace
+
+QString HelpText(std::optional<Command> command) {
+  if (!command) return QString::fromUtf8(kOverview);
+  switch (*command) {
+    case Command::kConvert:
+      return QString::fromUtf8(kConvert);
+    case Command::kInspect:
+      return QString::fromUtf8(kInspect);
+    case Command::kRender:
+      return QString::fromUtf8(kRender);
+  }
+  return QString::fromUtf8(kOverview);
+}
+
+QString VersionText() { return QStringLiteral("skyloom-cli " SKYLOOM_VERSION "\n"); }
+
+QString HelpHint(std::optional<Command> command) {
+  if (!command) return QStringLiteral("Try 'skyloom-cli --help'.\n");
+  static constexpr const char* kNames[] = {"convert", "inspect", "render"};
+  return QStringLiteral("Try 'skyloom-cli %1 --help'.\n").arg(QLatin1String(kNames[static_cast<int>(*command)]));
+}
+
+}  // namespace skyloom::cli

@@ -1,0 +1,150 @@
+#include "cli/inspect_command.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "btg/memory_sink.h"
+#include "btg/writer.h"
+#include "cli/file_source.h"
+#include "cli/terminal.h"
+#include "mesh/mesh_store.h"
+#include "mesh/trace_log.h"
+
+namespace skyloom::cli {
+namespace {
+
+std::string Number(double value) {
+  std::array<char, 32> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return error == std::errc{} ? std::string(buffer.data(), end) : std::string("?");
+}
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+std::string Number(std::int32_t value) { return std::to_string(value); }
+
+// "0 to 630", or "255" when every value is the same.
+template <typename Value, typename Field>
+std::string Range(const std::vector<Value>& records, Field field) {
+  if (records.empty()) return "none";
+  auto least = field(records.front());
+  auto most = least;
+  for (const Value& record : records) {
+    least = std::min(least, field(record));
+    most = std::max(most, field(record));
+  }
+  return least == most ? Number(least) : Number(least) + " to " + Number(most);
+}
+
+// The file trace that Save Background keeps when it writes the mesh of `file`, or nothing when
+// the mesh store cannot hold that mesh.
+std::optional<std::string> FileTrace(const btg::BackgroundFile& file) {
+  auto store = std::make_unique<mesh::MeshStore>();
+  if (!btg::RebuildMesh(file, *store)) return std::nullopt;
+  btg::MemorySink sink;
+  mesh::TraceLog trace;
+  // A memory sink cannot fail.
+  (void)btg::WriteBackground(*store, sink, trace);
+  return trace.JoinedText();
+}
+
+bool Print(const std::string& text) {
+  QString reason;
+  if (WriteStandardOutput(text, reason)) return true;
+  PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+  return false;
+}
+
+}  // namespace
+
+std::string ProblemText(const btg::FileProblem& problem) {
+  return "offset " + Number(problem.offset) + ", " + problem.field + ": " + problem.reason;
+}
+
+std::string FileSummary(const std::string& name, const btg::ReadResult& result) {
+  const btg::BackgroundFile& file = *result.file;
+  const auto& longs = file.header_longs;
+  const std::int64_t vertices = file.VertexCount();
+  const std::int64_t polygons = file.PolygonCount();
+  std::string text = name + (result.Valid() ? ": valid\n" : ": not valid\n");
+  text += "  length    " + Number(file.length) + " bytes = 140 + 40 x " + Number(vertices) + " + 16 x " +
+          Number(polygons) + "\n";
+  text += "  vertices  " + Number(vertices);
+  if (vertices > 0) {
+    const auto& v = file.vertices;
+    text += ": X " + Range(v, [](const btg::BtgVertex& r) { return r.X; }) +
+            ", Y " + Range(v, [](const btg::BtgVertex& r) { return r.Y; }) +
+            "; R " + Range(v, [](const btg::BtgVertex& r) { return std::int64_t{r.R}; }) +
+            ", G " + Range(v, [](const btg::BtgVertex& r) { return std::int64_t{r.G}; }) +
+            ", B " + Range(v, [](const btg::BtgVertex& r) { return std::int64_t{r.B}; }) +
+            ", AL " + Range(v, [](const btg::BtgVertex& r) { return std::int64_t{r.AL}; }) +
+            ", BR " + Range(v, [](const btg::BtgVertex& r) { return std::int64_t{r.BR}; });
+  }
+  text += "\n  polygons  " + Number(polygons);
+  if (polygons > 0) {
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    std::int64_t most = std::numeric_limits<std::int64_t>::min();
+    for (const btg::BtgPolygon& polygon : file.polygons) {
+      least = std::min({least, std::int64_t{polygon.V0}, std::int64_t{polygon.V1}, std::int64_t{polygon.V2}});
+      most = std::max({most, std::int64_t{polygon.V0}, std::int64_t{polygon.V1}, std::int64_t{polygon.V2}});
+    }
+    text += ": corners " + Number(least) + " to " + Number(most) + ", all of them vertices of the file";
+  }
+  text += "\n  header    at 0: " + Number(longs[0]) + ", Vertices " + Number(longs[1]) + ", at 8: " +
+          Number(longs[2]) + ", Polygons " + Number(longs[3]) + ", at 16: " + Number(longs[4]) + ", at 20: " +
+          Number(longs[5]) + ", Zoom " + Number(double{file.zoom}) + ", at 28: " + Number(longs[7]) +
+          ", at 32: " + Number(longs[8]) + ", at 48: " + Number(longs[12]) + ", at 52: " + Number(longs[13]) +
+          ", at 56: " + Number(longs[14]) + ", at 60: " + Number(longs[15]) + "\n";
+  const btg::BtgTrailer& t = file.trailer;
+  text += "  trailer   LightX " + Number(t.LightX) + ", LightY " + Number(t.LightY) + ", LightR " + Number(t.LightR) +
+          ", LightG " + Number(t.LightG) + ", LightB " + Number(t.LightB) + ", LightAL " + Number(t.LightAL) +
+          ", BackR " + Number(t.BackR) + ", BackG " + Number(t.BackG) + ", BackB " + Number(t.BackB) +
+          ", BackAL " + Number(t.BackAL) + "\n";
+  text += result.Valid() ? std::string("  result    every byte is as Skyloom writes it\n")
+                         : "  result    " + ProblemText(*result.problem) + "\n";
+  return text;
+}
+
+ExitStatus RunInspect(const InspectOptions& options) {
+  bool all_valid = true;
+  for (const QString& path : options.files) {
+    FileSource source;
+    if (auto reason = source.Open(path)) {
+      PrintError(path + QStringLiteral(": ") + *reason);
+      all_valid = false;
+      continue;
+    }
+    const btg::ReadResult result = btg::ReadBackground(source);
+    if (result.file) {
+      const std::string name = path.toStdString();
+      if (options.output == InspectOutput::kSummary) {
+        if (!Print(FileSummary(name, result))) return ExitStatus::kFailed;
+      } else if (auto trace = FileTrace(*result.file)) {
+        if (!Print(*trace)) return ExitStatus::kFailed;
+      } else {
+        PrintError(path + QStringLiteral(": No file trace: the mesh store holds whole X and Y only"));
+      }
+    }
+    if (!result.problem) continue;
+    all_valid = false;
+    const btg::FileProblem& problem = *result.problem;
+    if (problem.kind == btg::ProblemKind::kCannotRead) {
+      PrintError(QStringLiteral("%1: Cannot read it: %2").arg(path, source.FailureReason()));
+    } else {
+      PrintError(path + QStringLiteral(": ") + QString::fromStdString(ProblemText(problem)));
+    }
+  }
+  QString reason;
+  if (!FlushStandardOutput(reason)) {
+    PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+    return ExitStatus::kFailed;
+  }
+  return all_valid ? ExitStatus::kSuccess : ExitStatus::kFailed;
+}
+
+}  // namespace skyloom::cli

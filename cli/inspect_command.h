@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "btg/reader.h"
+#include "cli/options.h"
+
+namespace skyloom::cli {
+
+// `skyloom-cli inspect`: reads and checks every file, prints its summary (or its file trace) on
+// standard output and every problem on standard error, then goes on with the next file.
+[[nodiscard]] ExitStatus RunInspect(const InspectOptions& options);
+
+// The summary of a file whose layout is sound, a few lines each starting with two spaces after
+// a first line "<name>: valid" or "<name>: not valid".
+[[nodiscard]] std::string FileSummary(const std::string& name, const btg::ReadResult& result);
+
+// "offset 28, header Long at 28: holds 640; Skyloom writes 635"
+[[nodiscard]] std::string ProblemText(const btg::FileProblem& problem);
+
+}  // namespace skyloom::cli

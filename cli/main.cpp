@@ -1,0 +1,58 @@
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "cli/convert_command.h"
+#include "cli/help_text.h"
+#include "cli/inspect_command.h"
+#include "cli/options.h"
+#include "cli/render_command.h"
+#include "cli/terminal.h"
+
+using skyloom::cli::Action;
+using skyloom::cli::Command;
+using skyloom::cli::ExitStatus;
+
+namespace {
+
+ExitStatus Run(const skyloom::cli::Invocation& run) {
+  switch (*run.command) {
+    case Command::kConvert:
+      return skyloom::cli::RunConvert(run.convert);
+    case Command::kInspect:
+      return skyloom::cli::RunInspect(run.inspect);
+    case Command::kRender:
+      return skyloom::cli::RunRender(run.render);
+  }
+  return ExitStatus::kUsage;
+}
+
+ExitStatus PrintText(const QString& text) {
+  QString reason;
+  if (skyloom::cli::WriteStandardOutput(text.toStdString(), reason) && skyloom::cli::FlushStandardOutput(reason)) {
+    return ExitStatus::kSuccess;
+  }
+  skyloom::cli::PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+  return ExitStatus::kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Pictures are decoded and drawn in memory only; no display is ever needed.
+  QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+
+  const skyloom::cli::ParseResult parsed = skyloom::cli::ParseArguments(arguments);
+  ExitStatus status = ExitStatus::kUsage;
+  if (!parsed.invocation) {
+    skyloom::cli::PrintError(parsed.usage_error);
+    skyloom::cli::PrintToStandardError(skyloom::cli::HelpHint(parsed.command));
+  } else if (parsed.invocation->action == Action::kHelp) {
+    status = PrintText(skyloom::cli::HelpText(parsed.invocation->command));
+  } else if (parsed.invocation->action == Action::kVersion) {
+    status = PrintText(skyloom::cli::VersionText());
+  } else {
+    status = Run(*parsed.invocation);
+  }
+  return static_cast<int>(status);
+}

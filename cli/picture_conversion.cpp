@@ -1,0 +1,84 @@
+#include "cli/picture_conversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/picture/picture_loader.h"
+#include "cli/area_picture.h"
+#include "app/save/save_background_file.h"
+#include "btg/memory_sink.h"
+#include "btg/writer.h"
+#include "cli/options.h"
+#include "cli/terminal.h"
+#include "mesh/create_background.h"
+
+namespace skyloom::cli {
+namespace {
+
+// The window's counters are the only thing Create Background shows; nothing shows them here.
+class NoCounterBoxes final : public mesh::CounterBoxes {
+ public:
+  void SetText(mesh::Counter, std::string_view) override {}
+};
+
+class NoTrace final : public mesh::TraceSink {
+ public:
+  void AppendLine(std::string_view) override {}
+};
+
+picture::LoadResult LoadJobPicture(const QString& picture) {
+  if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
+  QFile input;
+  if (!input.open(stdin, QIODevice::ReadOnly)) {
+    return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
+  }
+  return picture::LoadPicture(input);
+}
+
+}  // namespace
+
+// Sampling reads the picture area relative to its own corner, so where the area sits does not
+// change a single sample.
+PictureConverter::PictureConverter() : surface_(mesh::Point{0, 0}) {}
+
+std::optional<QString> PictureConverter::Convert(const ConvertJob& job, ConversionTraces traces) {
+  const picture::LoadResult loaded = LoadJobPicture(job.picture);
+  if (!loaded.IsLoaded()) return loaded.error->reason;
+  SetAreaPicture(surface_, loaded.picture);
+
+  NoCounterBoxes counters;
+  NoTrace no_sampling_trace;
+  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<mesh::TraceSink&>(no_sampling_trace),
+                         counters);
+
+  mesh::TraceLog unused_file_trace;
+  mesh::TraceLog& file_trace = traces.file ? *traces.file : unused_file_trace;
+  if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(file_trace);
+
+  const QString folder = QFileInfo(job.output).path();
+  if (!QDir().mkpath(folder)) return QStringLiteral("Cannot make the folder %1 for %2").arg(folder, job.output);
+  const app::SaveResult saved = app::SaveBackgroundFile(store_, job.output, file_trace);
+  if (!saved.Saved()) return saved.message;
+  return std::nullopt;
+}
+
+std::optional<QString> PictureConverter::SaveToStandardOutput(mesh::TraceLog& file_trace) {
+  btg::MemorySink sink;
+  mesh::TraceLog written_trace;
+  // A memory sink cannot fail.
+  (void)btg::WriteBackground(store_, sink, written_trace);
+  const auto& bytes = sink.Bytes();
+  QString reason;
+  if (!WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason) ||
+      !FlushStandardOutput(reason)) {
+    return QStringLiteral("Cannot write to standard output: %1").arg(reason);
+  }
+  file_trace.AppendAll(written_trace);
+  return std::nullopt;
+}
+
+}  // namespace skyloom::cli

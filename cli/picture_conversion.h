@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "cli/convert_plan.h"
+#include "mesh/mesh_store.h"
+#include "mesh/raster_surface.h"
+#include "mesh/trace_log.h"
+
+namespace skyloom::cli {
+
+// Where the trace lines of a conversion go; a null pointer drops them.
+struct ConversionTraces {
+  mesh::TraceLog* sampling = nullptr;  // the lines the program appends to List1
+  mesh::TraceLog* file = nullptr;      // the lines the program appends to List2
+};
+
+// One worker's own copy of what the desktop program holds once: the mesh store and the picture
+// area. Not shared between threads.
+class PictureConverter {
+ public:
+  PictureConverter();
+
+  // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
+  // runs them, with the same loader, core and save. Returns the reason when the picture cannot
+  // be loaded or its background file cannot be written; the output is then left as it was (a
+  // file output is replaced only by a complete new file).
+  [[nodiscard]] std::optional<QString> Convert(const ConvertJob& job, ConversionTraces traces);
+
+ private:
+  [[nodiscard]] std::optional<QString> SaveToStandardOutput(mesh::TraceLog& file_trace);
+
+  mesh::MeshStore store_;
+  mesh::RasterSurface surface_;
+};
+
+}  // namespace skyloom::cli

@@ -1,0 +1,46 @@
+#include "cli/terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace skyloom::cli {
+namespace {
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+bool WriteStandardOutput(std::string_view text, QString& reason) {
+  if (text.empty()) return true;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    reason = SystemReason(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool FlushStandardOutput(QString& reason) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    reason = SystemReason(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+void PrintError(const QString& message) { PrintToStandardError(QStringLiteral("skyloom-cli: ") + message + u'\n'); }
+
+void PrintToStandardError(const QString& text) {
+  // Nowhere is left to report a failing standard error.
+  const QByteArray bytes = text.toUtf8();
+  (void)std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  (void)std::fflush(stderr);
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+}  // namespace skyloom::cli
