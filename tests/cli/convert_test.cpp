@@ -1,0 +1,256 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "btg/byte_source.h"
+#include "btg/reader.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/test_files.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::testing {
+namespace {
+
+// A folder of its own per test, where skyloom-cli runs.
+class ConvertTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+  void MakeFolder(const QString& name) const { ASSERT_TRUE(QDir(folder_.path()).mkpath(name)); }
+
+  void Picture(const QString& name, const char* format) const { SavePicture(WavesPicture(97, 61), Path(name), format); }
+
+  CliRun Cli(const QStringList& arguments, const QByteArray& input = {}) const {
+    return RunCli(arguments, folder_.path(), input);
+  }
+
+  // Every file under the test folder whose name ends in .BTG, relative to it, sorted.
+  QStringList Outputs() const {
+    QStringList found;
+    QDirIterator walk(folder_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+      const QString path = walk.next();
+      if (path.endsWith(QLatin1String(".BTG"))) found.append(QDir(folder_.path()).relativeFilePath(path));
+    }
+    found.sort();
+    return found;
+  }
+
+  static bool IsValidBackground(const QByteArray& bytes) {
+    btg::SpanSource source(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    return btg::ReadBackground(source).Valid();
+  }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(ConvertTest, BadPictureAmongGoodOnesIsReportedAndTheOthersAreWritten) {
+  Picture("first.png", "png");
+  Picture("second.jpg", "jpg");
+  Picture("third.bmp", "bmp");
+  WriteWholeFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+
+  const CliRun run = Cli({"convert", "first.png", "broken.jpg", "second.jpg", "third.bmp", "-j", "3"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Outputs(), QStringList({"first.BTG", "second.BTG", "third.BTG"}));
+  for (const QString& output : Outputs()) {
+    const QByteArray bytes = ReadWholeFile(Path(output));
+    EXPECT_EQ(bytes.size(), 93740) << output.toStdString();
+    EXPECT_TRUE(IsValidBackground(bytes)) << output.toStdString();
+  }
+  const QStringList lines = run.ErrorLines();
+  ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+  EXPECT_TRUE(lines[0].startsWith("skyloom-cli: broken.jpg: ")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], "Converted 3 of 4 pictures; 1 failed.");
+  EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(ConvertTest, AllConvertedEndsWithStatusZeroAndASummary) {
+  Picture("only.png", "png");
+  const CliRun run = Cli({"convert", "only.png"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.ErrorLines(), QStringList({"Converted 1 picture."}));
+  EXPECT_EQ(Outputs(), QStringList({"only.BTG"}));
+}
+
+TEST_F(ConvertTest, StandardInputToStandardOutputGivesTheFileBytes) {
+  Picture("sky.jpg", "jpg");
+  ASSERT_EQ(Cli({"convert", "sky.jpg", "-o", "sky.BTG"}).exit_code, 0);
+
+  const CliRun piped = Cli({"convert", "-", "-o", "-"}, ReadWholeFile(Path("sky.jpg")));
+
+  EXPECT_EQ(piped.exit_code, 0) << piped.err.toStdString();
+  EXPECT_EQ(piped.out, ReadWholeFile(Path("sky.BTG")));
+  EXPECT_EQ(piped.ErrorLines(), QStringList({"Converted 1 picture."}));
+}
+
+TEST_F(ConvertTest, StandardInputThatIsNoPictureFails) {
+  const CliRun run = Cli({"convert", "-", "-o", "out.BTG"}, QByteArray("plain words"));
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_FALSE(run.ErrorLines().isEmpty());
+  EXPECT_TRUE(run.ErrorLines()[0].startsWith("skyloom-cli: standard input: ")) << run.err.toStdString();
+  EXPECT_TRUE(Outputs().isEmpty());
+}
+
+TEST_F(ConvertTest, FolderIsConvertedWithItsSubfoldersUnderTheOutputFolder) {
+  MakeFolder("photos/2023/june");
+  MakeFolder("photos/.cache");
+  Picture("photos/top.png", "png");
+  Picture("photos/2023/june/beach.jpg", "jpg");
+  Picture("photos/2023/hill.bmp", "bmp");
+  Picture("photos/.cache/hidden.png", "png");
+  WriteWholeFile(Path("photos/notes.txt"), "not a picture, and not named like one");
+
+  const CliRun run = Cli({"convert", "photos", "-d", "out"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(Outputs(), QStringList({"out/2023/hill.BTG", "out/2023/june/beach.BTG", "out/top.BTG"}));
+}
+
+TEST_F(ConvertTest, FolderWithoutOutputFolderPutsEachFileBesideItsPicture) {
+  MakeFolder("photos/sub");
+  Picture("photos/a.png", "png");
+  Picture("photos/sub/b.png", "png");
+  EXPECT_EQ(Cli({"convert", "photos"}).exit_code, 0);
+  EXPECT_EQ(Outputs(), QStringList({"photos/a.BTG", "photos/sub/b.BTG"}));
+}
+
+TEST_F(ConvertTest, PicturesSharingAnOutputAreLeftOutAndReported) {
+  Picture("beach.jpg", "jpg");
+  Picture("beach.png", "png");
+  Picture("hill.png", "png");
+
+  const CliRun run = Cli({"convert", "beach.jpg", "beach.png", "hill.png", "beach.png"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Outputs(), QStringList({"hill.BTG"}));
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: beach.jpg: Not converted: its output beach.BTG would also be the output of beach.png",
+                         "skyloom-cli: beach.png: Not converted: its output beach.BTG would also be the output of beach.jpg",
+                         "Converted 1 of 3 pictures; 2 failed."}));
+}
+
+TEST_F(ConvertTest, FailedSaveNamesThePictureAndTheReason) {
+  Picture("sky.png", "png");
+  WriteWholeFile(Path("taken"), "a file where a folder should be");
+  const CliRun run = Cli({"convert", "sky.png", "-o", "taken/sky.BTG"});
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.ErrorLines().size(), 2);
+  EXPECT_TRUE(run.ErrorLines()[0].startsWith("skyloom-cli: sky.png: ")) << run.err.toStdString();
+  EXPECT_TRUE(run.ErrorLines()[0].contains("taken")) << run.err.toStdString();
+}
+
+TEST_F(ConvertTest, TracesOfOneConversionHaveTheProgramsLineCounts) {
+  Picture("sky.png", "png");
+  const CliRun run = Cli({"convert", "sky.png", "-o", "sky.BTG", "--trace-samples", "samples.txt", "--trace-file=file.txt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  const QList<QByteArray> samples = ReadWholeFile(Path("samples.txt")).split('\n');
+  const QList<QByteArray> file = ReadWholeFile(Path("file.txt")).split('\n');
+  // Every line ends with a line end, so the split leaves one empty piece at the end.
+  EXPECT_EQ(samples.size(), 6660 + 1);
+  EXPECT_EQ(file.size(), 20759 + 1);
+  EXPECT_EQ(samples[4], " ");
+  EXPECT_EQ(file.mid(0, 3), QList<QByteArray>({"1536", "1332", "2520"}));
+  EXPECT_EQ(file[12], "Vertex: 0");
+  EXPECT_EQ(file[20759 - 11], "SEEK: 93689");
+}
+
+struct UsageCase {
+  std::string name;
+  QStringList arguments;
+  QString message;  // the first line on standard error, without "skyloom-cli: "
+};
+SKYLOOM_PRINT_CASE_BY_NAME(UsageCase)
+
+class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(WrongUsage, ExitsWithTwoSaysWhyAndDoesNothing) {
+  const QTemporaryDir folder;
+  SavePicture(WavesPicture(40, 30), folder.filePath("a.png"), "png");
+  SavePicture(WavesPicture(40, 30), folder.filePath("b.png"), "png");
+  const CliRun run = RunCli(GetParam().arguments, folder.path());
+  EXPECT_EQ(run.exit_code, 2);
+  ASSERT_FALSE(run.ErrorLines().isEmpty());
+  EXPECT_EQ(run.ErrorLines()[0], "skyloom-cli: " + GetParam().message);
+  EXPECT_TRUE(run.out.isEmpty());
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"a.png", "b.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, WrongUsage,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "no command given"},
+        UsageCase{"UnknownCommand", {"paint", "a.png"}, "there is no command \"paint\""},
+        UsageCase{"OptionBeforeCommand", {"-o", "x", "convert"}, "the command comes first, before -o"},
+        UsageCase{"UnknownOption", {"convert", "a.png", "--fast"}, "convert has no option --fast"},
+        UsageCase{"NoPicture", {"convert", "-j", "2"}, "convert needs at least one picture"},
+        UsageCase{"OutputForTwoPictures",
+                  {"convert", "a.png", "b.png", "-o", "x.BTG"},
+                  "-o names the output of one picture, but 2 are given; use -d for several"},
+        UsageCase{"OutputAndFolder", {"convert", "a.png", "-o", "x.BTG", "-d", "out"}, "-o and -d cannot be used together"},
+        UsageCase{"OutputForAFolder", {"convert", ".", "-o", "x.BTG"}, "-o names the output of one picture, but . is a folder; use -d"},
+        UsageCase{"StandardInputWithoutOutput", {"convert", "-"}, "a picture from standard input (-) needs -o to name its output"},
+        UsageCase{"NoWorkers", {"convert", "a.png", "-j", "0"}, "-j takes a whole number from 1 to 256, not \"0\""},
+        UsageCase{"WorkersNotANumber", {"convert", "a.png", "-jmany"}, "-j takes a whole number from 1 to 256, not \"many\""},
+        UsageCase{"MissingValue", {"convert", "a.png", "-d"}, "-d needs a value"},
+        UsageCase{"TraceOfTwoPictures",
+                  {"convert", "a.png", "b.png", "--trace-file", "t.txt"},
+                  "--trace-samples and --trace-file are for one picture, but 2 are given"},
+        UsageCase{"TraceOfAFolder", {"convert", ".", "--trace-samples", "t.txt"},
+                  "--trace-samples and --trace-file are for one picture, but 2 are found"},
+        UsageCase{"TwoOutputsToStandardOutput",
+                  {"convert", "a.png", "-o", "-", "--trace-file", "-"},
+                  "only one output can go to standard output (-)"},
+        UsageCase{"InspectWithoutFiles", {"inspect", "--trace"}, "inspect needs at least one background file"},
+        UsageCase{"SwitchWithValue", {"inspect", "--trace=yes", "x.BTG"}, "--trace takes no value"},
+        UsageCase{"RenderWithoutOutput", {"render", "x.BTG"}, "render needs -o to name the picture it writes"},
+        UsageCase{"RenderTwoFiles", {"render", "x.BTG", "y.BTG", "-o", "x.png"}, "render takes one background file, but 2 are given"},
+        UsageCase{"RenderUnknownFormat", {"render", "x.BTG", "-o", "x.doc"},
+                  "cannot tell the picture format of x.doc from its suffix; use .png or .svg"},
+        UsageCase{"ScaleTooLarge", {"render", "x.BTG", "-o", "x.png", "--scale", "9"},
+                  "--scale takes a whole number from 1 to 8, not \"9\""}),
+    CaseName{});
+
+struct HelpCase {
+  std::string name;
+  QStringList arguments;
+  QString first_line;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(HelpCase)
+
+class Help : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(Help, GoesToStandardOutputWithTheExitStatuses) {
+  const CliRun run = RunCli(GetParam().arguments);
+  EXPECT_EQ(run.exit_code, 0);
+  const QString text = QString::fromUtf8(run.out);
+  EXPECT_EQ(text.section(u'\n', 0, 0), GetParam().first_line);
+  EXPECT_TRUE(text.contains("Exit status:\n  0  ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\n  2  wrong usage")) << text.toStdString();
+  EXPECT_TRUE(run.err.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, Help,
+    ::testing::Values(HelpCase{"Overview", {"--help"}, "Usage: skyloom-cli COMMAND [OPTIONS] ARGUMENTS..."},
+                      HelpCase{"Convert", {"convert", "--help"}, "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]"},
+                      HelpCase{"ConvertOnAWrongLine", {"convert", "-j", "0", "-h"},
+                               "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]"},
+                      HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace]"},
+                      HelpCase{"Render", {"help", "render"},
+                               "Usage: skyloom-cli render FILE.BTG -o PICTURE [--wireframe] [--scale N]"}),
+    CaseName{});
+
+TEST(Version, NamesTheToolAndItsVersion) {
+  const CliRun run = RunCli({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "skyloom-cli 1.0\n");
+}
+
+}  // namespace
+}  // namespace skyloom::testing

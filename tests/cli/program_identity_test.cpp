@@ -1,0 +1,100 @@
+#include <QAction>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "mesh/mesh_store.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/test_files.h"
+#include "tests/support/app_fakes.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::testing {
+namespace {
+
+struct PictureCase {
+  std::string name;
+  QString file_name;
+  std::function<void(const QString& path)> write;
+  bool has_black_areas = false;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PictureCase)
+
+// The desktop program and skyloom-cli, each given the same picture: Load Image, Create
+// Background and Save Background in the main window, answered by a scripted file dialog, and
+// one convert. The files and both traces must be the same, byte for byte.
+class SameAsTheProgram : public ::testing::TestWithParam<PictureCase> {
+ protected:
+  static void SetUpTestSuite() { QStandardPaths::setTestModeEnabled(true); }
+
+  void Run(app::frmMain& window, const char* item) {
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+  }
+
+  QTemporaryDir folder_;
+};
+
+TEST_P(SameAsTheProgram, ConvertWritesTheFileAndTracesTheProgramSaves) {
+  const QString picture = folder_.filePath(GetParam().file_name);
+  GetParam().write(picture);
+  const QString saved_by_program = folder_.filePath("program.BTG");
+
+  auto store = std::make_unique<mesh::MeshStore>();
+  app::frmMain window(*store);
+  ScriptedChooser chooser({picture, saved_by_program});
+  RecordedMessages messages;
+  window.dlgCommonDialog().SetChooser(&chooser);
+  window.SetUserMessages(&messages);
+  Run(window, "mnuFileClose");
+  Run(window, "mnuEditUndo");
+  Run(window, "mnuFileSave");
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(u'\n').toStdString();
+
+  const CliRun run = RunCli({"convert", picture, "-o", folder_.filePath("cli.BTG"), "--trace-samples",
+                             folder_.filePath("samples.txt"), "--trace-file", folder_.filePath("file.txt")});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+
+  const QByteArray program_file = ReadWholeFile(saved_by_program);
+  EXPECT_EQ(ReadWholeFile(folder_.filePath("cli.BTG")), program_file);
+  EXPECT_EQ(ReadWholeFile(folder_.filePath("samples.txt")).toStdString(), window.SamplingTrace().JoinedText());
+  EXPECT_EQ(ReadWholeFile(folder_.filePath("file.txt")).toStdString(), window.FileTrace().JoinedText());
+  // Black areas leave holes: fewer than the 2520 triangles of the whole grid.
+  EXPECT_EQ(store->PolygonCount < 2520, GetParam().has_black_areas) << store->PolygonCount;
+  EXPECT_EQ(program_file.size(), 140 + 40 * 1332 + 16 * store->PolygonCount);
+}
+
+void SaveAs(const QImage& image, const char* format, const QString& path, int quality = -1) {
+  SavePicture(image, path, format, quality);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SameAsTheProgram,
+    ::testing::Values(
+        PictureCase{"SmallPngEnlarged", "small.png", [](const QString& p) { SaveAs(WavesPicture(320, 240), "png", p); }},
+        PictureCase{"OddSizedPpm", "odd.ppm", [](const QString& p) { SaveAs(WavesPicture(17, 13), "ppm", p); }},
+        PictureCase{"ExactSizeBmp", "exact.bmp", [](const QString& p) { SaveAs(WavesPicture(640, 480), "bmp", p); }},
+        PictureCase{"SquareJpegSqueezed", "square.jpg",
+                    [](const QString& p) { SaveAs(WavesPicture(1000, 1000), "jpg", p, 90); }},
+        // Large enough to be decoded at a reduced scale.
+        PictureCase{"LargeJpeg", "large.jpeg", [](const QString& p) { SaveAs(WavesPicture(2600, 1950), "jpg", p, 85); }},
+        PictureCase{"BlackAreasInAPng", "black.png",
+                    [](const QString& p) { SaveAs(PartlyBlackPicture(800, 600), "png", p); }, true},
+        PictureCase{"BlackAreasInAJpeg", "black.jpg",
+                    [](const QString& p) { SaveAs(PartlyBlackPicture(1280, 960), "jpg", p, 95); }, true},
+        PictureCase{"TransparentPngOverBlack", "clear.png",
+                    [](const QString& p) { SaveAs(TranslucentPicture(400, 300), "png", p); }, true},
+        PictureCase{"PictureNamedLikeAnother", "really-a-png.gif",
+                    [](const QString& p) { SaveAs(WavesPicture(300, 200), "png", p); }}),
+    CaseName{});
+
+}  // namespace
+}  // namespace skyloom::testing

@@ -1,0 +1,112 @@
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mesh/mesh_store.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/test_files.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::testing {
+namespace {
+
+// The square mesh: red (0, 0), green (20, 0), blue (0, 10), white (20, 10), drawn with its
+// vertices at the centres of pixels (5, 5), (25, 5), (5, 15) and (25, 15).
+class RenderTest : public ::testing::Test {
+ protected:
+  RenderTest() {
+    auto store = std::make_unique<mesh::MeshStore>();
+    FillSquareMesh(*store);
+    WriteWholeFile(Path("square.BTG"), ToByteArray(BackgroundBytes(*store)));
+  }
+
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+  CliRun Cli(const QStringList& arguments) const { return RunCli(arguments, folder_.path()); }
+
+  QImage Render(const QStringList& options) const {
+    const CliRun run = Cli(QStringList({"render", "square.BTG", "-o", "square.png"}) + options);
+    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    return QImage(Path("square.png"));
+  }
+
+  QTemporaryDir folder_;
+};
+
+struct PixelCase {
+  std::string name;
+  QStringList options;
+  int x, y;
+  QRgb expected;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PixelCase)
+
+class RenderedPixel : public RenderTest, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(RenderedPixel, HasTheShadedColour) {
+  const QImage image = Render(GetParam().options);
+  ASSERT_FALSE(image.isNull());
+  const QRgb pixel = image.pixel(GetParam().x, GetParam().y) | 0xFF000000u;
+  EXPECT_EQ(QColor(pixel).name().toStdString(), QColor(GetParam().expected).name().toStdString());
+}
+
+// Worked by hand: inside triangle (0, 1, 2) at X, Y the weights are 1 - X/20 - Y/10 for red,
+// X/20 for green and Y/10 for blue; 127.5 rounds to 128.
+INSTANTIATE_TEST_SUITE_P(
+    Square, RenderedPixel,
+    ::testing::Values(PixelCase{"RedCorner", {}, 5, 5, qRgb(255, 0, 0)},
+                      PixelCase{"GreenCorner", {}, 25, 5, qRgb(0, 255, 0)},
+                      PixelCase{"BlueCorner", {}, 5, 15, qRgb(0, 0, 255)},
+                      PixelCase{"WhiteCorner", {}, 25, 15, qRgb(255, 255, 255)},
+                      PixelCase{"HalfwayRedToGreen", {}, 15, 5, qRgb(128, 128, 0)},
+                      PixelCase{"InsideTheFirstTriangle", {}, 10, 10, qRgb(64, 64, 128)},
+                      PixelCase{"InsideTheSecondTriangle", {}, 22, 13, qRgb(166, 217, 204)},
+                      PixelCase{"LeftOfTheMesh", {}, 4, 10, qRgb(0, 0, 0)},
+                      PixelCase{"BelowTheMesh", {}, 15, 16, qRgb(0, 0, 0)},
+                      PixelCase{"FarCorner", {}, 639, 479, qRgb(0, 0, 0)},
+                      PixelCase{"WireAtACorner", {"--wireframe"}, 5, 5, qRgb(100, 100, 100)},
+                      PixelCase{"WireAlongTheTopEdge", {"--wireframe"}, 15, 5, qRgb(100, 100, 100)},
+                      PixelCase{"NoWireInside", {"--wireframe"}, 10, 10, qRgb(64, 64, 128)},
+                      // At scale 2 the red vertex lies at (11, 11); pixel (11, 11) is centred a
+                      // quarter pixel of the picture inside: weights 0.9625, 0.0125, 0.025.
+                      PixelCase{"ScaledNearTheRedCorner", {"--scale", "2"}, 11, 11, qRgb(245, 3, 6)},
+                      PixelCase{"ScaledLeftOfTheMesh", {"--scale", "2"}, 10, 11, qRgb(0, 0, 0)}),
+    CaseName{});
+
+TEST_F(RenderTest, ScaleMakesThePictureLarger) {
+  EXPECT_EQ(Render({}).size(), QSize(640, 480));
+  EXPECT_EQ(Render({"--scale", "3"}).size(), QSize(1920, 1440));
+}
+
+TEST_F(RenderTest, SvgFillsEachPolygonWithItsMeanColour) {
+  const CliRun run = Cli({"render", "square.BTG", "-o", "square.svg", "--scale", "2", "--wireframe"});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  const QString svg = QString::fromUtf8(ReadWholeFile(Path("square.svg")));
+  EXPECT_TRUE(svg.contains(R"(width="1280" height="960" viewBox="0 0 640 480")")) << svg.toStdString();
+  // Red, green and blue give 85 in each channel; blue, green and white give 85, 170 and 170.
+  EXPECT_TRUE(svg.contains(R"(<polygon points="5.5,5.5 25.5,5.5 5.5,15.5" fill="#555555" stroke="#555555"/>)"))
+      << svg.toStdString();
+  EXPECT_TRUE(svg.contains(R"(<polygon points="5.5,15.5 25.5,5.5 25.5,15.5" fill="#55aaaa" stroke="#55aaaa"/>)"))
+      << svg.toStdString();
+  EXPECT_TRUE(svg.contains(R"(stroke="#646464" stroke-width="0.5")")) << svg.toStdString();
+  EXPECT_EQ(svg.count("<line "), 6);
+}
+
+TEST_F(RenderTest, DamagedFileIsRefusedAndNothingIsWritten) {
+  QByteArray bytes = ReadWholeFile(Path("square.BTG"));
+  bytes.chop(1);
+  WriteWholeFile(Path("short.BTG"), bytes);
+  const CliRun run = Cli({"render", "short.BTG", "-o", "short.png"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: short.BTG: offset 331, BackAL: the file ends here, after 331 bytes, but its "
+                         "4 vertices and 2 polygons need 332 bytes"}));
+  EXPECT_FALSE(QFile::exists(Path("short.png")));
+}
+
+}  // namespace
+}  // namespace skyloom::testing
