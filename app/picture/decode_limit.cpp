@@ -12,11 +12,10 @@ constexpr qint64 kMebibyte = qint64{1} << 20;
 std::optional<LoadError> CheckDecodeMemory(QSize size, qint64 bytes_needed) {
   if (bytes_needed <= kDecodeMemoryLimit) return std::nullopt;
   return LoadError{LoadFailure::kTooLarge,
-                   QStringLiteral("The picture is too large: decoding its %1 x %2 pixels would need %3 MiB of memory, "
-                                  "more than the %4 MiB allowed")
+                   QStringLiteral("The picture is too large: decoding its %1 x %2 pixels would need more than the "
+                                  "%3 MiB of memory allowed")
                        .arg(size.width())
                        .arg(size.height())
-                       .arg((bytes_needed + kMebibyte - 1) / kMebibyte)
                        .arg(kDecodeMemoryLimit / kMebibyte)};
 }
 

@@ -9,8 +9,8 @@
 
 namespace skyloom::picture {
 
-// Memory for the 640 x 480 result and the stretching that makes it.
-inline constexpr qint64 kAreaBytes = qint64{kAreaWidth} * kAreaHeight * 4 * 2;
+// Memory for the copy that turns the stretched picture upright.
+inline constexpr qint64 kUprightBytes = qint64{kAreaWidth} * kAreaHeight * 4;
 
 // A too-large error when decoding a picture of `size` pixels needs more than kDecodeMemoryLimit bytes.
 [[nodiscard]] std::optional<LoadError> CheckDecodeMemory(QSize size, qint64 bytes_needed);

@@ -8,7 +8,9 @@
 #include <array>
 #include <memory>
 
+#include "app/picture/area_resampler.h"
 #include "app/picture/decode_limit.h"
+#include "app/picture/fit_to_area.h"
 #include "app/picture/jpeg_layout.h"
 #include "app/picture/orientation.h"
 
@@ -92,13 +94,13 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     return Damaged(QString::fromUtf8(tjGetErrorStr2(handle.get())));
   }
 
-  const bool turns_sideways = layout.orientation >= 5;
-  const QSize target = turns_sideways ? QSize(kAreaHeight, kAreaWidth) : QSize(kAreaWidth, kAreaHeight);
-  const JpegScale scale = ChooseJpegScale(width, height, target);
+  const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
+  const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
   const qint64 decoded_bytes = qint64{scale.size.width()} * scale.size.height() * kBytesPerPixel;
-  const qint64 turned_bytes = layout.orientation == 1 ? 0 : decoded_bytes;
-  if (auto error = CheckDecodeMemory(QSize(width, height), held_bytes + decoded_bytes + turned_bytes +
-                                                               WholeImageCoefficientBytes(layout) + kAreaBytes)) {
+  if (auto error = CheckDecodeMemory(QSize(width, height),
+                                     held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
+                                         AreaResampler::BytesNeeded(scale.size, StoredAreaSize(upright)) +
+                                         kUprightBytes)) {
     return *error;
   }
 
@@ -117,9 +119,9 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     }
   }
   if (cmyk) ConvertInvertedCmykToRgb(image);
-  QImage upright = ApplyExifOrientation(std::move(image), layout.orientation);
-  if (upright.isNull()) return OutOfMemory();
-  return upright;
+  QImage picture = FitToArea(image, upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
 }
 
 }  // namespace skyloom::picture

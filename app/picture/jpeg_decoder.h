@@ -23,10 +23,10 @@ struct JpegScale {
 [[nodiscard]] JpegScale ChooseJpegScale(int width, int height, QSize target);
 
 // Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
-// picture stands upright, and turns it upright. Refuses a stream that has lost its end, one the decoder
-// cannot read as it stands (its warnings about damaged data included), and one whose decoding would need
-// more than kDecodeMemoryLimit, counting the `held_bytes` that the stream already takes in memory.
-// The image is QImage::Format_RGB32 at the decoded size.
+// picture stands upright, and fits it to the area upright (see FitToArea). Refuses a stream that has lost
+// its end, one the decoder cannot read as it stands (its warnings about damaged data included), and one
+// whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` that the stream
+// already takes in memory.
 [[nodiscard]] std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes);
 
 }  // namespace skyloom::picture

@@ -2,33 +2,38 @@
 
 #include <QTransform>
 
+#include <utility>
+
 namespace skyloom::picture {
-namespace {
 
-// Qt turns clockwise for a positive angle, since y grows downwards.
-QImage TurnedClockwise(const QImage& image, int degrees) { return image.transformed(QTransform().rotate(degrees)); }
-
-}  // namespace
-
-QImage ApplyExifOrientation(QImage image, int orientation) {
+QImageIOHandler::Transformations ExifTransformation(int orientation) {
   switch (orientation) {
     case 2:
-      return std::move(image).mirrored(true, false);
+      return QImageIOHandler::TransformationMirror;
     case 3:
-      return std::move(image).mirrored(true, true);
+      return QImageIOHandler::TransformationRotate180;
     case 4:
-      return std::move(image).mirrored(false, true);
+      return QImageIOHandler::TransformationFlip;
     case 5:
-      return TurnedClockwise(std::move(image).mirrored(false, true), 90);
+      return QImageIOHandler::TransformationFlipAndRotate90;
     case 6:
-      return TurnedClockwise(image, 90);
+      return QImageIOHandler::TransformationRotate90;
     case 7:
-      return TurnedClockwise(std::move(image).mirrored(true, false), 90);
+      return QImageIOHandler::TransformationMirrorAndRotate90;
     case 8:
-      return TurnedClockwise(image, 270);
+      return QImageIOHandler::TransformationRotate270;
     default:
-      return image;
+      return QImageIOHandler::TransformationNone;
   }
+}
+
+QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transformation) {
+  const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+  const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+  if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
+  // Qt turns clockwise for a positive angle, since y grows downwards.
+  if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) image = image.transformed(QTransform().rotate(90));
+  return image;
 }
 
 }  // namespace skyloom::picture

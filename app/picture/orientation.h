@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 
 namespace skyloom::picture {
 
-// `image` turned and mirrored so that a picture stored with EXIF orientation `orientation` (1 to 8, see
-// ExifOrientation) stands upright. Orientations 5 to 8 swap width and height.
-[[nodiscard]] QImage ApplyExifOrientation(QImage image, int orientation);
+// What turns a picture stored with EXIF orientation `orientation` upright: 1 upright, 2 mirrored left to
+// right, 3 turned half round, 4 mirrored top to bottom, 5 transposed, 6 to be turned a quarter clockwise,
+// 7 transversed, 8 to be turned a quarter anticlockwise. Other values need nothing.
+[[nodiscard]] QImageIOHandler::Transformations ExifTransformation(int orientation);
+
+// `image` mirrored as `transformation` says and then, for Rotate90, turned a quarter clockwise: the order
+// in which Qt's image readers define these flags.
+[[nodiscard]] QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transformation);
 
 }  // namespace skyloom::picture

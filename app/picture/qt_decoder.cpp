@@ -6,26 +6,20 @@
 #include <QImageReader>
 #include <QString>
 
+#include "app/picture/area_resampler.h"
 #include "app/picture/decode_limit.h"
+#include "app/picture/fit_to_area.h"
 #include "app/picture/truncation.h"
 
 namespace skyloom::picture {
 namespace {
 
-constexpr qint64 kBytesPerAreaPixel = 4;
-
-// The decoded image, plus the 32-bit copy that PictureFromImage makes of any other format, plus the copy
-// that turning the picture upright makes.
-qint64 DecodingBytes(const QImageReader& reader, QSize size) {
-  const qint64 pixels = qint64{size.width()} * size.height();
+// The decoded image and the stretching of it; rows are converted one at a time.
+qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Transformations upright) {
   const QImage::Format format = reader.imageFormat();
   const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  const qint64 decoded = (pixels * bits + 7) / 8;
-  const bool converted_in_place = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                                  format == QImage::Format_ARGB32_Premultiplied;
-  const qint64 converted = converted_in_place ? 0 : pixels * kBytesPerAreaPixel;
-  const qint64 turned = reader.transformation() == QImageIOHandler::TransformationNone ? 0 : decoded;
-  return decoded + converted + turned;
+  const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
+  return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
 }
 
 }  // namespace
@@ -35,28 +29,35 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
                                              static_cast<qsizetype>(data.size()));
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return LoadError{LoadFailure::kCannotRead, buffer.errorString()};
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(true);
-  if (!reader.canRead()) {
+  const QByteArray format = QImageReader::imageFormat(&buffer);
+  if (format.isEmpty()) {
     return LoadError{LoadFailure::kNotPicture, QStringLiteral("The file is not a picture in any format this program reads")};
   }
+  const QString format_name = QString::fromLatin1(format.toUpper());
+  QImageReader reader(&buffer, format);
+  // The picture is turned upright after it is stretched, when it is small.
+  reader.setAutoTransform(false);
+  const QImageIOHandler::Transformations upright = reader.transformation();
   const QSize size = reader.size();
   if (size.isValid()) {
-    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(reader, size) + kAreaBytes)) return *error;
+    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(reader, size, upright) + kUprightBytes)) {
+      return *error;
+    }
   }
-  if (EndsBeforePicture(reader.format(), data)) {
-    return LoadError{LoadFailure::kTruncated, QStringLiteral("The file is truncated: the %1 data ends before the picture does")
-                                                  .arg(QString::fromLatin1(reader.format().toUpper()))};
+  if (EndsBeforePicture(format, data)) {
+    return LoadError{LoadFailure::kTruncated,
+                     QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
   }
   // The limit is the process's; the estimate above has already kept the decoding within it.
   QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
   QImage image = reader.read();
   if (image.isNull()) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged or incomplete (%2)")
-                                                .arg(QString::fromLatin1(reader.format().toUpper()), reader.errorString())};
+                                                .arg(format_name, reader.errorString())};
   }
-  return image;
+  QImage picture = FitToArea(image, upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
 }
 
 }  // namespace skyloom::picture

@@ -8,9 +8,11 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -236,34 +238,49 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
 
 namespace {
 
-quint32 Crc32(const QByteArray& bytes) {
-  quint32 crc = 0xFFFFFFFFu;
-  for (const char byte : bytes) {
-    crc ^= static_cast<unsigned char>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
 }
 
-QByteArray PngChunk(const char* type, const QByteArray& data) {
-  QByteArray chunk(4, '\0');
-  qToBigEndian(quint32(data.size()), chunk.data());
-  const QByteArray body = QByteArray(type) + data;
-  chunk.append(body);
-  QByteArray crc(4, '\0');
-  qToBigEndian(Crc32(body), crc.data());
-  return chunk + crc;
+// Kept free of objects with destructors, since libpng leaves it by longjmp.
+bool WriteInterlaced(png_structp png, png_infop info, const QImage& rgb, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
 }
 
 }  // namespace
 
-QByteArray PngHeaderOnly(int width, int height) {
-  QByteArray header(13, '\0');
-  qToBigEndian(quint32(width), header.data());
-  qToBigEndian(quint32(height), header.data() + 4);
-  header[8] = 8;  // bits per channel
-  header[9] = 2;  // RGB
-  return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", {}) + PngChunk("IEND", {});
+QByteArray EncodeInterlacedPng(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < rgb.height(); ++y) rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+  QByteArray bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &bytes, AppendPngBytes, nullptr);
+  EXPECT_TRUE(WriteInterlaced(png, info, rgb, rows.data()));
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+QByteArray BmpHeaderOnly(int width, int height) {
+  QByteArray bmp(54 + 16, '\0');
+  auto* data = reinterpret_cast<uchar*>(bmp.data());
+  data[0] = 'B';
+  data[1] = 'M';
+  qToLittleEndian(quint32(bmp.size()), data + 2);
+  qToLittleEndian(quint32(54), data + 10);
+  qToLittleEndian(quint32(40), data + 14);
+  qToLittleEndian(qint32(width), data + 18);
+  qToLittleEndian(qint32(height), data + 22);
+  qToLittleEndian(quint16(1), data + 26);
+  qToLittleEndian(quint16(24), data + 28);
+  return bmp;
 }
 
 QString FixtureFolder::Write(const QString& name, const QByteArray& bytes) {

@@ -43,8 +43,11 @@ inline constexpr QRgb kBottomRight = 0xFFD0C030;
 // `jpeg` with its first start-of-frame segment claiming `width` x `height` pixels.
 [[nodiscard]] QByteArray WithFrameSize(QByteArray jpeg, int width, int height);
 
-// The chunks of an 8-bit RGB PNG claiming `width` x `height` pixels, with no pixel data.
-[[nodiscard]] QByteArray PngHeaderOnly(int width, int height);
+// The header of a 24-bit BMP claiming `width` x `height` pixels, followed by a few bytes of pixels.
+[[nodiscard]] QByteArray BmpHeaderOnly(int width, int height);
+
+// An interlaced (Adam7) 8-bit RGB PNG of `image`, which Qt's writer cannot make.
+[[nodiscard]] QByteArray EncodeInterlacedPng(const QImage& image);
 
 // A temporary folder that writes fixture files.
 class FixtureFolder {

@@ -181,6 +181,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Ppm", [](const QImage& image) { return Encode(image, "ppm"); }, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// PNG comes in many pixel layouts; each gives the picture Qt makes of it, over black.
+struct PngLayoutCase {
+  const char* name;
+  std::function<QImage()> image;
+  std::function<QByteArray(const QImage&)> encode;
+};
+
+void PrintTo(const PngLayoutCase& row, std::ostream* out) { *out << row.name; }
+
+class PngLayoutTest : public ::testing::TestWithParam<PngLayoutCase> {};
+
+QImage OverBlack(const QImage& image) {
+  QImage expected = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < expected.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+    for (int x = 0; x < expected.width(); ++x) line[x] |= 0xFF000000u;
+  }
+  return expected.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_P(PngLayoutTest, GivesThePicturePixelForPixel) {
+  const QImage image = GetParam().image();
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("layout.png", GetParam().encode(image)));
+  ExpectAreaPicture(result);
+  EXPECT_EQ(result.picture, OverBlack(image));
+}
+
+QImage TranslucentNoise() {
+  QImage noise = testing::NoiseImage(640, 480, QImage::Format_ARGB32);
+  for (int y = 0; y < 480; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < 640; ++x) line[x] = (line[x] & 0x00FFFFFFu) | (QRgb(x * 255 / 639) << 24);
+  }
+  return noise;
+}
+
+QImage PaletteWithTransparentEntry() {
+  QImage indexed = testing::QuadrantImage(640, 480).convertToFormat(QImage::Format_Indexed8);
+  QList<QRgb> table = indexed.colorTable();
+  table[0] = qRgba(0xFF, 0xFF, 0xFF, 0);
+  indexed.setColorTable(table);
+  return indexed;
+}
+
+QByteArray QtPng(const QImage& image) { return Encode(image, "png"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PngLayoutTest,
+    ::testing::Values(
+        PngLayoutCase{"Rgb", [] { return testing::NoiseImage(640, 480); }, QtPng},
+        PngLayoutCase{"RgbWithAlpha", TranslucentNoise, QtPng},
+        PngLayoutCase{"PaletteWithTransparency", PaletteWithTransparentEntry, QtPng},
+        PngLayoutCase{"Grey", [] { return testing::NoiseImage(640, 480).convertToFormat(QImage::Format_Grayscale8); }, QtPng},
+        PngLayoutCase{"SixteenBitsPerChannel",
+                      [] { return testing::QuadrantImage(640, 480).convertToFormat(QImage::Format_RGBA64); }, QtPng},
+        PngLayoutCase{"Interlaced", [] { return testing::NoiseImage(640, 480); }, testing::EncodeInterlacedPng}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(PictureLoaderTest, AnimationShowsItsFirstFrame) {
   const QImage first = testing::QuadrantImage(64, 48);
   QImage second(64, 48, QImage::Format_RGB32);
@@ -304,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                        for (qsizetype at = png.size() / 2; at < png.size() / 2 + 16; ++at) png[at] = char(~png[at]);
                        return folder.Write("damaged.png", png);
                      },
-                     LoadFailure::kDamaged, "The PNG data is damaged or incomplete (Unable to read image data)"},
+                     LoadFailure::kDamaged, "The PNG data is damaged (IDAT: CRC error)"},
         BadInputCase{"TruncatedJpeg",
                      [](FixtureFolder& folder) { return folder.Write("cut.jpg", CutTo(SmallJpeg(), 0.6)); },
                      LoadFailure::kTruncated, "The file is truncated: the JPEG data ends before the picture does"},
@@ -325,23 +384,28 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FixtureFolder& folder) {
                        return folder.Write("cut.png", CutTo(Encode(testing::NoiseImage(64, 48), "png"), 0.6));
                      },
-                     LoadFailure::kDamaged, "The PNG data is damaged or incomplete (Unable to read image data)"},
-        // 40000 x 40000 pixels of 4 bytes, plus 2400 KiB for the area: 6 402 457 600 bytes.
-        BadInputCase{"TooLargePng",
-                     [](FixtureFolder& folder) { return folder.Write("huge.png", testing::PngHeaderOnly(40000, 40000)); },
+                     LoadFailure::kTruncated, "The file is truncated: the PNG data ends before the picture does"},
+        BadInputCase{"DamagedTiff",
+                     [](FixtureFolder& folder) {
+                       return folder.Write("cut.tif", CutTo(Encode(testing::NoiseImage(64, 48), "tiff"), 0.6));
+                     },
+                     LoadFailure::kDamaged, "The TIFF data is damaged or incomplete (Unable to read image data)"},
+        // Qt decodes these 268 435 456 pixels into 4 bytes each: the whole 1024 MiB before any stretching.
+        BadInputCase{"TooLargeBmp",
+                     [](FixtureFolder& folder) { return folder.Write("huge.bmp", testing::BmpHeaderOnly(16384, 16384)); },
                      LoadFailure::kTooLarge,
-                     "The picture is too large: decoding its 40000 x 40000 pixels would need 6106 MiB of memory, "
-                     "more than the 1024 MiB allowed"},
-        // Progressive 4:2:0 at 60000 x 60000: coefficients for 56 250 000 luma and 2 x 14 062 500 chroma
-        // blocks of 128 bytes, a 7500 x 7500 picture at 1/8 scale and the area: 11 027 457 600 bytes.
+                     "The picture is too large: decoding its 16384 x 16384 pixels would need more than the 1024 MiB "
+                     "of memory allowed"},
+        // Progressive coding keeps every coefficient: 10 800 000 000 bytes at this size.
         BadInputCase{"TooLargeProgressiveJpeg",
                      [](FixtureFolder& folder) {
-                       return folder.Write("huge.jpg",
-                                           testing::WithFrameSize(testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)), 60000, 60000));
+                       return folder.Write("huge.jpg", testing::WithFrameSize(
+                                                           testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)),
+                                                           60000, 60000));
                      },
                      LoadFailure::kTooLarge,
-                     "The picture is too large: decoding its 60000 x 60000 pixels would need 10517 MiB of memory, "
-                     "more than the 1024 MiB allowed"}),
+                     "The picture is too large: decoding its 60000 x 60000 pixels would need more than the 1024 MiB "
+                     "of memory allowed"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QtGlobal>
+
+#include <vector>
+
+namespace skyloom::picture {
+
+// Stretches a picture that arrives row by row, top to bottom, to a fixed size without keeping proportions.
+// Along a direction that shrinks, every target pixel is the average of the source area it covers; along
+// one that grows, it is interpolated between the two nearest source pixels. The source is read one row at
+// a time, so a picture never has to be in memory whole.
+class AreaResampler {
+ public:
+  // Where the colours sit in the bytes of a source pixel.
+  struct PixelLayout {
+    int bytes_per_pixel;
+    int red;
+    int green;
+    int blue;
+  };
+  // A QRgb in memory on this machine: premultiplied 0xAARRGGBB.
+  static const PixelLayout kQRgb;
+  // Three bytes red, green, blue.
+  static constexpr PixelLayout kRgb{3, 0, 1, 2};
+  // One byte of grey.
+  static constexpr PixelLayout kGrey{1, 0, 0, 0};
+
+  // The memory a resampler from `source` to `target` takes, the target picture included.
+  [[nodiscard]] static qint64 BytesNeeded(QSize source, QSize target, PixelLayout layout = kQRgb);
+
+  // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
+  AreaResampler(QSize source, QSize target, PixelLayout layout = kQRgb);
+
+  [[nodiscard]] bool IsValid() const { return !picture_.isNull(); }
+
+  // The next source row: source.width() pixels in the layout given, colours premultiplied by their
+  // alpha if they have one. Rows beyond source.height() are ignored.
+  void AddRow(const void* row);
+
+  // The target picture, QImage::Format_RGB32, each pixel the premultiplied average made opaque: the
+  // source as it looks over black. Complete once every source row has been added.
+  [[nodiscard]] QImage TakePicture() { return std::move(picture_); }
+
+ private:
+  // For each target position, the run of source positions it draws on and their weights.
+  struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> offset;  // into weight
+    std::vector<float> weight;
+  };
+  [[nodiscard]] static Taps MakeTaps(int source, int target);
+  // The same taps, all as long as the longest, so that the loop over them runs the same way every time.
+  [[nodiscard]] static Taps EvenTaps(const Taps& taps, int source);
+  [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
+
+  void FinishRow(int target_row);
+
+  QSize source_;
+  QSize target_;
+  PixelLayout layout_;
+  Taps columns_;
+  Taps rows_;
+  int open_rows_ = 0;                // target rows accumulated at the same time, at most
+  std::vector<float> sums_;          // open_rows_ rows of sums for every byte of a source row
+  int rows_added_ = 0;
+  int first_open_row_ = 0;           // the lowest target row not finished yet
+  int next_row_to_open_ = 0;
+  QImage picture_;
+};
+
+}  // namespace skyloom::picture

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+
+namespace skyloom::picture {
+
+// The size a picture stored with `transformation` must be stretched to so that it fills the area once
+// turned upright: the area's size, with width and height swapped for a quarter turn.
+[[nodiscard]] QSize StoredAreaSize(QImageIOHandler::Transformations transformation);
+
+// `image` (not null, any format) composited over black, stretched by AreaResampler to the stored area
+// size and then turned upright by `transformation`: kAreaWidth x kAreaHeight, QImage::Format_RGB32.
+// The image is converted to premultiplied pixels one row at a time, never as a whole. Null when there is
+// no memory for the work.
+[[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation);
+
+}  // namespace skyloom::picture

@@ -1,0 +1,128 @@
+// Path to the displayed 640 x 480 picture, for camera-sized JPEGs and a PNG, beside the bare decoders.
+//   bench_picture [benchmark options]   runs the benchmarks on pictures made in a temporary folder
+//                                        (or in $SKYLOOM_BENCH_PICTURES, kept between runs)
+//   bench_picture --write-fixtures DIR  writes the pictures to DIR and exits
+//   bench_picture --load FILE           loads FILE once and prints the memory the loader added
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/picture/jpeg_decoder.h"
+#include "app/picture/picture_loader.h"
+#include "bench/picture/decode_floors.h"
+#include "bench/picture/memory_meter.h"
+#include "bench/picture/photo_fixtures.h"
+
+namespace skyloom::bench {
+namespace {
+
+constexpr double kMebibyte = 1024.0 * 1024.0;
+
+void ReportMemory(benchmark::State& state, const MemoryMeter& meter) {
+  state.counters["heap_peak_MiB"] = double(meter.AddedHeapPeak()) / kMebibyte;
+  state.counters["resident_peak_MiB"] = double(meter.AddedResidentPeak()) / kMebibyte;
+}
+
+picture::LoadResult LoadOrFail(benchmark::State& state, const QString& path) {
+  picture::LoadResult result = picture::LoadPicture(path);
+  if (!result.IsLoaded()) state.SkipWithError(qPrintable(result.error->reason));
+  return result;
+}
+
+void LoadPicture(benchmark::State& state, const QString& path) {
+  {
+    const MemoryMeter meter;
+    if (!LoadOrFail(state, path).IsLoaded()) return;
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) {
+    picture::LoadResult result = picture::LoadPicture(path);
+    benchmark::DoNotOptimize(result.picture.constBits());
+  }
+}
+
+void DecodeJpegFloor(benchmark::State& state, const PhotoFixture& fixture) {
+  const picture::JpegScale scale =
+      picture::ChooseJpegScale(fixture.width, fixture.height, QSize(picture::kAreaWidth, picture::kAreaHeight));
+  state.SetLabel(std::to_string(scale.numerator) + "/" + std::to_string(scale.denominator));
+  {
+    const MemoryMeter meter;
+    if (DecodeJpegAtScale(fixture.path, scale.numerator, scale.denominator) < 0) {
+      state.SkipWithError("TurboJPEG cannot decode the picture");
+      return;
+    }
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeJpegAtScale(fixture.path, scale.numerator, scale.denominator));
+}
+
+void DecodePngFloor(benchmark::State& state, const QString& path, bool whole_image) {
+  {
+    const MemoryMeter meter;
+    if (DecodePng(path, whole_image) < 0) {
+      state.SkipWithError("libpng cannot decode the picture");
+      return;
+    }
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(DecodePng(path, whole_image));
+}
+
+void Register(const std::vector<PhotoFixture>& fixtures) {
+  for (const PhotoFixture& fixture : fixtures) {
+    const std::string name = fixture.name.toStdString();
+    const auto configure = [](benchmark::internal::Benchmark* benchmark) {
+      benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+    };
+    configure(benchmark::RegisterBenchmark(("LoadPicture/" + name).c_str(), LoadPicture, fixture.path));
+    if (fixture.name.endsWith(QLatin1String(".jpg"))) {
+      configure(benchmark::RegisterBenchmark(("TurboJpegFloor/" + name).c_str(), DecodeJpegFloor, fixture));
+    } else {
+      configure(benchmark::RegisterBenchmark(("LibpngFloorWholeImage/" + name).c_str(), DecodePngFloor, fixture.path, true));
+      configure(benchmark::RegisterBenchmark(("LibpngFloorRowByRow/" + name).c_str(), DecodePngFloor, fixture.path, false));
+    }
+  }
+}
+
+int LoadOnce(const char* path) {
+  const MemoryMeter meter;
+  const picture::LoadResult result = picture::LoadPicture(QFile::decodeName(path));
+  if (!result.IsLoaded()) {
+    std::fprintf(stderr, "bench_picture: %s: %s\n", path, qPrintable(result.error->reason));
+    return 1;
+  }
+  std::printf("%s: heap peak +%.1f MiB, resident peak +%.1f MiB\n", path, double(meter.AddedHeapPeak()) / kMebibyte,
+              double(meter.AddedResidentPeak()) / kMebibyte);
+  return 0;
+}
+
+}  // namespace
+}  // namespace skyloom::bench
+
+int main(int argc, char** argv) {
+  using namespace skyloom::bench;
+  if (argc == 3 && std::strcmp(argv[1], "--write-fixtures") == 0) {
+    for (const PhotoFixture& fixture : WritePhotoFixtures(QFile::decodeName(argv[2]))) {
+      std::printf("%s %dx%d\n", qPrintable(fixture.path), fixture.width, fixture.height);
+    }
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2]);
+
+  QTemporaryDir temporary;
+  const char* kept = std::getenv("SKYLOOM_BENCH_PICTURES");
+  const QString folder = kept != nullptr && *kept != '\0' ? QFile::decodeName(kept) : temporary.path();
+  Register(WritePhotoFixtures(folder));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
