@@ -129,8 +129,9 @@ int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
 
 qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout) {
   const Taps rows = MakeTaps(source.height(), target.height());
-  const qint64 sums = (qint64{MostOpenRows(rows, source.height())} * source.width() * layout.bytes_per_pixel +
-                      qint64{kPadding}) * qint64{sizeof(float)};
+  const qint64 sums =
+      (qint64{MostOpenRows(rows, source.height())} * source.width() * layout.bytes_per_pixel + qint64{kPadding}) *
+      qint64{sizeof(float)};
   const qint64 taps = (qint64{source.width()} + source.height()) * 4 * qint64{sizeof(float)};
   return sums + taps + qint64{target.width()} * target.height() * 4;
 }
@@ -176,7 +177,7 @@ void AreaResampler::FinishRow(int target_row) {
   const float* sums = &sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width()) * stride];
   auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(target_row));
   const int taps = columns_.count.front();
-  const auto stretch = layout_.red == 0 ? (layout_.green == 0 ? StretchRow<0, 0, 0> : StretchRow<0, 1, 2>)
+  const auto stretch = layout_.red == 0   ? (layout_.green == 0 ? StretchRow<0, 0, 0> : StretchRow<0, 1, 2>)
                        : layout_.red == 2 ? StretchRow<2, 1, 0>
                                           : StretchRow<1, 2, 3>;
   stretch(sums, stride, columns_.first.data(), taps, columns_.weight.data(), out, target_.width());

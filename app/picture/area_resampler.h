@@ -64,10 +64,10 @@ class AreaResampler {
   PixelLayout layout_;
   Taps columns_;
   Taps rows_;
-  int open_rows_ = 0;                // target rows accumulated at the same time, at most
-  std::vector<float> sums_;          // open_rows_ rows of sums for every byte of a source row
+  int open_rows_ = 0;        // target rows accumulated at the same time, at most
+  std::vector<float> sums_;  // open_rows_ rows of sums for every byte of a source row
   int rows_added_ = 0;
-  int first_open_row_ = 0;           // the lowest target row not finished yet
+  int first_open_row_ = 0;  // the lowest target row not finished yet
   int next_row_to_open_ = 0;
   QImage picture_;
 };

@@ -25,8 +25,7 @@ constexpr qint64 kBytesPerPixel = 4;
 // Warnings after which every pixel is still the picture's own.
 constexpr std::array<const char*, 4> kHarmlessWarnings = {
     "extraneous bytes before marker",  // stray bytes between segments, common in camera files
-    "unknown JFIF revision",
-    "Unknown Adobe color transform",
+    "unknown JFIF revision", "Unknown Adobe color transform",
     "bad ICC marker",  // colour profiles are not used
 };
 
@@ -80,7 +79,8 @@ JpegScale ChooseJpegScale(int width, int height, QSize target) {
 std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes) {
   const JpegLayout layout = ReadJpegLayout(data);
   if (!layout.complete) {
-    return LoadError{LoadFailure::kTruncated, QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};
+    return LoadError{LoadFailure::kTruncated,
+                     QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};
   }
   if (!layout.has_frame) return Damaged(QStringLiteral("it holds no picture frame"));
 
@@ -97,10 +97,9 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
   const qint64 decoded_bytes = qint64{scale.size.width()} * scale.size.height() * kBytesPerPixel;
-  if (auto error = CheckDecodeMemory(QSize(width, height),
-                                     held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
-                                         AreaResampler::BytesNeeded(scale.size, StoredAreaSize(upright)) +
-                                         kUprightBytes)) {
+  if (auto error = CheckDecodeMemory(
+          QSize(width, height), held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
+                                    AreaResampler::BytesNeeded(scale.size, StoredAreaSize(upright)) + kUprightBytes)) {
     return *error;
   }
 

@@ -25,7 +25,9 @@ bool IsStartOfFrame(unsigned char marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-bool IsProgressive(unsigned char marker) { return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE; }
+bool IsProgressive(unsigned char marker) {
+  return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
 
 std::size_t U16(std::span<const unsigned char> data, std::size_t offset) {
   return (std::size_t{data[offset]} << 8) | data[offset + 1];

@@ -32,7 +32,8 @@ QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transf
   const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
   if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
   // Qt turns clockwise for a positive angle, since y grows downwards.
-  if (transformation.testFlag(QImageIOHandler::TransformationRotate90)) image = image.transformed(QTransform().rotate(90));
+  if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+    image = image.transformed(QTransform().rotate(90));
   return image;
 }
 

@@ -45,9 +45,9 @@ std::optional<LoadError> PictureBytes::Read(QIODevice& device, qint64 memory_lim
     read_.resize(held + count);
     if (read_.size() > memory_limit) {
       read_.clear();
-      return LoadError{LoadFailure::kTooLarge,
-                       QStringLiteral("The file is larger than the %1 MiB a picture may take in memory")
-                           .arg(memory_limit >> 20)};
+      return LoadError{
+          LoadFailure::kTooLarge,
+          QStringLiteral("The file is larger than the %1 MiB a picture may take in memory").arg(memory_limit >> 20)};
     }
     // A stream with no data at hand may still be waiting for more; one that cannot wait has ended.
     if (count == 0 && !device.waitForReadyRead(-1)) break;

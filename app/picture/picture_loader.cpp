@@ -24,7 +24,8 @@ LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
 QImage PictureFromImage(QImage image) { return FitToArea(image, QImageIOHandler::TransformationNone); }
 
 LoadResult LoadPicture(const QString& path) {
-  if (QFileInfo(path).isDir()) return Failed({LoadFailure::kFolder, QStringLiteral("It is a folder, not a picture file")});
+  if (QFileInfo(path).isDir())
+    return Failed({LoadFailure::kFolder, QStringLiteral("It is a folder, not a picture file")});
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return Failed({LoadFailure::kCannotRead, file.errorString()});
   return LoadPicture(file);
@@ -36,7 +37,7 @@ LoadResult LoadPicture(QIODevice& device) {
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
   // JPEG and plain PNG have decoders of their own, for speed and memory; Qt's readers take the rest.
-  auto decoded = LooksLikeJpeg(data)       ? DecodeJpeg(data, bytes.HeldBytes())
+  auto decoded = LooksLikeJpeg(data)     ? DecodeJpeg(data, bytes.HeldBytes())
                  : IsSequentialPng(data) ? DecodePng(data, bytes.HeldBytes())
                                          : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));

@@ -47,7 +47,8 @@ struct LoadResult {
 // Loads the picture file at `path` as the picture area displays it. The format is recognised from the
 // content, never from the name; every format Qt's image readers know is accepted, the first frame of an
 // animation is taken, the EXIF orientation is applied, transparent pixels are put over black, and the
-// result is stretched to the area (see PictureFromImage). Large JPEGs are decoded at a reduced DCT scale.
+// result is stretched to the area (see PictureFromImage). JPEGs are decoded at the smallest DCT scale that
+// still covers the area, and PNGs row by row into the area picture, so neither costs a full-size decode.
 // A file that is missing, a folder, empty, not a picture, damaged, truncated or too large gives an error.
 [[nodiscard]] LoadResult LoadPicture(const QString& path);
 

@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/picture/area_resampler.h"
@@ -89,9 +90,11 @@ bool ReadRows(png_structp png, png_uint_32 height, bool has_alpha, unsigned char
 
 LoadError Failure(const PngSession& session) {
   if (session.ran_out) {
-    return {LoadFailure::kTruncated, QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
+    return {LoadFailure::kTruncated,
+            QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
   }
-  return {LoadFailure::kDamaged, QStringLiteral("The PNG data is damaged (%1)").arg(QString::fromUtf8(session.message))};
+  return {LoadFailure::kDamaged,
+          QStringLiteral("The PNG data is damaged (%1)").arg(QString::fromUtf8(session.message))};
 }
 
 struct ReadStructs {
@@ -130,8 +133,8 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   const QSize area(kAreaWidth, kAreaHeight);
   const qint64 row_bytes = qint64{width} * layout.bytes_per_pixel;
   // libpng keeps the current and the previous row, and this decoder one more.
-  if (auto error = CheckDecodeMemory(size, held_bytes + 3 * row_bytes + AreaResampler::BytesNeeded(size, area, layout) +
-                                               kUprightBytes)) {
+  if (auto error = CheckDecodeMemory(
+          size, held_bytes + 3 * row_bytes + AreaResampler::BytesNeeded(size, area, layout) + kUprightBytes)) {
     return *error;
   }
   // QRgb elements keep the row aligned for the 32-bit layout.

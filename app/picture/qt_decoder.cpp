@@ -25,13 +25,14 @@ qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Tr
 }  // namespace
 
 std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data, qint64 held_bytes) {
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
-                                             static_cast<qsizetype>(data.size()));
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return LoadError{LoadFailure::kCannotRead, buffer.errorString()};
   const QByteArray format = QImageReader::imageFormat(&buffer);
   if (format.isEmpty()) {
-    return LoadError{LoadFailure::kNotPicture, QStringLiteral("The file is not a picture in any format this program reads")};
+    return LoadError{LoadFailure::kNotPicture,
+                     QStringLiteral("The file is not a picture in any format this program reads")};
   }
   const QString format_name = QString::fromLatin1(format.toUpper());
   QImageReader reader(&buffer, format);
@@ -45,15 +46,17 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
     }
   }
   if (EndsBeforePicture(format, data)) {
-    return LoadError{LoadFailure::kTruncated,
-                     QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
+    return LoadError{
+        LoadFailure::kTruncated,
+        QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
   }
   // The limit is the process's; the estimate above has already kept the decoding within it.
   QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
   QImage image = reader.read();
   if (image.isNull()) {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged or incomplete (%2)")
-                                                .arg(format_name, reader.errorString())};
+    return LoadError{
+        LoadFailure::kDamaged,
+        QStringLiteral("The %1 data is damaged or incomplete (%2)").arg(format_name, reader.errorString())};
   }
   QImage picture = FitToArea(image, upright);
   if (picture.isNull()) return OutOfMemory();

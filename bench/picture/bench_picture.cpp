@@ -85,8 +85,10 @@ void Register(const std::vector<PhotoFixture>& fixtures) {
     if (fixture.name.endsWith(QLatin1String(".jpg"))) {
       configure(benchmark::RegisterBenchmark(("TurboJpegFloor/" + name).c_str(), DecodeJpegFloor, fixture));
     } else {
-      configure(benchmark::RegisterBenchmark(("LibpngFloorWholeImage/" + name).c_str(), DecodePngFloor, fixture.path, true));
-      configure(benchmark::RegisterBenchmark(("LibpngFloorRowByRow/" + name).c_str(), DecodePngFloor, fixture.path, false));
+      configure(
+          benchmark::RegisterBenchmark(("LibpngFloorWholeImage/" + name).c_str(), DecodePngFloor, fixture.path, true));
+      configure(
+          benchmark::RegisterBenchmark(("LibpngFloorRowByRow/" + name).c_str(), DecodePngFloor, fixture.path, false));
     }
   }
 }

@@ -66,8 +66,8 @@ std::int64_t DecodeJpegAtScale(const QString& path, int numerator, int denominat
   const int scaled_width = TJSCALED(width, factor);
   const int scaled_height = TJSCALED(height, factor);
   std::vector<unsigned char> pixels(std::size_t(scaled_width) * scaled_height * 4);
-  const int result = tjDecompress2(handle, mapped.data, size, pixels.data(), scaled_width, 0, scaled_height,
-                                   TJPF_BGRA, TJFLAG_LIMITSCANS);
+  const int result = tjDecompress2(handle, mapped.data, size, pixels.data(), scaled_width, 0, scaled_height, TJPF_BGRA,
+                                   TJFLAG_LIMITSCANS);
   tjDestroy(handle);
   return result == 0 ? std::int64_t{pixels[pixels.size() / 2]} : -1;
 }

@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Four into one: the plain mean.
         ResampleCase{"ShrinkToOne", {10, 20, 30, 40}, {25}},
         // Centres aligned: the source is sampled at 0 (clamped from -0.25), 0.25, 0.75 and 1 (from 1.25).
-        ResampleCase{"EnlargeTwice", {0, 200}, {0, 50, 150, 200}},
-        ResampleCase{"SameSize", {7, 8, 9}, {7, 8, 9}}),
+        ResampleCase{"EnlargeTwice", {0, 200}, {0, 50, 150, 200}}, ResampleCase{"SameSize", {7, 8, 9}, {7, 8, 9}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AreaResamplerLayoutTest, ColumnsAndRowsShrinkTogetherInEveryLayout) {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <span>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "app/picture/jpeg_decoder.h"
@@ -71,20 +71,20 @@ TEST_P(OrientationTest, PictureComesOutUpright) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orientations, OrientationTest,
-    ::testing::Values(OrientationCase{"Upright", 1, true, {320, 240}, "ABCD"},
-                      OrientationCase{"MirroredLeftToRight", 2, true, {320, 240}, "BADC"},
-                      OrientationCase{"HalfTurn", 3, true, {320, 240}, "DCBA"},
-                      OrientationCase{"MirroredTopToBottom", 4, true, {320, 240}, "CDAB"},
-                      OrientationCase{"Transposed", 5, true, {240, 320}, "ACBD"},
-                      OrientationCase{"QuarterClockwise", 6, true, {240, 320}, "CADB"},
-                      OrientationCase{"Transversed", 7, true, {240, 320}, "DBCA"},
-                      OrientationCase{"QuarterAnticlockwise", 8, true, {240, 320}, "BDAC"},
-                      OrientationCase{"QuarterClockwiseIntel", 6, false, {240, 320}, "CADB"},
-                      OrientationCase{"HalfTurnIntel", 3, false, {320, 240}, "DCBA"},
-                      OrientationCase{"QuarterClockwiseReducedScale", 6, true, {1500, 2000}, "CADB"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
+                         ::testing::Values(OrientationCase{"Upright", 1, true, {320, 240}, "ABCD"},
+                                           OrientationCase{"MirroredLeftToRight", 2, true, {320, 240}, "BADC"},
+                                           OrientationCase{"HalfTurn", 3, true, {320, 240}, "DCBA"},
+                                           OrientationCase{"MirroredTopToBottom", 4, true, {320, 240}, "CDAB"},
+                                           OrientationCase{"Transposed", 5, true, {240, 320}, "ACBD"},
+                                           OrientationCase{"QuarterClockwise", 6, true, {240, 320}, "CADB"},
+                                           OrientationCase{"Transversed", 7, true, {240, 320}, "DBCA"},
+                                           OrientationCase{"QuarterAnticlockwise", 8, true, {240, 320}, "BDAC"},
+                                           OrientationCase{"QuarterClockwiseIntel", 6, false, {240, 320}, "CADB"},
+                                           OrientationCase{"HalfTurnIntel", 3, false, {320, 240}, "DCBA"},
+                                           OrientationCase{
+                                               "QuarterClockwiseReducedScale", 6, true, {1500, 2000}, "CADB"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The smallest DCT scale that still covers the target, and the size it gives.
 struct ScaleCase {
@@ -108,17 +108,17 @@ TEST_P(JpegScaleTest, ChoosesTheSmallestCoveringScale) {
   EXPECT_EQ(scale.size, param.scaled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, JpegScaleTest,
-    ::testing::Values(ScaleCase{"Photo24Mp", {6000, 4000}, {640, 480}, 1, 8, {750, 500}},
-                      ScaleCase{"Photo12Mp", {4000, 3000}, {640, 480}, 1, 4, {1000, 750}},
-                      ScaleCase{"ExactlyTwiceTheArea", {1280, 960}, {640, 480}, 1, 2, {640, 480}},
-                      ScaleCase{"AreaSize", {640, 480}, {640, 480}, 1, 1, {640, 480}},
-                      ScaleCase{"Small", {320, 240}, {640, 480}, 1, 1, {320, 240}},
-                      ScaleCase{"Square", {1000, 1000}, {640, 480}, 3, 4, {750, 750}},
-                      ScaleCase{"ToBeTurnedSideways", {2000, 1500}, {480, 640}, 1, 2, {1000, 750}},
-                      ScaleCase{"TooShortForAnyReduction", {5000, 400}, {640, 480}, 1, 1, {5000, 400}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
+                         ::testing::Values(ScaleCase{"Photo24Mp", {6000, 4000}, {640, 480}, 1, 8, {750, 500}},
+                                           ScaleCase{"Photo12Mp", {4000, 3000}, {640, 480}, 1, 4, {1000, 750}},
+                                           ScaleCase{"ExactlyTwiceTheArea", {1280, 960}, {640, 480}, 1, 2, {640, 480}},
+                                           ScaleCase{"AreaSize", {640, 480}, {640, 480}, 1, 1, {640, 480}},
+                                           ScaleCase{"Small", {320, 240}, {640, 480}, 1, 1, {320, 240}},
+                                           ScaleCase{"Square", {1000, 1000}, {640, 480}, 3, 4, {750, 750}},
+                                           ScaleCase{"ToBeTurnedSideways", {2000, 1500}, {480, 640}, 1, 2, {1000, 750}},
+                                           ScaleCase{
+                                               "TooShortForAnyReduction", {5000, 400}, {640, 480}, 1, 1, {5000, 400}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JpegDecodeTest, ReducedScaleGivesThePictureOfAFullDecode) {
   const QByteArray jpeg = Encode(testing::SmoothPhoto(2560, 1920), "jpeg", 92);
@@ -152,7 +152,8 @@ TEST(JpegDecodeTest, CmykJpegGivesTheColoursQtShows) {
   const QImage expected = PictureFromImage(reader.read());
   int largest = 0;
   for (int y = 0; y < 480; y += 7) {
-    for (int x = 0; x < 640; x += 7) largest = std::max(largest, ChannelDistance(result.picture.pixel(x, y), expected.pixel(x, y)));
+    for (int x = 0; x < 640; x += 7)
+      largest = std::max(largest, ChannelDistance(result.picture.pixel(x, y), expected.pixel(x, y)));
   }
   EXPECT_LE(largest, 2);
 }
@@ -202,25 +203,74 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, JpegLayoutTest,
     ::testing::Values(
         // SOI, SOF0 1 x 1 grey, SOS, two data bytes with a stuffed FF 00 and a restart marker, EOI.
-        LayoutCase{"Minimal", Hex("FFD8" "FFC0000B08000100010101 1100" "FFDA000801010000 3F00" "12FF00FFD034" "FFD9"), true, 1},
-        LayoutCase{"EndOfImageBeforeAnyScan", Hex("FFD8" "FFC0000B080001000101011100" "FFD9"), false, 1},
-        LayoutCase{"ScanDataRunsOut", Hex("FFD8" "FFC0000B080001000101011100" "FFDA00080101000000 3F00" "1234FF00"), false, 1},
-        LayoutCase{"SegmentLongerThanTheFile", Hex("FFD8" "FFE1FFFF4578696600"), false, 1},
+        LayoutCase{"Minimal",
+                   Hex("FFD8"
+                       "FFC0000B08000100010101 1100"
+                       "FFDA000801010000 3F00"
+                       "12FF00FFD034"
+                       "FFD9"),
+                   true, 1},
+        LayoutCase{"EndOfImageBeforeAnyScan",
+                   Hex("FFD8"
+                       "FFC0000B080001000101011100"
+                       "FFD9"),
+                   false, 1},
+        LayoutCase{"ScanDataRunsOut",
+                   Hex("FFD8"
+                       "FFC0000B080001000101011100"
+                       "FFDA00080101000000 3F00"
+                       "1234FF00"),
+                   false, 1},
+        LayoutCase{"SegmentLongerThanTheFile",
+                   Hex("FFD8"
+                       "FFE1FFFF4578696600"),
+                   false, 1},
         LayoutCase{"FillBytesBeforeMarkers",
-                   Hex("FFD8" "FFFFFFC0000B080001000101011100" "FFDA000801010000003F00" "56FFFFFFD9"), true, 1},
+                   Hex("FFD8"
+                       "FFFFFFC0000B080001000101011100"
+                       "FFDA000801010000003F00"
+                       "56FFFFFFD9"),
+                   true, 1},
         // EXIF, big-endian, IFD0 with the orientation entry set to 6.
         LayoutCase{"ExifOrientation",
-                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100060000" "00000000"
-                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   Hex("FFD8"
+                       "FFE10022"
+                       "457869660000"
+                       "4D4D002A00000008"
+                       "0001"
+                       "011200030000000100060000"
+                       "00000000"
+                       "FFC0000B080001000101011100"
+                       "FFDA000801010000003F00"
+                       "00"
+                       "FFD9"),
                    true, 6},
         // The IFD offset points far past the segment: the orientation is not trusted.
         LayoutCase{"ExifDirectoryOutsideTheBlock",
-                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A0000FF00" "0001" "011200030000000100060000" "00000000"
-                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   Hex("FFD8"
+                       "FFE10022"
+                       "457869660000"
+                       "4D4D002A0000FF00"
+                       "0001"
+                       "011200030000000100060000"
+                       "00000000"
+                       "FFC0000B080001000101011100"
+                       "FFDA000801010000003F00"
+                       "00"
+                       "FFD9"),
                    true, 1},
         LayoutCase{"ExifOrientationOutOfRange",
-                   Hex("FFD8" "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100090000" "00000000"
-                       "FFC0000B080001000101011100" "FFDA000801010000003F00" "00" "FFD9"),
+                   Hex("FFD8"
+                       "FFE10022"
+                       "457869660000"
+                       "4D4D002A00000008"
+                       "0001"
+                       "011200030000000100090000"
+                       "00000000"
+                       "FFC0000B080001000101011100"
+                       "FFDA000801010000003F00"
+                       "00"
+                       "FFD9"),
                    true, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -12,8 +12,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -205,13 +205,13 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big
   };
   data[0] = data[1] = big_endian ? 'M' : 'I';
   put16(2, 42);
-  put32(4, 8);       // IFD0 right after the header
-  put16(8, 1);       // one entry
-  put16(10, 0x0112); // orientation
-  put16(12, 3);      // SHORT
-  put32(14, 1);      // one value
+  put32(4, 8);        // IFD0 right after the header
+  put16(8, 1);        // one entry
+  put16(10, 0x0112);  // orientation
+  put16(12, 3);       // SHORT
+  put32(14, 1);       // one value
   put16(18, quint16(orientation));
-  put32(22, 0);      // no further IFD
+  put32(22, 0);  // no further IFD
   QByteArray segment("\xFF\xE1", 2);
   const int length = 2 + 6 + int(tiff.size());
   segment.append(char(length >> 8));

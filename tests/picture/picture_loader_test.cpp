@@ -48,7 +48,8 @@ class StretchTest : public ::testing::TestWithParam<StretchCase> {};
 
 TEST_P(StretchTest, QuadrantsCoverTheirQuarterOfTheArea) {
   FixtureFolder folder;
-  const LoadResult result = LoadPicture(folder.Write("quadrants.png", Encode(testing::QuadrantImage(GetParam().size.width(), GetParam().size.height()), "png")));
+  const LoadResult result = LoadPicture(folder.Write(
+      "quadrants.png", Encode(testing::QuadrantImage(GetParam().size.width(), GetParam().size.height()), "png")));
   ExpectAreaPicture(result);
   const QImage& picture = result.picture;
   struct Probe {
@@ -56,9 +57,9 @@ TEST_P(StretchTest, QuadrantsCoverTheirQuarterOfTheArea) {
     QRgb color;
   };
   const Probe probes[] = {
-      {{0, 0}, kTopLeft},      {{639, 0}, kTopRight},     {{0, 479}, kBottomLeft},    {{639, 479}, kBottomRight},
-      {{160, 120}, kTopLeft},  {{480, 120}, kTopRight},   {{160, 360}, kBottomLeft},  {{480, 360}, kBottomRight},
-      {{315, 235}, kTopLeft},  {{324, 235}, kTopRight},   {{315, 244}, kBottomLeft},  {{324, 244}, kBottomRight},
+      {{0, 0}, kTopLeft},     {{639, 0}, kTopRight},   {{0, 479}, kBottomLeft},   {{639, 479}, kBottomRight},
+      {{160, 120}, kTopLeft}, {{480, 120}, kTopRight}, {{160, 360}, kBottomLeft}, {{480, 360}, kBottomRight},
+      {{315, 235}, kTopLeft}, {{324, 235}, kTopRight}, {{315, 244}, kBottomLeft}, {{324, 244}, kBottomRight},
   };
   for (const Probe& probe : probes) {
     EXPECT_LE(ChannelDistance(picture.pixel(probe.point), probe.color), 1)
@@ -102,7 +103,10 @@ TEST(PictureLoaderTest, TransparentPixelsAreShownOverBlack) {
   QImage image(640, 480, QImage::Format_ARGB32);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      image.setPixel(x, y, x < 200 ? qRgba(0xFF, 0xFF, 0xFF, 0x00) : x < 400 ? qRgba(0xFF, 0x00, 0x00, 0x80) : qRgba(0x11, 0x22, 0x33, 0xFF));
+      image.setPixel(x, y,
+                     x < 200   ? qRgba(0xFF, 0xFF, 0xFF, 0x00)
+                     : x < 400 ? qRgba(0xFF, 0x00, 0x00, 0x80)
+                               : qRgba(0x11, 0x22, 0x33, 0xFF));
     }
   }
   FixtureFolder folder;
@@ -171,7 +175,8 @@ TEST_P(FormatTest, QuadrantPictureLoads) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatTest,
     ::testing::Values(FormatCase{"Jpeg", [](const QImage& image) { return Encode(image, "jpeg", 95); }, 8},
-                      FormatCase{"ProgressiveJpeg", [](const QImage& image) { return testing::EncodeProgressiveJpeg(image); }, 12},
+                      FormatCase{"ProgressiveJpeg",
+                                 [](const QImage& image) { return testing::EncodeProgressiveJpeg(image); }, 12},
                       FormatCase{"Png", [](const QImage& image) { return Encode(image, "png"); }, 0},
                       FormatCase{"Bmp", [](const QImage& image) { return Encode(image, "bmp"); }, 0},
                       FormatCase{"Gif", [](const QImage& image) { return testing::EncodeGif({image}); }, 0},
@@ -234,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         PngLayoutCase{"Rgb", [] { return testing::NoiseImage(640, 480); }, QtPng},
         PngLayoutCase{"RgbWithAlpha", TranslucentNoise, QtPng},
         PngLayoutCase{"PaletteWithTransparency", PaletteWithTransparentEntry, QtPng},
-        PngLayoutCase{"Grey", [] { return testing::NoiseImage(640, 480).convertToFormat(QImage::Format_Grayscale8); }, QtPng},
+        PngLayoutCase{"Grey", [] { return testing::NoiseImage(640, 480).convertToFormat(QImage::Format_Grayscale8); },
+                      QtPng},
         PngLayoutCase{"SixteenBitsPerChannel",
                       [] { return testing::QuadrantImage(640, 480).convertToFormat(QImage::Format_RGBA64); }, QtPng},
         PngLayoutCase{"Interlaced", [] { return testing::NoiseImage(640, 480); }, testing::EncodeInterlacedPng}),
@@ -337,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                      LoadFailure::kCannotRead, "No such file or directory"},
         BadInputCase{"Folder", [](FixtureFolder& folder) { return folder.Root(); }, LoadFailure::kFolder,
                      "It is a folder, not a picture file"},
-        BadInputCase{"Empty", [](FixtureFolder& folder) { return folder.Write("empty.png", {}); },
-                     LoadFailure::kEmpty, "The file is empty"},
+        BadInputCase{"Empty", [](FixtureFolder& folder) { return folder.Write("empty.png", {}); }, LoadFailure::kEmpty,
+                     "The file is empty"},
         BadInputCase{"NotAPicture",
                      [](FixtureFolder& folder) { return folder.Write("notes.jpg", "Remember the milk.\n"); },
                      LoadFailure::kNotPicture, "The file is not a picture in any format this program reads"},
@@ -356,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                        const qsizetype middle = (ScanDataStart(jpeg) + jpeg.size()) / 2;
                        return folder.Write("damaged.jpg", jpeg.left(middle) + QByteArray("\xFF\xD9", 2));
                      },
-                     LoadFailure::kDamaged, "The JPEG data is damaged (Corrupt JPEG data: premature end of data segment)"},
+                     LoadFailure::kDamaged,
+                     "The JPEG data is damaged (Corrupt JPEG data: premature end of data segment)"},
         BadInputCase{"DamagedPng",
                      [](FixtureFolder& folder) {
                        QByteArray png = Encode(testing::NoiseImage(64, 48), "png");
@@ -391,17 +398,18 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      LoadFailure::kDamaged, "The TIFF data is damaged or incomplete (Unable to read image data)"},
         // Qt decodes these 268 435 456 pixels into 4 bytes each: the whole 1024 MiB before any stretching.
-        BadInputCase{"TooLargeBmp",
-                     [](FixtureFolder& folder) { return folder.Write("huge.bmp", testing::BmpHeaderOnly(16384, 16384)); },
-                     LoadFailure::kTooLarge,
-                     "The picture is too large: decoding its 16384 x 16384 pixels would need more than the 1024 MiB "
-                     "of memory allowed"},
+        BadInputCase{
+            "TooLargeBmp",
+            [](FixtureFolder& folder) { return folder.Write("huge.bmp", testing::BmpHeaderOnly(16384, 16384)); },
+            LoadFailure::kTooLarge,
+            "The picture is too large: decoding its 16384 x 16384 pixels would need more than the 1024 MiB "
+            "of memory allowed"},
         // Progressive coding keeps every coefficient: 10 800 000 000 bytes at this size.
         BadInputCase{"TooLargeProgressiveJpeg",
                      [](FixtureFolder& folder) {
-                       return folder.Write("huge.jpg", testing::WithFrameSize(
-                                                           testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)),
-                                                           60000, 60000));
+                       return folder.Write(
+                           "huge.jpg", testing::WithFrameSize(
+                                           testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)), 60000, 60000));
                      },
                      LoadFailure::kTooLarge,
                      "The picture is too large: decoding its 60000 x 60000 pixels would need more than the 1024 MiB "
