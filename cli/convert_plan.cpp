@@ -75,14 +75,16 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
       continue;
     }
     std::sort(found.begin(), found.end());
-    const QDir root(argument);
+    const QDir root(QFileInfo(argument).absoluteFilePath());
     for (const QString& path : found) {
       QString output;
       if (options.folder.isEmpty()) {
         output = OutputBeside(path);
       } else {
-        const QString relative_folder = QFileInfo(root.relativeFilePath(path)).path();
-        output = Join(Join(options.folder, relative_folder), BackgroundName(path));
+        const QString relative_folder = QFileInfo(root.relativeFilePath(QFileInfo(path).absoluteFilePath())).path();
+        const QString folder =
+            relative_folder == QLatin1String(".") ? options.folder : Join(options.folder, relative_folder);
+        output = Join(folder, BackgroundName(path));
       }
       candidates.push_back({path, output});
     }

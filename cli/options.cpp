@@ -136,6 +136,33 @@ std::optional<QString> CheckRender(RenderOptions& options, const QStringList& fi
   return std::nullopt;
 }
 
+// An option as written: "--name", "--name=value", "-n" or "-nvalue".
+struct OptionToken {
+  const OptionSpec* spec = nullptr;  // none for an unknown option
+  QString shown;                     // the option without its value, for messages
+  std::optional<QString> attached_value;
+};
+
+OptionToken Identify(const QString& argument, const std::vector<OptionSpec>& specs) {
+  OptionToken token;
+  if (argument.startsWith(QLatin1String("--"))) {
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+    token.shown = QStringLiteral("--") + name;
+    for (const OptionSpec& candidate : specs) {
+      if (candidate.long_name == name) token.spec = &candidate;
+    }
+    if (equals >= 0) token.attached_value = argument.mid(equals + 1);
+    return token;
+  }
+  token.shown = argument.left(2);
+  for (const OptionSpec& candidate : specs) {
+    if (!candidate.short_name.isNull() && candidate.short_name == argument[1]) token.spec = &candidate;
+  }
+  if (argument.size() > 2) token.attached_value = argument.mid(2);
+  return token;
+}
+
 ParseResult Wrong(const QString& sentence, std::optional<Command> command) {
   return ParseResult{std::nullopt, sentence, command};
 }
@@ -187,40 +214,17 @@ ParseResult ParseArguments(const QStringList& arguments) {
       options_ended = true;
       continue;
     }
-    const bool is_long = argument.startsWith(QLatin1String("--"));
-    const OptionSpec* spec = nullptr;
-    QString value;
-    bool has_value = false;
-    QString shown = argument;
-    if (is_long) {
-      const qsizetype equals = argument.indexOf(QLatin1Char('='));
-      const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-      shown = QStringLiteral("--") + name;
-      for (const OptionSpec& candidate : specs) {
-        if (candidate.long_name == name) spec = &candidate;
-      }
-      if (spec && equals >= 0) {
-        if (!spec->takes_value) return Wrong(QStringLiteral("%1 takes no value").arg(shown), command);
-        value = argument.mid(equals + 1);
-        has_value = true;
-      }
-    } else {
-      shown = argument.left(2);
-      for (const OptionSpec& candidate : specs) {
-        if (!candidate.short_name.isNull() && candidate.short_name == argument[1]) spec = &candidate;
-      }
-      if (spec && argument.size() > 2) {
-        if (!spec->takes_value) return Wrong(QStringLiteral("%1 takes no value").arg(shown), command);
-        value = argument.mid(2);
-        has_value = true;
-      }
+    const OptionToken token = Identify(argument, specs);
+    if (!token.spec) return Wrong(QStringLiteral("%1 has no option %2").arg(first, token.shown), command);
+    if (token.attached_value && !token.spec->takes_value) {
+      return Wrong(QStringLiteral("%1 takes no value").arg(token.shown), command);
     }
-    if (!spec) return Wrong(QStringLiteral("%1 has no option %2").arg(first, shown), command);
-    if (spec->takes_value && !has_value) {
-      if (k + 1 >= rest.size()) return Wrong(QStringLiteral("%1 needs a value").arg(shown), command);
+    QString value = token.attached_value.value_or(QString());
+    if (token.spec->takes_value && !token.attached_value) {
+      if (k + 1 >= rest.size()) return Wrong(QStringLiteral("%1 needs a value").arg(token.shown), command);
       value = rest[++k];
     }
-    if (auto error = spec->apply(run, value)) return Wrong(*error, command);
+    if (auto error = token.spec->apply(run, value)) return Wrong(*error, command);
   }
 
   std::optional<QString> error;

@@ -19,11 +19,13 @@ namespace {
 
 using Bytes = std::vector<std::byte>;
 
+enum class Reads { kServed, kFailed };
+
 // Serves `bytes` and records any read that would reach outside them, so an over-read shows
 // even in a build without assertions. It can also fail every read, like a failing disk.
 class WatchedSource final : public ByteSource {
  public:
-  explicit WatchedSource(const Bytes& bytes, bool fail_reads = false) : bytes_(bytes), fail_reads_(fail_reads) {}
+  explicit WatchedSource(const Bytes& bytes, Reads reads = Reads::kServed) : bytes_(bytes), reads_(reads) {}
 
   [[nodiscard]] std::int64_t Length() const override { return static_cast<std::int64_t>(bytes_.size()); }
   [[nodiscard]] SourceStatus ReadAt(std::int64_t offset, std::span<std::byte> out) override {
@@ -32,7 +34,7 @@ class WatchedSource final : public ByteSource {
       return SourceStatus::kFailed;
     }
     largest_read = std::max(largest_read, out.size());
-    if (fail_reads_) return SourceStatus::kFailed;
+    if (reads_ == Reads::kFailed) return SourceStatus::kFailed;
     std::memcpy(out.data(), bytes_.data() + offset, out.size());
     return SourceStatus::kDone;
   }
@@ -42,7 +44,7 @@ class WatchedSource final : public ByteSource {
 
  private:
   const Bytes& bytes_;
-  bool fail_reads_;
+  Reads reads_;
 };
 
 void PutLong(Bytes& bytes, std::size_t offset, std::int32_t value) {
@@ -127,7 +129,7 @@ TEST(BtgReader, MeshWithFractionalCoordinatesIsNotRebuilt) {
 
 TEST(BtgReader, FailingSourceIsReportedAsUnreadable) {
   const Bytes bytes = SquareFile();
-  WatchedSource source(bytes, /*fail_reads=*/true);
+  WatchedSource source(bytes, Reads::kFailed);
   const ReadResult result = ReadBackground(source);
   ASSERT_TRUE(result.problem.has_value());
   EXPECT_EQ(result.problem->kind, ProblemKind::kCannotRead);

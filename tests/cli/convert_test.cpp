@@ -52,7 +52,7 @@ TEST_F(ConvertTest, BadPictureAmongGoodOnesIsReportedAndTheOthersAreWritten) {
   Picture("first.png", "png");
   Picture("second.jpg", "jpg");
   Picture("third.bmp", "bmp");
-  WriteWholeFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+  WriteWholeFile(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG"));
 
   const CliRun run = Cli({"convert", "first.png", "broken.jpg", "second.jpg", "third.bmp", "-j", "3"});
 
