@@ -115,7 +115,9 @@ Options:
   -h, --help             this help
 
 The file is read and checked as inspect checks it; a file whose records cannot all be found
-is refused, one with unusual values (say, other light values) is drawn.
+is refused, one with unusual values (say, other light values) is drawn. A PNG is not drawn from
+a file whose polygons would cover the picture more than 64 times over, which only a damaged or
+hostile file does.
 
 Exit status:
   0  the picture was written

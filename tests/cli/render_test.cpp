@@ -108,5 +108,27 @@ TEST_F(RenderTest, DamagedFileIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(QFile::exists(Path("short.png")));
 }
 
+TEST_F(RenderTest, PolygonsPiledOverEachOtherAreNotDrawn) {
+  // 65 triangles that each cover the whole picture: more than 64 times its pixels to fill.
+  auto store = std::make_unique<mesh::MeshStore>();
+  store->VertexTable[0] = {-10000, -10000, 255, 0, 0, 255, 255};
+  store->VertexTable[1] = {100000, -10000, 0, 255, 0, 255, 255};
+  store->VertexTable[2] = {-10000, 100000, 0, 0, 255, 255, 255};
+  for (std::int32_t j = 0; j < 65; ++j) store->PolygonTable[j] = {0, 1, 2};
+  store->VertexCount = 3;
+  store->PolygonCount = 65;
+  WriteWholeFile(Path("piled.BTG"), ToByteArray(BackgroundBytes(*store)));
+
+  const CliRun run = Cli({"render", "piled.BTG", "-o", "piled.png"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: piled.BTG: Not drawn: its polygons cover the picture more than 64 times over"}));
+  EXPECT_FALSE(QFile::exists(Path("piled.png")));
+  store->PolygonCount = 64;
+  WriteWholeFile(Path("piled.BTG"), ToByteArray(BackgroundBytes(*store)));
+  EXPECT_EQ(Cli({"render", "piled.BTG", "-o", "piled.png"}).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace skyloom::testing
