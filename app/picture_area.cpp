@@ -1,5 +1,7 @@
 #include "app/picture_area.h"
 
+#include "app/picture/surface_picture.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -36,14 +38,7 @@ void PictureArea::paintEvent(QPaintEvent* event) {
 }
 
 void SetPicture(PictureArea& area, const QImage& picture) {
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  Q_ASSERT(rgb.width() == mesh::kPictureWidth && rgb.height() == mesh::kPictureHeight);
-  std::vector<mesh::RasterSurface::Pixel> pixels(std::size_t{mesh::kPictureWidth} * mesh::kPictureHeight);
-  for (int y = 0; y < mesh::kPictureHeight; ++y) {
-    const auto* row = reinterpret_cast<const mesh::RasterSurface::Pixel*>(rgb.constScanLine(y));
-    std::copy(row, row + mesh::kPictureWidth, pixels.begin() + std::ptrdiff_t{y} * mesh::kPictureWidth);
-  }
-  area.surface().SetPicture(pixels);
+  picture::SetSurfacePicture(area.surface(), picture);
   area.update();
 }
 

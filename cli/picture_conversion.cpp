@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/picture/picture_loader.h"
-#include "cli/area_picture.h"
+#include "app/picture/surface_picture.h"
 #include "app/save/save_background_file.h"
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
@@ -48,7 +48,7 @@ PictureConverter::PictureConverter() : surface_(mesh::Point{0, 0}) {}
 std::optional<QString> PictureConverter::Convert(const ConvertJob& job, ConversionTraces traces) {
   const picture::LoadResult loaded = LoadJobPicture(job.picture);
   if (!loaded.IsLoaded()) return loaded.error->reason;
-  SetAreaPicture(surface_, loaded.picture);
+  picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
   NoTrace no_sampling_trace;

@@ -1,12 +1,12 @@
-#include "cli/area_picture.h"
+#include "app/picture/surface_picture.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-namespace skyloom::cli {
+namespace skyloom::picture {
 
-void SetAreaPicture(mesh::RasterSurface& surface, const QImage& picture) {
+void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
   // RGB32 holds 0xFFRRGGBB pixels, the surface's own layout.
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   Q_ASSERT(rgb.width() == mesh::kPictureWidth && rgb.height() == mesh::kPictureHeight);
@@ -18,4 +18,4 @@ void SetAreaPicture(mesh::RasterSurface& surface, const QImage& picture) {
   surface.SetPicture(pixels);
 }
 
-}  // namespace skyloom::cli
+}  // namespace skyloom::picture
