@@ -12,7 +12,7 @@ namespace {
 
 // One option of a command. `apply` stores the value (empty for a switch) and returns an error
 // sentence, or nothing.
-struct OptionSpec {
+struct OptionRule {
   QChar short_name;  // null when there is none
   QString long_name;
   bool takes_value = false;
@@ -43,7 +43,7 @@ std::optional<QString> StorePath(QString& target, const QString& value, const QS
   return std::nullopt;
 }
 
-std::vector<OptionSpec> OptionsOf(Command command) {
+std::vector<OptionRule> OptionsOf(Command command) {
   switch (command) {
     case Command::kConvert:
       return {
@@ -138,26 +138,26 @@ std::optional<QString> CheckRender(RenderOptions& options, const QStringList& fi
 
 // An option as written: "--name", "--name=value", "-n" or "-nvalue".
 struct OptionToken {
-  const OptionSpec* spec = nullptr;  // none for an unknown option
+  const OptionRule* rule = nullptr;  // none for an unknown option
   QString shown;                     // the option without its value, for messages
   std::optional<QString> attached_value;
 };
 
-OptionToken Identify(const QString& argument, const std::vector<OptionSpec>& specs) {
+OptionToken Identify(const QString& argument, const std::vector<OptionRule>& rules) {
   OptionToken token;
   if (argument.startsWith(QLatin1String("--"))) {
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
     token.shown = QStringLiteral("--") + name;
-    for (const OptionSpec& candidate : specs) {
-      if (candidate.long_name == name) token.spec = &candidate;
+    for (const OptionRule& candidate : rules) {
+      if (candidate.long_name == name) token.rule = &candidate;
     }
     if (equals >= 0) token.attached_value = argument.mid(equals + 1);
     return token;
   }
   token.shown = argument.left(2);
-  for (const OptionSpec& candidate : specs) {
-    if (!candidate.short_name.isNull() && candidate.short_name == argument[1]) token.spec = &candidate;
+  for (const OptionRule& candidate : rules) {
+    if (!candidate.short_name.isNull() && candidate.short_name == argument[1]) token.rule = &candidate;
   }
   if (argument.size() > 2) token.attached_value = argument.mid(2);
   return token;
@@ -201,7 +201,7 @@ ParseResult ParseArguments(const QStringList& arguments) {
     return ParseResult{run, {}, command};
   }
 
-  const std::vector<OptionSpec> specs = OptionsOf(*command);
+  const std::vector<OptionRule> rules = OptionsOf(*command);
   QStringList positional;
   bool options_ended = false;
   for (qsizetype k = 0; k < rest.size(); ++k) {
@@ -214,17 +214,17 @@ ParseResult ParseArguments(const QStringList& arguments) {
       options_ended = true;
       continue;
     }
-    const OptionToken token = Identify(argument, specs);
-    if (!token.spec) return Wrong(QStringLiteral("%1 has no option %2").arg(first, token.shown), command);
-    if (token.attached_value && !token.spec->takes_value) {
+    const OptionToken token = Identify(argument, rules);
+    if (!token.rule) return Wrong(QStringLiteral("%1 has no option %2").arg(first, token.shown), command);
+    if (token.attached_value && !token.rule->takes_value) {
       return Wrong(QStringLiteral("%1 takes no value").arg(token.shown), command);
     }
     QString value = token.attached_value.value_or(QString());
-    if (token.spec->takes_value && !token.attached_value) {
+    if (token.rule->takes_value && !token.attached_value) {
       if (k + 1 >= rest.size()) return Wrong(QStringLiteral("%1 needs a value").arg(token.shown), command);
       value = rest[++k];
     }
-    if (auto error = token.spec->apply(run, value)) return Wrong(*error, command);
+    if (auto error = token.rule->apply(run, value)) return Wrong(*error, command);
   }
 
   std::optional<QString> error;
