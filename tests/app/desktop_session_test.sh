@@ -28,7 +28,7 @@ answer_dialog() {
   sleep 0.5
   xdotool type --delay 5 "$2"
   xdotool key Return
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
@@ -62,7 +62,7 @@ wait_for test -s "$work/white" || fail "Save Background wrote no file without an
 [ "$(file_size "$work/white")" = 93740 ] || fail "white has $(file_size "$work/white") bytes"
 
 menu f x
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -47,7 +47,7 @@ outer_frame() {
 close_program() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
   xdotool key alt+F4  # the window manager's close, as with the close box
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -66,16 +66,24 @@ expect_stored() {
 mkdir -p "$(dirname "$settings")"
 printf '[Settings]\nMainLeft=1935\nMainTop=1200\nMainWidth=10080\nMainHeight=9630\n' >"$settings"
 
+frame_is() { [ "$(outer_frame)" = "$1" ]; }
+
 start_program
-frame=$(outer_frame)
-[ "$frame" = "129,80 672x642" ] || fail "restored outer frame is $frame, expected 129,80 672x642"
+wait_for frame_is "129,80 672x642" || fail "restored outer frame is $(outer_frame), expected 129,80 672x642"
 close_program
 expect_stored "1935 1200 10080 9630"
 
 start_program
 xdotool windowmove "$window" 300 250
 xdotool windowsize "$window" 640 500
-sleep 0.5
+# Moved and resized once the frame no longer changes.
+settled_elsewhere() {
+  local before
+  before=$(outer_frame)
+  sleep 0.3
+  [ "$(outer_frame)" = "$before" ] && [ "$before" != "129,80 672x642" ]
+}
+wait_for settled_elsewhere || fail "the window did not move"
 moved=$(outer_frame)
 close_program
 read -r position size <<<"$moved"
@@ -83,8 +91,7 @@ left=${position%,*} top=${position#*,} width=${size%x*} height=${size#*x}
 expect_stored "$((left * 15)) $((top * 15)) $((width * 15)) $((height * 15))"
 
 start_program
-frame=$(outer_frame)
-[ "$frame" = "$moved" ] || fail "came back at $frame, left at $moved"
+wait_for frame_is "$moved" || fail "came back at $(outer_frame), left at $moved"
 close_program
 
 echo "passed: restored 129,80 672x642; moved to $moved, stored and restored"

@@ -25,9 +25,10 @@ fail() {
   exit 1
 }
 
-# Waits up to about ten seconds for a command to succeed.
+# Waits up to about thirty seconds for a command to succeed: on a new machine the first program
+# to start builds the font cache, and the tests run beside others.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
