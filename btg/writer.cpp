@@ -6,6 +6,7 @@
 
 #include "btg/records.h"
 #include "mesh/number_text.h"
+#include "mesh/trace_batch.h"
 
 namespace skyloom::btg {
 namespace {
@@ -22,42 +23,45 @@ std::int32_t ReadLong(std::span<const std::byte> bytes, std::size_t offset) {
   return static_cast<std::int32_t>(value);
 }
 
-void TraceVertex(mesh::TraceSink& trace, std::int32_t i, const BtgVertex& vertex) {
-  trace.AppendLine(mesh::NumberLine::Labelled("Vertex:", std::int64_t{i}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("X:", vertex.X).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("Y:", vertex.Y).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("R:", std::int64_t{vertex.R}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("G:", std::int64_t{vertex.G}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("B:", std::int64_t{vertex.B}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("AL:", std::int64_t{vertex.AL}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("BR:", std::int64_t{vertex.BR}).view());
+void TraceVertex(mesh::TraceBatch& trace, std::int32_t i, const BtgVertex& vertex) {
+  trace.Labelled("Vertex:", std::int64_t{i});
+  trace.Labelled("X:", vertex.X);
+  trace.Labelled("Y:", vertex.Y);
+  trace.Labelled("R:", std::int64_t{vertex.R});
+  trace.Labelled("G:", std::int64_t{vertex.G});
+  trace.Labelled("B:", std::int64_t{vertex.B});
+  trace.Labelled("AL:", std::int64_t{vertex.AL});
+  trace.Labelled("BR:", std::int64_t{vertex.BR});
 }
 
-void TracePolygon(mesh::TraceSink& trace, std::int32_t j, const BtgPolygon& polygon) {
-  trace.AppendLine(mesh::NumberLine::Labelled("Poly:", std::int64_t{j}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("V0:", std::int64_t{polygon.V0}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("V1:", std::int64_t{polygon.V1}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("V2:", std::int64_t{polygon.V2}).view());
+void TracePolygon(mesh::TraceBatch& trace, std::int32_t j, const BtgPolygon& polygon) {
+  trace.Labelled("Poly:", std::int64_t{j});
+  trace.Labelled("V0:", std::int64_t{polygon.V0});
+  trace.Labelled("V1:", std::int64_t{polygon.V1});
+  trace.Labelled("V2:", std::int64_t{polygon.V2});
 }
 
-void TraceTrailer(mesh::TraceSink& trace, const BtgTrailer& trailer) {
-  trace.AppendLine(mesh::NumberLine::Labelled("light X:", trailer.LightX).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("light Y:", trailer.LightY).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("light R:", std::int64_t{trailer.LightR}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("light G:", std::int64_t{trailer.LightG}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("light B:", std::int64_t{trailer.LightB}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("light AL:", std::int64_t{trailer.LightAL}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("Back R:", std::int64_t{trailer.BackR}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("Back G:", std::int64_t{trailer.BackG}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("Back B:", std::int64_t{trailer.BackB}).view());
-  trace.AppendLine(mesh::NumberLine::Labelled("Back AL:", std::int64_t{trailer.BackAL}).view());
+void TraceTrailer(mesh::TraceBatch& trace, const BtgTrailer& trailer) {
+  trace.Labelled("light X:", trailer.LightX);
+  trace.Labelled("light Y:", trailer.LightY);
+  trace.Labelled("light R:", std::int64_t{trailer.LightR});
+  trace.Labelled("light G:", std::int64_t{trailer.LightG});
+  trace.Labelled("light B:", std::int64_t{trailer.LightB});
+  trace.Labelled("light AL:", std::int64_t{trailer.LightAL});
+  trace.Labelled("Back R:", std::int64_t{trailer.BackR});
+  trace.Labelled("Back G:", std::int64_t{trailer.BackG});
+  trace.Labelled("Back B:", std::int64_t{trailer.BackB});
+  trace.Labelled("Back AL:", std::int64_t{trailer.BackAL});
 }
 
 WriteResult Failed(std::int64_t offset) { return WriteResult{WriteStatus::kSinkFailed, offset}; }
 
 }  // namespace
 
-WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::TraceSink& file_trace) {
+WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::TraceSink& file_sink) {
+  // The lines reach the sink in order as the records are written; a failed write flushes the
+  // lines of the records before it.
+  mesh::TraceBatch file_trace(file_sink);
   const std::int32_t vertices = store.VertexCount;
   const std::int32_t polygons = store.PolygonCount;
   assert(vertices >= 0 && vertices <= mesh::RowTable<mesh::VertexRow>::kRowCount);
@@ -67,7 +71,7 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::
   if (sink.Seek(kHeaderOffset) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   if (sink.Write(header) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   for (std::size_t offset : kTracedHeaderOffsets) {
-    file_trace.AppendLine(mesh::NumberLine::Plain(ReadLong(header, offset)).view());
+    file_trace.Plain(ReadLong(header, offset));
   }
 
   // Offsets 64 to 87 are skipped, not written: a new file reads zero there.
@@ -87,7 +91,7 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::
     TracePolygon(file_trace, j, polygon);
   }
 
-  file_trace.AppendLine(mesh::NumberLine::Labelled("SEEK:", sink.Position() + 1).view());
+  file_trace.Labelled("SEEK:", sink.Position() + 1);
 
   // The trailer starts four bytes early; its first four bytes are zero and so is the tail of
   // the record they cover, so the overlap changes nothing.

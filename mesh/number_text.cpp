@@ -3,31 +3,37 @@
 #include <cmath>
 
 namespace skyloom::mesh {
+namespace number_text {
 
-void NumberLine::AppendFloating(double value) {
-  const auto result = std::to_chars(text_.data() + size_, text_.data() + text_.size(), value);
-  size_ = static_cast<std::size_t>(result.ptr - text_.data());
+char* WriteLabelledFraction(char* out, std::string_view label, double value) {
+  assert(label.size() <= kMaxLabel);
+  out += label.copy(out, label.size());
+  if (!std::signbit(value)) *out++ = ' ';
+  return std::to_chars(out, out + kMaxNumber, value).ptr;
 }
 
-NumberLine NumberLine::Labelled(std::string_view label, double value) {
-  // Whole values well inside the 64-bit range print as integers; -0.0 prints as " 0".
-  if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e15) {
-    return Labelled(label, static_cast<std::int64_t>(value));
-  }
-  NumberLine line;
-  line.AppendLabel(label, !std::signbit(value));
-  line.AppendFloating(value);
-  return line;
+}  // namespace number_text
+
+namespace {
+
+template <typename Write>
+std::string Line(Write write) {
+  std::array<char, number_text::kMaxLine> text;
+  return std::string(text.data(), write(text.data()));
 }
 
-std::string PlainNumber(std::int64_t value) { return std::string(NumberLine::Plain(value).view()); }
+}  // namespace
+
+std::string PlainNumber(std::int64_t value) {
+  return Line([&](char* out) { return number_text::WritePlain(out, value); });
+}
 
 std::string LabelledNumber(std::string_view label, std::int64_t value) {
-  return std::string(NumberLine::Labelled(label, value).view());
+  return Line([&](char* out) { return number_text::WriteLabelled(out, label, value); });
 }
 
 std::string LabelledNumber(std::string_view label, double value) {
-  return std::string(NumberLine::Labelled(label, value).view());
+  return Line([&](char* out) { return number_text::WriteLabelled(out, label, value); });
 }
 
 }  // namespace skyloom::mesh

@@ -1,6 +1,7 @@
 #include "mesh/sampling.h"
 
 #include "mesh/number_text.h"
+#include "mesh/trace_batch.h"
 
 namespace skyloom::mesh {
 namespace {
@@ -23,6 +24,7 @@ std::int16_t ColorComponent(ColorValue color, std::int16_t which) {
 
 std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, TraceSink& sampling_trace) {
   const Point origin = DrawOrigin(surface);
+  TraceBatch trace(sampling_trace);
   std::int16_t n = 0;
   for (int y = 0; y <= kVerticalLimit; y += kVerticalStep) {
     for (int x = 0; x <= kHorizontalLimit; x += kHorizontalStep) {
@@ -34,11 +36,11 @@ std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, TraceSink& sa
       const std::int32_t red = ClampBlack(ColorComponent(sample, 0));
       const std::int32_t green = ClampBlack(ColorComponent(sample, 1));
       const std::int32_t blue = ClampBlack(ColorComponent(sample, 2));
-      sampling_trace.AppendLine(NumberLine::Plain(sample).view());
-      sampling_trace.AppendLine(NumberLine::Labelled("r:", std::int64_t{red}).view());
-      sampling_trace.AppendLine(NumberLine::Labelled("g:", std::int64_t{green}).view());
-      sampling_trace.AppendLine(NumberLine::Labelled("b:", std::int64_t{blue}).view());
-      sampling_trace.AppendLine(" ");
+      trace.Plain(sample);
+      trace.Labelled("r:", std::int64_t{red});
+      trace.Labelled("g:", std::int64_t{green});
+      trace.Labelled("b:", std::int64_t{blue});
+      trace.Text(" ");
 
       store.VertexTable[n] = {x, y, red, green, blue, kOpaqueBrightness, kOpaqueBrightness};
       ++n;

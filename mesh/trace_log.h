@@ -14,12 +14,13 @@ namespace skyloom::mesh {
 
 // Trace lines kept compactly, for a trace that grows by thousands of lines per command for the
 // whole run: the text of the lines, each ended by '\n', in large blocks that are never moved, and
-// where every 64th line starts. That costs about one byte per line beyond its text, and appending
-// never copies what is stored.
+// an index entry for each group of lines (at most 64 lines or 4 KiB of text). That costs about
+// one byte per line beyond its text, and appending never copies what is stored.
 class TraceLog final : public TraceSink {
  public:
   // A line holding '\n' is stored with spaces in its place; trace lines never hold one.
   void AppendLine(std::string_view line) override;
+  void AppendLines(std::string_view lines) override;
 
   // Appends every line of `other`, in order.
   void AppendAll(const TraceLog& other);
@@ -34,27 +35,32 @@ class TraceLog final : public TraceSink {
 
  private:
   static constexpr std::size_t kBlockSize = std::size_t{2} << 20;  // also the longest line + 1
+  static constexpr std::size_t kLinesPerGroup = 64;
+  static constexpr std::size_t kGroupText = 4096;
 
   struct FreeBlock {
     void operator()(char* block) const { std::free(block); }
   };
   using Block = std::unique_ptr<char[], FreeBlock>;
   [[nodiscard]] static Block NewBlock();
-  static constexpr std::size_t kLinesPerCheckpoint = 64;
 
-  struct Position {
+  // Lines first_line onwards lie one after the other from `offset` in `block`, up to the start
+  // of the next group.
+  struct Group {
+    std::size_t first_line;
     std::size_t block;
     std::size_t offset;
   };
-  [[nodiscard]] Position NextLine(Position line_start) const;
+
+  void StartBlock();
+  void StartGroup();
+  [[nodiscard]] std::size_t BlockFill(std::size_t block) const;
 
   std::vector<Block> blocks_;
-  [[nodiscard]] std::size_t Fill(std::size_t block) const;  // characters used in `block`
-
-  std::vector<std::size_t> block_fills_;  // characters used in each full block
-  char* cursor_ = nullptr;                // where the next line goes in the last block
+  std::vector<std::size_t> block_fills_;  // characters used in each block but the last
+  std::vector<Group> groups_;
+  char* cursor_ = nullptr;  // where the next line goes in the last block
   std::size_t free_in_block_ = 0;
-  std::vector<Position> checkpoints_;     // where lines 0, 64, 128, ... start
   std::size_t line_count_ = 0;
 };
 

@@ -8,7 +8,18 @@ namespace skyloom::mesh {
 class TraceSink {
  public:
   virtual ~TraceSink() = default;
+
   virtual void AppendLine(std::string_view line) = 0;
+
+  // Appends many lines at once: `lines` is their text, each line ended by '\n' (a last line
+  // without one counts as a line too).
+  virtual void AppendLines(std::string_view lines) {
+    while (!lines.empty()) {
+      const std::size_t end = lines.find('\n');
+      AppendLine(lines.substr(0, end));
+      lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    }
+  }
 };
 
 }  // namespace skyloom::mesh

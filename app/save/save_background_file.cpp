@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/save/save_file_sink.h"
 #include "btg/writer.h"
@@ -14,26 +13,22 @@
 namespace skyloom::app {
 namespace {
 
-// The lines of one save, held back until the file is in place. Replaying them line by line into
-// the trace is cheaper than merging a second trace log into it.
+// The lines of one save, held back until the file is in place, as the text of the lines.
 class PendingTrace final : public mesh::TraceSink {
  public:
   void AppendLine(std::string_view line) override {
     text_.append(line);
-    ends_.push_back(text_.size());
+    text_.push_back('\n');
+  }
+  void AppendLines(std::string_view lines) override {
+    text_.append(lines);
+    if (!lines.empty() && lines.back() != '\n') text_.push_back('\n');
   }
 
-  void AppendTo(mesh::TraceSink& trace) const {
-    std::size_t begin = 0;
-    for (std::size_t end : ends_) {
-      trace.AppendLine(std::string_view(text_).substr(begin, end - begin));
-      begin = end;
-    }
-  }
+  void AppendTo(mesh::TraceSink& trace) const { trace.AppendLines(text_); }
 
  private:
   std::string text_;
-  std::vector<std::size_t> ends_;
 };
 
 SaveResult Failure(SaveStatus status, const QString& path, const QString& reason) {

@@ -50,6 +50,7 @@ BENCHMARK(BM_WriteBackgroundFullMeshGrowingTrace)->Unit(benchmark::kMicrosecond)
 class DroppedLines final : public skyloom::mesh::TraceSink {
  public:
   void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
+  void AppendLines(std::string_view lines) override { benchmark::DoNotOptimize(lines.data()); }
 };
 
 void BM_WriteBackgroundFullMeshDroppingLines(benchmark::State& state) {

@@ -66,6 +66,7 @@ BENCHMARK(BM_CreateBackground)->Unit(benchmark::kMicrosecond);
 class NullTrace final : public TraceSink {
  public:
   void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
+  void AppendLines(std::string_view lines) override { benchmark::DoNotOptimize(lines.data()); }
 };
 
 // The same sampling with the trace formatted but not stored: the cost of keeping the lines.
