@@ -62,12 +62,7 @@ wait_for test -s "$work/white" || fail "Save Background wrote no file without an
 [ "$(file_size "$work/white")" = 93740 ] || fail "white has $(file_size "$work/white") bytes"
 
 menu f x
-for _ in $(seq 300); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "Exit did not end the program"
-wait "$program_pid" || fail "the program ended with status $?: $(cat "$work/program.log")"
+expect_program_ends "$program_pid" Exit
 test -s "$XDG_CONFIG_HOME/Skyloom/Skyloom.conf" || fail "Exit stored no placement"
 
 echo "passed: galaxy saved as 66188 bytes, white picture as 93740 bytes, Exit stored the placement"

@@ -47,12 +47,7 @@ outer_frame() {
 close_program() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1
   xdotool key alt+F4  # the window manager's close, as with the close box
-  for _ in $(seq 300); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window was closed"
-  wait "$program_pid" || fail "the program ended with status $?: $(cat "$work/program.log")"
+  expect_program_ends "$program_pid" "closing its window"
 }
 
 stored() { sed -n "s/^$1=//p" "$settings"; }

@@ -35,6 +35,17 @@ wait_for() {
   return 1
 }
 
+# Waits for the program with process id $1 to end after $2 (what should have ended it), and
+# checks that it ended well.
+expect_program_ends() {
+  for _ in $(seq 300); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$1" 2>/dev/null && fail "$2 did not end the program"
+  wait "$1" || fail "the program ended with status $?: $(cat "$work/program.log")"
+}
+
 # A free display number, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
