@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +11,6 @@
 #include <QPixmap>
 
 #include "app/about_box.h"
-#include <QGuiApplication>
-
 #include "app/builtin_pictures.h"
 #include "app/loaded_windows.h"
 #include "app/picture_area.h"
@@ -49,14 +48,13 @@ QLineEdit* AddTextBox(QWidget* parent, const char* name, QRect geometry, const Q
   return box;
 }
 
-QListView* AddHiddenList(QWidget* parent, const char* name, QRect geometry, TraceListModel* model) {
+void AddHiddenList(QWidget* parent, const char* name, QRect geometry, TraceListModel* model) {
   auto* list = new QListView(parent);
   list->setObjectName(QString::fromLatin1(name));
   list->setGeometry(geometry);
   list->setModel(model);
   list->setUniformItemSizes(true);
   list->hide();
-  return list;
 }
 
 // Shows the wait cursor while a long step runs on the user-interface thread.
@@ -96,18 +94,18 @@ void frmMain::BuildControls() {
   vertex_counter_ = AddTextBox(client, "Text1(2)", {8, 8, 97, 19}, QStringLiteral("Vertices:"));
   polygon_counter_ = AddTextBox(client, "Text1(3)", {8, 32, 97, 19}, QStringLiteral("Polygons:"));
 
-  image2_ = new QLabel(client);
-  image2_->setObjectName(QStringLiteral("Image2"));
-  image2_->setGeometry(112, 8, 537, 49);
-  image2_->setScaledContents(true);
-  image2_->setPixmap(QPixmap::fromImage(BuiltinBanner()));
+  auto* image2 = new QLabel(client);
+  image2->setObjectName(QStringLiteral("Image2"));
+  image2->setGeometry(112, 8, 537, 49);
+  image2->setScaledContents(true);
+  image2->setPixmap(QPixmap::fromImage(BuiltinBanner()));
 
   text2_ = AddTextBox(client, "Text2", {8, 64, 641, 19}, QStringLiteral("Image:"));
 
   list1_model_ = new TraceListModel(sampling_trace_, this);
   list2_model_ = new TraceListModel(file_trace_, this);
-  list1_ = AddHiddenList(client, "List1", {384, 88, 129, 17}, list1_model_);
-  list2_ = AddHiddenList(client, "List2", {512, 88, 137, 17}, list2_model_);
+  AddHiddenList(client, "List1", {384, 88, 129, 17}, list1_model_);
+  AddHiddenList(client, "List2", {512, 88, 137, 17}, list2_model_);
 
   image1_ = new PictureArea(client, kImage1TopLeft);
   SetPicture(*image1_, picture::PictureFromImage(BuiltinGalaxy()));

@@ -6,10 +6,7 @@
 #include "mesh/mesh_store.h"
 #include "mesh/trace_log.h"
 
-class QAction;
-class QLabel;
 class QLineEdit;
-class QListView;
 
 namespace skyloom::app {
 
@@ -56,10 +53,7 @@ class frmMain final : public QMainWindow {
 
   QLineEdit* vertex_counter_ = nullptr;   // Text1(2)
   QLineEdit* polygon_counter_ = nullptr;  // Text1(3)
-  QLabel* image2_ = nullptr;
   QLineEdit* text2_ = nullptr;
-  QListView* list1_ = nullptr;
-  QListView* list2_ = nullptr;
   TraceListModel* list1_model_ = nullptr;
   TraceListModel* list2_model_ = nullptr;
   PictureArea* image1_ = nullptr;

@@ -1,9 +1,9 @@
 #include "app/picture_area.h"
 
-#include "app/picture/surface_picture.h"
-
 #include <QImage>
 #include <QPainter>
+
+#include "app/picture/surface_picture.h"
 
 namespace skyloom::app {
 namespace {

@@ -28,6 +28,7 @@ class NoCounterBoxes final : public mesh::CounterBoxes {
 class NoTrace final : public mesh::TraceSink {
  public:
   void AppendLine(std::string_view) override {}
+  void AppendLines(std::string_view) override {}
 };
 
 picture::LoadResult LoadJobPicture(const QString& picture) {
@@ -51,13 +52,12 @@ std::optional<QString> PictureConverter::Convert(const ConvertJob& job, Conversi
   picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
-  NoTrace no_sampling_trace;
-  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<mesh::TraceSink&>(no_sampling_trace),
+  NoTrace no_trace;
+  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<mesh::TraceSink&>(no_trace),
                          counters);
 
-  mesh::TraceLog unused_file_trace;
-  mesh::TraceLog& file_trace = traces.file ? *traces.file : unused_file_trace;
-  if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(file_trace);
+  if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(traces.file);
+  mesh::TraceSink& file_trace = traces.file ? *traces.file : static_cast<mesh::TraceSink&>(no_trace);
 
   const QString folder = QFileInfo(job.output).path();
   if (!QDir().mkpath(folder)) return QStringLiteral("Cannot make the folder %1 for %2").arg(folder, job.output);
@@ -66,18 +66,19 @@ std::optional<QString> PictureConverter::Convert(const ConvertJob& job, Conversi
   return std::nullopt;
 }
 
-std::optional<QString> PictureConverter::SaveToStandardOutput(mesh::TraceLog& file_trace) {
+std::optional<QString> PictureConverter::SaveToStandardOutput(mesh::TraceLog* file_trace) {
   btg::MemorySink sink;
   mesh::TraceLog written_trace;
+  NoTrace no_trace;
   // A memory sink cannot fail.
-  (void)btg::WriteBackground(store_, sink, written_trace);
+  (void)btg::WriteBackground(store_, sink, file_trace ? static_cast<mesh::TraceSink&>(written_trace) : no_trace);
   const auto& bytes = sink.Bytes();
   QString reason;
   if (!WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason) ||
       !FlushStandardOutput(reason)) {
     return QStringLiteral("Cannot write to standard output: %1").arg(reason);
   }
-  file_trace.AppendAll(written_trace);
+  if (file_trace) file_trace->AppendAll(written_trace);
   return std::nullopt;
 }
 

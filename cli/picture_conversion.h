@@ -30,7 +30,8 @@ class PictureConverter {
   [[nodiscard]] std::optional<QString> Convert(const ConvertJob& job, ConversionTraces traces);
 
  private:
-  [[nodiscard]] std::optional<QString> SaveToStandardOutput(mesh::TraceLog& file_trace);
+  // `file_trace` may be null; the lines are appended only once the whole file is written out.
+  [[nodiscard]] std::optional<QString> SaveToStandardOutput(mesh::TraceLog* file_trace);
 
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;

@@ -40,11 +40,11 @@ SaveResult Failure(SaveStatus status, const QString& path, const QString& reason
 
 }  // namespace
 
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceLog& file_trace) {
+SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceSink& file_trace) {
   return SaveBackgroundFile(store, path, file_trace, std::nullopt);
 }
 
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceLog& file_trace,
+SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceSink& file_trace,
                               std::optional<qint64> free_bytes) {
   if (path.isEmpty()) return Failure(SaveStatus::kCannotOpen, path, QStringLiteral("no file name was given"));
   // Never fall back to writing the target in place: a failure would leave it half overwritten.

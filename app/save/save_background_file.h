@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "mesh/mesh_store.h"
-#include "mesh/trace_log.h"
+#include "mesh/trace_sink.h"
 
 namespace skyloom::app {
 
@@ -31,10 +31,10 @@ struct [[nodiscard]] SaveResult {
 // is added). The file is written beside the target and replaces it only once complete, so it is
 // always exactly the new content; a failed save leaves any file at `path` as it was and no
 // temporary file behind. The save's trace lines reach `file_trace` only when it succeeded.
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceLog& file_trace);
+SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceSink& file_trace);
 
 // As above on a device with only `free_bytes` of room, so that tests can fill the disk.
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceLog& file_trace,
+SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, mesh::TraceSink& file_trace,
                               std::optional<qint64> free_bytes);
 
 }  // namespace skyloom::app
