@@ -50,8 +50,12 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
         LoadFailure::kTruncated,
         QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
   }
-  // The limit is the process's; the estimate above has already kept the decoding within it.
-  QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
+  // The limit is the process's, set once even when several workers load at the same time; the
+  // estimate above has already kept the decoding within it.
+  [[maybe_unused]] static const bool limit_set = [] {
+    QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
+    return true;
+  }();
   QImage image = reader.read();
   if (image.isNull()) {
     return LoadError{
