@@ -14,9 +14,9 @@
 #include "app/builtin_pictures.h"
 #include "app/loaded_windows.h"
 #include "app/picture_area.h"
-#include "app/picture/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "app/placement.h"
-#include "app/save/save_background_file.h"
+#include "save/save_background_file.h"
 #include "app/startup_count.h"
 #include "app/trace_list_model.h"
 #include "app/user_messages.h"
@@ -183,7 +183,7 @@ void frmMain::SaveBackground() {
   const QString path = common_dialog_->ShowSave();
   if (path.isEmpty()) return;
 
-  const SaveResult saved = SaveBackgroundFile(store_, path, file_trace_);
+  const save::SaveResult saved = save::SaveBackgroundFile(store_, path, file_trace_);
   list2_model_->ShowAppendedLines();
   if (!saved.Saved()) messages_->ShowError(this, saved.message);
 }

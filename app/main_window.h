@@ -4,7 +4,7 @@
 
 #include "app/common_dialog.h"
 #include "mesh/mesh_store.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 class QLineEdit;
 
@@ -32,8 +32,8 @@ class frmMain final : public QMainWindow {
 
   [[nodiscard]] CommonDialog& dlgCommonDialog() { return *common_dialog_; }
   [[nodiscard]] PictureArea& Image1() { return *image1_; }
-  [[nodiscard]] const mesh::TraceLog& SamplingTrace() const { return sampling_trace_; }
-  [[nodiscard]] const mesh::TraceLog& FileTrace() const { return file_trace_; }
+  [[nodiscard]] const trace::TraceLog& SamplingTrace() const { return sampling_trace_; }
+  [[nodiscard]] const trace::TraceLog& FileTrace() const { return file_trace_; }
 
   // Replaces how failures are told to the user, for tests.
   void SetUserMessages(UserMessages* messages) { messages_ = messages; }
@@ -48,8 +48,8 @@ class frmMain final : public QMainWindow {
   void RunUnloadStep();
 
   mesh::MeshStore& store_;
-  mesh::TraceLog sampling_trace_;
-  mesh::TraceLog file_trace_;
+  trace::TraceLog sampling_trace_;
+  trace::TraceLog file_trace_;
 
   QLineEdit* vertex_counter_ = nullptr;   // Text1(2)
   QLineEdit* polygon_counter_ = nullptr;  // Text1(3)

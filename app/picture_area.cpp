@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/picture/surface_picture.h"
+#include "picture/surface_picture.h"
 
 namespace skyloom::app {
 namespace {

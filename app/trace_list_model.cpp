@@ -2,7 +2,7 @@
 
 namespace skyloom::app {
 
-TraceListModel::TraceListModel(const mesh::TraceLog& log, QObject* parent)
+TraceListModel::TraceListModel(const trace::TraceLog& log, QObject* parent)
     : QAbstractListModel(parent), log_(log), shown_rows_(static_cast<int>(log.LineCount())) {}
 
 int TraceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_rows_; }

@@ -2,14 +2,14 @@
 
 #include <QAbstractListModel>
 
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 namespace skyloom::app {
 
 // Shows a trace log in a list control without one item object per line.
 class TraceListModel final : public QAbstractListModel {
  public:
-  TraceListModel(const mesh::TraceLog& log, QObject* parent);
+  TraceListModel(const trace::TraceLog& log, QObject* parent);
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -18,7 +18,7 @@ class TraceListModel final : public QAbstractListModel {
   void ShowAppendedLines();
 
  private:
-  const mesh::TraceLog& log_;
+  const trace::TraceLog& log_;
   int shown_rows_ = 0;
 };
 

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "btg/records.h"
-#include "mesh/number_text.h"
-#include "mesh/trace_batch.h"
+#include "trace/number_text.h"
+#include "trace/trace_batch.h"
 
 namespace skyloom::btg {
 namespace {
@@ -23,7 +23,7 @@ std::int32_t ReadLong(std::span<const std::byte> bytes, std::size_t offset) {
   return static_cast<std::int32_t>(value);
 }
 
-void TraceVertex(mesh::TraceBatch& trace, std::int32_t i, const BtgVertex& vertex) {
+void TraceVertex(trace::TraceBatch& trace, std::int32_t i, const BtgVertex& vertex) {
   trace.Labelled("Vertex:", std::int64_t{i});
   trace.Labelled("X:", vertex.X);
   trace.Labelled("Y:", vertex.Y);
@@ -34,14 +34,14 @@ void TraceVertex(mesh::TraceBatch& trace, std::int32_t i, const BtgVertex& verte
   trace.Labelled("BR:", std::int64_t{vertex.BR});
 }
 
-void TracePolygon(mesh::TraceBatch& trace, std::int32_t j, const BtgPolygon& polygon) {
+void TracePolygon(trace::TraceBatch& trace, std::int32_t j, const BtgPolygon& polygon) {
   trace.Labelled("Poly:", std::int64_t{j});
   trace.Labelled("V0:", std::int64_t{polygon.V0});
   trace.Labelled("V1:", std::int64_t{polygon.V1});
   trace.Labelled("V2:", std::int64_t{polygon.V2});
 }
 
-void TraceTrailer(mesh::TraceBatch& trace, const BtgTrailer& trailer) {
+void TraceTrailer(trace::TraceBatch& trace, const BtgTrailer& trailer) {
   trace.Labelled("light X:", trailer.LightX);
   trace.Labelled("light Y:", trailer.LightY);
   trace.Labelled("light R:", std::int64_t{trailer.LightR});
@@ -58,10 +58,10 @@ WriteResult Failed(std::int64_t offset) { return WriteResult{WriteStatus::kSinkF
 
 }  // namespace
 
-WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::TraceSink& file_sink) {
+WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, trace::TraceSink& file_sink) {
   // The lines reach the sink in order as the records are written; a failed write flushes the
   // lines of the records before it.
-  mesh::TraceBatch file_trace(file_sink);
+  trace::TraceBatch file_trace(file_sink);
   const std::int32_t vertices = store.VertexCount;
   const std::int32_t polygons = store.PolygonCount;
   assert(vertices >= 0 && vertices <= mesh::RowTable<mesh::VertexRow>::kRowCount);

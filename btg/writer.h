@@ -4,7 +4,7 @@
 
 #include "btg/byte_sink.h"
 #include "mesh/mesh_store.h"
-#include "mesh/trace_sink.h"
+#include "trace/trace_sink.h"
 
 namespace skyloom::btg {
 
@@ -27,6 +27,6 @@ struct [[nodiscard]] WriteResult {
 // Stops at the first seek or write the sink fails; lines of records already written stay in
 // `file_trace`, so a caller that must not trace a failed save collects them apart.
 // Precondition: both counts in 0 to 100001, the rows of the tables.
-WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, mesh::TraceSink& file_trace);
+WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, trace::TraceSink& file_trace);
 
 }  // namespace skyloom::btg

@@ -15,13 +15,13 @@
 #include "cli/convert_progress.h"
 #include "cli/picture_conversion.h"
 #include "cli/terminal.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 namespace skyloom::cli {
 namespace {
 
 // Writes the lines of `trace` to `path` ("-" for standard output), each ended by a line end.
-std::optional<QString> WriteTrace(const mesh::TraceLog& trace, const QString& path) {
+std::optional<QString> WriteTrace(const trace::TraceLog& trace, const QString& path) {
   const std::string text = trace.JoinedText();
   QString reason;
   if (path == QLatin1String(kStandardStream)) {
@@ -58,8 +58,8 @@ ExitStatus RunConvert(const ConvertOptions& options) {
 
   // Traces are only asked for with a single picture, so only one worker ever fills them.
   const bool traced = !options.sampling_trace_path.isEmpty() || !options.file_trace_path.isEmpty();
-  mesh::TraceLog sampling_trace;
-  mesh::TraceLog file_trace;
+  trace::TraceLog sampling_trace;
+  trace::TraceLog file_trace;
   const ConversionTraces traces{options.sampling_trace_path.isEmpty() ? nullptr : &sampling_trace,
                                 options.file_trace_path.isEmpty() ? nullptr : &file_trace};
 

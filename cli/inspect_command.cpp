@@ -13,7 +13,7 @@
 #include "cli/file_source.h"
 #include "cli/terminal.h"
 #include "mesh/mesh_store.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 namespace skyloom::cli {
 namespace {
@@ -47,7 +47,7 @@ std::optional<std::string> FileTrace(const btg::BackgroundFile& file) {
   auto store = std::make_unique<mesh::MeshStore>();
   if (!btg::RebuildMesh(file, *store)) return std::nullopt;
   btg::MemorySink sink;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   // A memory sink cannot fail.
   (void)btg::WriteBackground(*store, sink, trace);
   return trace.JoinedText();

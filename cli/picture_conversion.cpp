@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/picture/picture_loader.h"
-#include "app/picture/surface_picture.h"
-#include "app/save/save_background_file.h"
+#include "picture/picture_loader.h"
+#include "picture/surface_picture.h"
+#include "save/save_background_file.h"
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
 #include "cli/options.h"
@@ -23,12 +23,6 @@ namespace {
 class NoCounterBoxes final : public mesh::CounterBoxes {
  public:
   void SetText(mesh::Counter, std::string_view) override {}
-};
-
-class NoTrace final : public mesh::TraceSink {
- public:
-  void AppendLine(std::string_view) override {}
-  void AppendLines(std::string_view) override {}
 };
 
 picture::LoadResult LoadJobPicture(const QString& picture) {
@@ -52,26 +46,26 @@ std::optional<QString> PictureConverter::Convert(const ConvertJob& job, Conversi
   picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
-  NoTrace no_trace;
-  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<mesh::TraceSink&>(no_trace),
+  trace::DroppedLines no_trace;
+  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
 
   if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(traces.file);
-  mesh::TraceSink& file_trace = traces.file ? *traces.file : static_cast<mesh::TraceSink&>(no_trace);
+  trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
   const QString folder = QFileInfo(job.output).path();
   if (!QDir().mkpath(folder)) return QStringLiteral("Cannot make the folder %1 for %2").arg(folder, job.output);
-  const app::SaveResult saved = app::SaveBackgroundFile(store_, job.output, file_trace);
+  const save::SaveResult saved = save::SaveBackgroundFile(store_, job.output, file_trace);
   if (!saved.Saved()) return saved.message;
   return std::nullopt;
 }
 
-std::optional<QString> PictureConverter::SaveToStandardOutput(mesh::TraceLog* file_trace) {
+std::optional<QString> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {
   btg::MemorySink sink;
-  mesh::TraceLog written_trace;
-  NoTrace no_trace;
+  trace::TraceLog written_trace;
+  trace::DroppedLines no_trace;
   // A memory sink cannot fail.
-  (void)btg::WriteBackground(store_, sink, file_trace ? static_cast<mesh::TraceSink&>(written_trace) : no_trace);
+  (void)btg::WriteBackground(store_, sink, file_trace ? static_cast<trace::TraceSink&>(written_trace) : no_trace);
   const auto& bytes = sink.Bytes();
   QString reason;
   if (!WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason) ||

@@ -7,14 +7,14 @@
 #include "cli/convert_plan.h"
 #include "mesh/mesh_store.h"
 #include "mesh/raster_surface.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 namespace skyloom::cli {
 
 // Where the trace lines of a conversion go; a null pointer drops them.
 struct ConversionTraces {
-  mesh::TraceLog* sampling = nullptr;  // the lines the program appends to List1
-  mesh::TraceLog* file = nullptr;      // the lines the program appends to List2
+  trace::TraceLog* sampling = nullptr;  // the lines the program appends to List1
+  trace::TraceLog* file = nullptr;      // the lines the program appends to List2
 };
 
 // One worker's own copy of what the desktop program holds once: the mesh store and the picture
@@ -31,7 +31,7 @@ class PictureConverter {
 
  private:
   // `file_trace` may be null; the lines are appended only once the whole file is written out.
-  [[nodiscard]] std::optional<QString> SaveToStandardOutput(mesh::TraceLog* file_trace);
+  [[nodiscard]] std::optional<QString> SaveToStandardOutput(trace::TraceLog* file_trace);
 
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;

@@ -5,7 +5,7 @@
 
 namespace skyloom::mesh {
 
-void CreateBackground(MeshStore& store, PictureSurface& surface, TraceSink& sampling_trace,
+void CreateBackground(MeshStore& store, PictureSurface& surface, trace::TraceSink& sampling_trace,
                       CounterBoxes& counters) {
   surface.RedrawPicture();
   const std::int16_t n = SampleGrid(store, surface, sampling_trace);

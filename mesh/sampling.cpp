@@ -1,7 +1,7 @@
 #include "mesh/sampling.h"
 
-#include "mesh/number_text.h"
-#include "mesh/trace_batch.h"
+#include "trace/number_text.h"
+#include "trace/trace_batch.h"
 
 namespace skyloom::mesh {
 namespace {
@@ -22,9 +22,9 @@ std::int16_t ColorComponent(ColorValue color, std::int16_t which) {
   return static_cast<std::int16_t>((bits >> (8 * which)) & 0xFFu);
 }
 
-std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, TraceSink& sampling_trace) {
+std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, trace::TraceSink& sampling_trace) {
   const Point origin = DrawOrigin(surface);
-  TraceBatch trace(sampling_trace);
+  trace::TraceBatch trace(sampling_trace);
   std::int16_t n = 0;
   for (int y = 0; y <= kVerticalLimit; y += kVerticalStep) {
     for (int x = 0; x <= kHorizontalLimit; x += kHorizontalStep) {

@@ -4,7 +4,7 @@
 
 #include "mesh/mesh_store.h"
 #include "mesh/picture_surface.h"
-#include "mesh/trace_sink.h"
+#include "trace/trace_sink.h"
 
 namespace skyloom::mesh {
 
@@ -28,6 +28,6 @@ inline constexpr int kSampleCount = 36 * 37;
 // Reads the 36 x 37 grid of samples from the surface, row by row from the top and left to right,
 // marks each point black after reading it, writes VertexTable rows 0 to 1331 and appends five
 // trace lines per sample. Returns the number of samples, 1332. Leaves the counts alone.
-std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, TraceSink& sampling_trace);
+std::int16_t SampleGrid(MeshStore& store, PictureSurface& surface, trace::TraceSink& sampling_trace);
 
 }  // namespace skyloom::mesh

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/save/save_background_file.h"
-#include "mesh/trace_log.h"
+#include "save/save_background_file.h"
+#include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
 
 namespace {
@@ -20,8 +20,8 @@ void BM_SaveBackgroundFileFullMesh(benchmark::State& state) {
   }
   const QString path = folder.filePath(QStringLiteral("full.BTG"));
   for (auto _ : state) {
-    skyloom::mesh::TraceLog trace;
-    const skyloom::app::SaveResult result = skyloom::app::SaveBackgroundFile(*store, path, trace);
+    skyloom::trace::TraceLog trace;
+    const skyloom::save::SaveResult result = skyloom::save::SaveBackgroundFile(*store, path, trace);
     if (!result.Saved()) state.SkipWithError(result.message.toStdString().c_str());
     benchmark::DoNotOptimize(trace.LineCount());
   }

@@ -5,8 +5,8 @@
 
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
-#include "mesh/trace_log.h"
-#include "mesh/trace_sink.h"
+#include "trace/trace_log.h"
+#include "trace/trace_sink.h"
 #include "tests/btg/mesh_fixtures.h"
 
 namespace {
@@ -17,7 +17,7 @@ void BM_WriteBackgroundFullMesh(benchmark::State& state) {
   const auto store = skyloom::testing::FullMesh();
   for (auto _ : state) {
     skyloom::btg::MemorySink sink;
-    skyloom::mesh::TraceLog trace;
+    skyloom::trace::TraceLog trace;
     const skyloom::btg::WriteResult result = skyloom::btg::WriteBackground(*store, sink, trace);
     if (!result.Complete()) state.SkipWithError("the memory sink failed");
     benchmark::DoNotOptimize(sink.Bytes().data());
@@ -30,7 +30,7 @@ BENCHMARK(BM_WriteBackgroundFullMesh)->Unit(benchmark::kMicrosecond);
 // every 500 saves keeps the benchmark's memory bounded.
 void BM_WriteBackgroundFullMeshGrowingTrace(benchmark::State& state) {
   const auto store = skyloom::testing::FullMesh();
-  auto trace = std::make_unique<skyloom::mesh::TraceLog>();
+  auto trace = std::make_unique<skyloom::trace::TraceLog>();
   int saves = 0;
   for (auto _ : state) {
     skyloom::btg::MemorySink sink;
@@ -39,7 +39,7 @@ void BM_WriteBackgroundFullMeshGrowingTrace(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.Bytes().data());
     if (++saves % 500 == 0) {
       state.PauseTiming();
-      trace = std::make_unique<skyloom::mesh::TraceLog>();
+      trace = std::make_unique<skyloom::trace::TraceLog>();
       state.ResumeTiming();
     }
   }
@@ -47,17 +47,12 @@ void BM_WriteBackgroundFullMeshGrowingTrace(benchmark::State& state) {
 BENCHMARK(BM_WriteBackgroundFullMeshGrowingTrace)->Unit(benchmark::kMicrosecond);
 
 // The same with every line formatted and then dropped, to show what storing the lines costs.
-class DroppedLines final : public skyloom::mesh::TraceSink {
- public:
-  void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
-  void AppendLines(std::string_view lines) override { benchmark::DoNotOptimize(lines.data()); }
-};
 
 void BM_WriteBackgroundFullMeshDroppingLines(benchmark::State& state) {
   const auto store = skyloom::testing::FullMesh();
   for (auto _ : state) {
     skyloom::btg::MemorySink sink;
-    DroppedLines trace;
+    skyloom::trace::DroppedLines trace;
     const skyloom::btg::WriteResult result = skyloom::btg::WriteBackground(*store, sink, trace);
     if (!result.Complete()) state.SkipWithError("the memory sink failed");
     benchmark::DoNotOptimize(sink.Bytes().data());

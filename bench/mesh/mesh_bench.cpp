@@ -6,7 +6,7 @@
 #include "mesh/mesh_store.h"
 #include "mesh/raster_surface.h"
 #include "mesh/sampling.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 
 namespace skyloom::mesh {
 namespace {
@@ -31,13 +31,13 @@ void BM_SampleGrid(benchmark::State& state) {
   MeshStore store;
   RasterSurface surface({8, 104});
   surface.SetPicture(ColourfulPicture());
-  TraceLog trace;
+  skyloom::trace::TraceLog trace;
   int runs = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
     if (++runs % 1000 == 0) {
       state.PauseTiming();
-      trace = TraceLog();
+      trace = skyloom::trace::TraceLog();
       state.ResumeTiming();
     }
   }
@@ -48,14 +48,14 @@ void BM_CreateBackground(benchmark::State& state) {
   MeshStore store;
   RasterSurface surface({8, 104});
   surface.SetPicture(ColourfulPicture());
-  TraceLog trace;
+  skyloom::trace::TraceLog trace;
   NullCounters counters;
   int runs = 0;
   for (auto _ : state) {
     CreateBackground(store, surface, trace, counters);
     if (++runs % 1000 == 0) {
       state.PauseTiming();
-      trace = TraceLog();
+      trace = skyloom::trace::TraceLog();
       state.ResumeTiming();
     }
   }
@@ -63,18 +63,12 @@ void BM_CreateBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateBackground)->Unit(benchmark::kMicrosecond);
 
-class NullTrace final : public TraceSink {
- public:
-  void AppendLine(std::string_view line) override { benchmark::DoNotOptimize(line.data()); }
-  void AppendLines(std::string_view lines) override { benchmark::DoNotOptimize(lines.data()); }
-};
-
 // The same sampling with the trace formatted but not stored: the cost of keeping the lines.
 void BM_SampleGridUnstoredTrace(benchmark::State& state) {
   MeshStore store;
   RasterSurface surface({8, 104});
   surface.SetPicture(ColourfulPicture());
-  NullTrace trace;
+  skyloom::trace::DroppedLines trace;
   for (auto _ : state) benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
 }
 BENCHMARK(BM_SampleGridUnstoredTrace)->Unit(benchmark::kMicrosecond);
@@ -93,7 +87,7 @@ void BM_DrawWireframe(benchmark::State& state) {
   MeshStore store;
   RasterSurface surface({8, 104});
   surface.SetPicture(ColourfulPicture());
-  TraceLog trace;
+  skyloom::trace::TraceLog trace;
   NullCounters counters;
   CreateBackground(store, surface, trace, counters);
   for (auto _ : state) DrawWireframe(store, surface, store.PolygonCount);

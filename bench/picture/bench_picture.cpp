@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/picture/jpeg_decoder.h"
-#include "app/picture/picture_loader.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/picture_loader.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"

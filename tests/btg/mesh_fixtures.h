@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "btg/memory_sink.h"
+#include "btg/writer.h"
 #include "mesh/mesh_store.h"
+#include "trace/trace_sink.h"
 
 namespace skyloom::testing {
 
@@ -62,6 +69,27 @@ inline std::unique_ptr<mesh::MeshStore> MeshOfSize(std::int32_t vertices, std::i
   store->VertexCount = vertices;
   store->PolygonCount = polygons;
   return store;
+}
+
+// A small mesh: the square (0, 0), (20, 0), (0, 10), (20, 10) with corners red, green, blue and
+// white, split into two triangles (0, 1, 2) and (2, 1, 3). V = 4, P = 2.
+inline void FillSquareMesh(mesh::MeshStore& store) {
+  store.VertexTable[0] = {0, 0, 255, 0, 0, 255, 255};
+  store.VertexTable[1] = {20, 0, 0, 255, 0, 255, 255};
+  store.VertexTable[2] = {0, 10, 0, 0, 255, 255, 255};
+  store.VertexTable[3] = {20, 10, 255, 255, 255, 255, 255};
+  store.PolygonTable[0] = {0, 1, 2};
+  store.PolygonTable[1] = {2, 1, 3};
+  store.VertexCount = 4;
+  store.PolygonCount = 2;
+}
+
+// The bytes the writer writes for the mesh of `store`.
+inline std::vector<std::byte> BackgroundBytes(const mesh::MeshStore& store) {
+  trace::DroppedLines trace;
+  btg::MemorySink sink;
+  EXPECT_TRUE(btg::WriteBackground(store, sink, trace).Complete());
+  return sink.Bytes();
 }
 
 }  // namespace skyloom::testing

@@ -9,7 +9,7 @@
 #include "btg/memory_sink.h"
 #include "btg/records.h"
 #include "btg/writer.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 #include "tests/btg/byte_test_support.h"
 #include "tests/btg/mesh_fixtures.h"
 
@@ -22,7 +22,7 @@ using testing::Slice;
 constexpr std::byte kMarker{0xA5};
 
 std::vector<std::byte> WrittenBytes(const mesh::MeshStore& store, MemorySink sink = MemorySink()) {
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   const WriteResult result = WriteBackground(store, sink, trace);
   EXPECT_TRUE(result.Complete());
   return sink.Bytes();

@@ -7,14 +7,14 @@
 
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
-#include "mesh/trace_log.h"
-#include "tests/btg/faulty_sink.h"
+#include "trace/trace_log.h"
+#include "tests/support/faulty_sink.h"
 #include "tests/btg/mesh_fixtures.h"
 
 namespace skyloom::btg {
 namespace {
 
-std::vector<std::string> Lines(const mesh::TraceLog& trace, std::size_t first = 0, std::size_t count = SIZE_MAX) {
+std::vector<std::string> Lines(const trace::TraceLog& trace, std::size_t first = 0, std::size_t count = SIZE_MAX) {
   std::vector<std::string> lines;
   for (std::size_t k = first; k < trace.LineCount() && lines.size() < count; ++k) {
     lines.emplace_back(trace.Line(k));
@@ -34,7 +34,7 @@ std::vector<std::string> Joined(std::vector<std::string> lines, const std::vecto
 TEST(WriteBackground, TracesAnEmptyMeshLineForLine) {
   const mesh::MeshStore store;
   MemorySink sink;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   ASSERT_TRUE(WriteBackground(store, sink, trace).Complete());
 
   EXPECT_EQ(Lines(trace), Joined({"1536", "0", "0", "635", "475", "0", "0", "0", "255", "0", "200", "200", "SEEK: 89"},
@@ -44,7 +44,7 @@ TEST(WriteBackground, TracesAnEmptyMeshLineForLine) {
 TEST(WriteBackground, TracesEveryRecordInBothNumberForms) {
   const auto store = testing::SmallMesh();
   MemorySink sink;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   ASSERT_TRUE(WriteBackground(*store, sink, trace).Complete());
 
   EXPECT_EQ(Lines(trace),
@@ -60,7 +60,7 @@ TEST(WriteBackground, TracesEveryRecordInBothNumberForms) {
 TEST(WriteBackground, WritesAFullMeshWithItsWholeTrace) {
   const auto store = testing::FullMesh();
   MemorySink sink;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   ASSERT_TRUE(WriteBackground(*store, sink, trace).Complete());
 
   EXPECT_EQ(sink.Bytes().size(), 93740U);
@@ -79,7 +79,7 @@ TEST(WriteBackground, WritesAFullMeshWithItsWholeTrace) {
 
 TEST(WriteBackground, AppendsToWhatTheTraceAlreadyHolds) {
   const mesh::MeshStore store;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   trace.AppendLine("earlier line");
   MemorySink first;
   MemorySink second;
@@ -109,7 +109,7 @@ TEST_P(WriterFaultTest, StopsAtTheFirstFailure) {
   const FaultCase& c = GetParam();
   const auto store = testing::SmallMesh();
   testing::FaultySink sink(c.faults);
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
 
   const WriteResult result = WriteBackground(*store, sink, trace);
 

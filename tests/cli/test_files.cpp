@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "btg/memory_sink.h"
-#include "btg/writer.h"
-#include "mesh/trace_log.h"
 
 namespace skyloom::testing {
 
@@ -59,24 +56,6 @@ void SavePicture(const QImage& image, const QString& path, const char* format, i
   QImageWriter writer(path, format);
   if (quality >= 0) writer.setQuality(quality);
   ASSERT_TRUE(writer.write(image)) << path.toStdString() << ": " << writer.errorString().toStdString();
-}
-
-void FillSquareMesh(mesh::MeshStore& store) {
-  store.VertexTable[0] = {0, 0, 255, 0, 0, 255, 255};
-  store.VertexTable[1] = {20, 0, 0, 255, 0, 255, 255};
-  store.VertexTable[2] = {0, 10, 0, 0, 255, 255, 255};
-  store.VertexTable[3] = {20, 10, 255, 255, 255, 255, 255};
-  store.PolygonTable[0] = {0, 1, 2};
-  store.PolygonTable[1] = {2, 1, 3};
-  store.VertexCount = 4;
-  store.PolygonCount = 2;
-}
-
-std::vector<std::byte> BackgroundBytes(const mesh::MeshStore& store) {
-  btg::MemorySink sink;
-  mesh::TraceLog trace;
-  EXPECT_TRUE(btg::WriteBackground(store, sink, trace).Complete());
-  return sink.Bytes();
 }
 
 QByteArray ToByteArray(const std::vector<std::byte>& bytes) {

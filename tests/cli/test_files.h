@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "mesh/mesh_store.h"
+#include "tests/btg/mesh_fixtures.h"
 
 namespace skyloom::testing {
 
@@ -26,12 +26,7 @@ namespace skyloom::testing {
 // Writes `image` to `path` as `format` ("png", "jpg", "bmp", ...), failing the test when it cannot.
 void SavePicture(const QImage& image, const QString& path, const char* format, int quality = -1);
 
-// A small mesh: the square (0, 0), (20, 0), (0, 10), (20, 10) with corners red, green, blue and
-// white, split into two triangles (0, 1, 2) and (2, 1, 3). V = 4, P = 2.
-void FillSquareMesh(mesh::MeshStore& store);
-
-// The bytes the writer writes for the mesh of `store`.
-[[nodiscard]] std::vector<std::byte> BackgroundBytes(const mesh::MeshStore& store);
+// FillSquareMesh and BackgroundBytes come from the btg fixtures.
 [[nodiscard]] QByteArray ToByteArray(const std::vector<std::byte>& bytes);
 
 }  // namespace skyloom::testing

@@ -7,8 +7,8 @@
 
 #include "tests/support/case_name.h"
 
-#include "mesh/preview.h"
-#include "mesh/trace_log.h"
+#include "mesh/wireframe_and_counts.h"
+#include "trace/trace_log.h"
 #include "tests/support/fake_surface.h"
 
 namespace skyloom::mesh {
@@ -72,7 +72,7 @@ TEST_P(CreateBackgroundCases, ShowsCountersAndHandsOverCountsLast) {
   store.VertexCount = 11;
   store.PolygonCount = 22;
   RecordingSurface surface(PictureWithSamples([&](int) { return c.sample; }));
-  TraceLog trace;
+  trace::TraceLog trace;
   RecordingCounters counters(&store);
   CreateBackground(store, surface, trace, counters);
 
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, CreateBackgroundCases,
 TEST(CreateBackground, RedrawsBeforeSamplingAndThenDrawsTheWireframeLast) {
   MeshStore store;
   RecordingSurface surface(PictureWithSamples([](int) { return 0xFFFFFF; }));
-  TraceLog trace;
+  trace::TraceLog trace;
   RecordingCounters counters;
   CreateBackground(store, surface, trace, counters);
   const auto& events = surface.events();
@@ -110,7 +110,7 @@ TEST(CreateBackground, RedrawsBeforeSamplingAndThenDrawsTheWireframeLast) {
 TEST(CreateBackground, RepeatedRunsGiveIdenticalTablesAndTwiceTheTrace) {
   MeshStore store;
   RecordingSurface surface(PictureWithSamples([](int v) { return v % 3 == 0 ? 0 : 0x102030 * (v % 7 + 1); }));
-  TraceLog trace;
+  trace::TraceLog trace;
   RecordingCounters counters;
   CreateBackground(store, surface, trace, counters);
   std::vector<VertexRow> first_vertices;

@@ -5,7 +5,7 @@
 #include "tests/support/case_name.h"
 
 #include "mesh/mesh_store.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 #include "tests/support/fake_surface.h"
 
 namespace skyloom::mesh {
@@ -27,7 +27,7 @@ class SampleGridPositions : public ::testing::TestWithParam<GridPositionCase> {}
 TEST_P(SampleGridPositions, RowHoldsItsGridOffsetsAndFullBrightness) {
   MeshStore store;
   RecordingSurface surface;
-  TraceLog trace;
+  trace::TraceLog trace;
   ASSERT_EQ(SampleGrid(store, surface, trace), 1332);
   const VertexRow& row = store.VertexTable[GetParam().row];
   EXPECT_EQ(row.X, GetParam().x);
@@ -58,7 +58,7 @@ TEST_P(SampleGridColours, StoresThresholdedComponentsAndTracesThem) {
   const ThresholdCase& c = GetParam();
   MeshStore store;
   RecordingSurface surface(PictureWithSamples([&](int) { return c.sample; }, 0x123456));
-  TraceLog trace;
+  trace::TraceLog trace;
   SampleGrid(store, surface, trace);
   const VertexRow& row = store.VertexTable[700];
   EXPECT_EQ(row.R, c.r);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SampleGrid, ReadsEachPointBeforeMarkingItInRowOrder) {
   MeshStore store;
   RecordingSurface surface;
-  TraceLog trace;
+  trace::TraceLog trace;
   SampleGrid(store, surface, trace);
   const auto& events = surface.events();
   ASSERT_EQ(events.size(), 2u * 1332u);
@@ -103,7 +103,7 @@ TEST(SampleGrid, ReadsEachPointBeforeMarkingItInRowOrder) {
 TEST(SampleGrid, NeverSeesItsOwnDotsAndLeavesThemOnTheSurface) {
   MeshStore store;
   RecordingSurface surface(PictureWithSamples([](int) { return 0xFFFFFF; }, 0xFFFFFF));
-  TraceLog trace;
+  trace::TraceLog trace;
   SampleGrid(store, surface, trace);
   for (std::int32_t row = 0; row < 1332; ++row) ASSERT_EQ(store.VertexTable[row].R, 255) << row;
   EXPECT_EQ(surface.raster().ReadPixel({13, 109}), kBlack);
@@ -115,7 +115,7 @@ TEST(SampleGrid, LeavesTheCountsAndAppendsAfterEarlierLines) {
   store.VertexCount = 7;
   store.PolygonCount = 9;
   RecordingSurface surface;
-  TraceLog trace;
+  trace::TraceLog trace;
   trace.AppendLine("earlier");
   SampleGrid(store, surface, trace);
   SampleGrid(store, surface, trace);

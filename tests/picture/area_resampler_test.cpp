@@ -1,4 +1,4 @@
-#include "app/picture/area_resampler.h"
+#include "picture/area_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "app/picture/jpeg_decoder.h"
-#include "app/picture/jpeg_layout.h"
-#include "app/picture/picture_loader.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_layout.h"
+#include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 
 namespace skyloom::picture {

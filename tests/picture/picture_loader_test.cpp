@@ -1,4 +1,4 @@
-#include "app/picture/picture_loader.h"
+#include "picture/picture_loader.h"
 
 #include <QBuffer>
 #include <QFile>

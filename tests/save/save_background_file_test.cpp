@@ -1,4 +1,4 @@
-#include "app/save/save_background_file.h"
+#include "save/save_background_file.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@
 
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
-#include "mesh/trace_log.h"
+#include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
 
 // Found by argument-dependent lookup, so failures show the text instead of its code units.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-namespace skyloom::app {
+namespace skyloom::save {
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -48,7 +48,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 // What the writer puts into a new file for `store`.
 QByteArray WriterBytes(const mesh::MeshStore& store) {
   btg::MemorySink sink;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   EXPECT_TRUE(btg::WriteBackground(store, sink, trace).Complete());
   return QByteArray(reinterpret_cast<const char*>(sink.Bytes().data()), static_cast<qsizetype>(sink.Bytes().size()));
 }
@@ -64,7 +64,7 @@ class SaveBackgroundFileTest : public ::testing::Test {
   [[nodiscard]] QString PathOf(const QString& name) const { return folder_.filePath(name); }
 
   QTemporaryDir folder_;
-  mesh::TraceLog trace_;
+  trace::TraceLog trace_;
 };
 
 TEST_F(SaveBackgroundFileTest, WritesExactlyTheBackgroundFile) {
@@ -199,7 +199,7 @@ TEST(SaveShortWrite, NamesTheShortCountAsTheReason) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const mesh::MeshStore empty_store;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
   const QString path = folder.filePath("full-disk.BTG");
 
   const SaveResult result = SaveBackgroundFile(empty_store, path, trace, 100);
@@ -210,7 +210,7 @@ TEST(SaveShortWrite, NamesTheShortCountAsTheReason) {
 
 TEST(SaveEmptyPath, IsRefusedBeforeAnythingIsOpened) {
   const mesh::MeshStore empty_store;
-  mesh::TraceLog trace;
+  trace::TraceLog trace;
 
   const SaveResult result = SaveBackgroundFile(empty_store, QString(), trace);
 
@@ -220,4 +220,4 @@ TEST(SaveEmptyPath, IsRefusedBeforeAnythingIsOpened) {
 }
 
 }  // namespace
-}  // namespace skyloom::app
+}  // namespace skyloom::save

@@ -1,0 +1,186 @@
+#include "picture/area_resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace skyloom::picture {
+namespace {
+
+constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+// Floats after the last sum, for the four-float reads of the last pixel.
+constexpr std::size_t kPadding = 4;
+
+// The hot loop: one source row added, weighted, into the sums of a target row.
+void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, float weight, std::size_t count) {
+  for (std::size_t index = 0; index < count; ++index) sums[index] += weight * float(bytes[index]);
+}
+
+int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
+
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+
+// One target row from the column sums of a source row. Out of the class and with its arrays passed in, so
+// that the compiler may keep everything in registers; the four floats from each pixel's first byte on are
+// summed at once, which the sums' padding makes safe for narrower pixels too. Every target pixel has
+// `taps` source pixels (see EvenTaps).
+template <int kRed, int kGreen, int kBlue>
+void StretchRow(const float* __restrict sums, std::size_t stride, const int* __restrict first, int taps,
+                const float* __restrict weights, QRgb* __restrict out, int width) {
+  for (int x = 0; x < width; ++x, weights += taps) {
+    const float* pixel = sums + std::size_t(first[x]) * stride;
+    Lanes total = {0, 0, 0, 0};
+    for (int tap = 0; tap < taps; ++tap, pixel += stride) total += weights[tap] * LoadLanes(pixel);
+    out[x] = qRgb(ToChannel(total[kRed]), ToChannel(total[kGreen]), ToChannel(total[kBlue]));
+  }
+}
+
+}  // namespace
+
+// Sums are kept for every byte of a pixel, alpha included, so that the row loop runs straight.
+const AreaResampler::PixelLayout AreaResampler::kQRgb{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
+                                                      kLittleEndian ? 0 : 3};
+
+AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
+  Taps taps;
+  taps.first.reserve(std::size_t(target));
+  taps.count.reserve(std::size_t(target));
+  taps.offset.reserve(std::size_t(target));
+  const auto add = [&taps](int first, const std::vector<float>& weights) {
+    taps.first.push_back(first);
+    taps.count.push_back(int(weights.size()));
+    taps.offset.push_back(int(taps.weight.size()));
+    taps.weight.insert(taps.weight.end(), weights.begin(), weights.end());
+  };
+  std::vector<float> weights;
+  for (int position = 0; position < target; ++position) {
+    weights.clear();
+    if (source > target) {
+      // The target pixel covers [left, right) of the source; each source pixel counts by its overlap.
+      const double scale = double(source) / target;
+      const double left = position * scale;
+      const double right = std::min(double(source), (position + 1) * scale);
+      int first = int(std::floor(left));
+      const int end = std::min(source, int(std::ceil(right)));
+      for (int index = first; index < end; ++index) {
+        const double overlap = std::min(right, index + 1.0) - std::max(left, double(index));
+        weights.push_back(float(overlap / scale));
+      }
+      // An overlap that rounding made vanish at the far end is dropped.
+      while (weights.size() > 1 && weights.back() <= 0.0f) weights.pop_back();
+      add(first, weights);
+    } else if (source < target) {
+      // Centres aligned: target pixel p samples the source at (p + 0.5) * source / target - 0.5.
+      const double at = std::max(0.0, (position + 0.5) * source / target - 0.5);
+      const int first = std::min(int(at), source - 1);
+      const double fraction = at - first;
+      if (first + 1 < source && fraction > 0.0) {
+        weights = {float(1.0 - fraction), float(fraction)};
+      } else {
+        weights = {1.0f};
+      }
+      add(first, weights);
+    } else {
+      add(position, {1.0f});
+    }
+  }
+  return taps;
+}
+
+AreaResampler::Taps AreaResampler::EvenTaps(const Taps& taps, int source) {
+  const int most = *std::max_element(taps.count.begin(), taps.count.end());
+  Taps even;
+  for (std::size_t position = 0; position < taps.first.size(); ++position) {
+    // Zero weights fill up the run, before it where it would run past the source's end.
+    const int first = std::min(taps.first[position], source - most);
+    const int before = taps.first[position] - first;
+    even.first.push_back(first);
+    even.count.push_back(most);
+    even.offset.push_back(int(even.weight.size()));
+    even.weight.insert(even.weight.end(), std::size_t(before), 0.0f);
+    const auto begin = taps.weight.begin() + taps.offset[position];
+    even.weight.insert(even.weight.end(), begin, begin + taps.count[position]);
+    even.weight.insert(even.weight.end(), std::size_t(most - before - taps.count[position]), 0.0f);
+  }
+  return even;
+}
+
+int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
+  // Target rows open from the arrival of their first source row until their last; both only grow.
+  const int targets = int(rows.first.size());
+  int most = 1;
+  int lowest = 0;
+  int highest = 0;
+  for (int row = 0; row < source_rows; ++row) {
+    while (lowest < targets && rows.first[lowest] + rows.count[lowest] - 1 < row) ++lowest;
+    while (highest < targets && rows.first[highest] <= row) ++highest;
+    most = std::max(most, highest - lowest);
+  }
+  return most;
+}
+
+qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout) {
+  const Taps rows = MakeTaps(source.height(), target.height());
+  const qint64 sums =
+      (qint64{MostOpenRows(rows, source.height())} * source.width() * layout.bytes_per_pixel + qint64{kPadding}) *
+      qint64{sizeof(float)};
+  const qint64 taps = (qint64{source.width()} + source.height()) * 4 * qint64{sizeof(float)};
+  return sums + taps + qint64{target.width()} * target.height() * 4;
+}
+
+AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout)
+    : source_(source), target_(target), layout_(layout) {
+  Q_ASSERT(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+  try {
+    columns_ = EvenTaps(MakeTaps(source.width(), target.width()), source.width());
+    rows_ = MakeTaps(source.height(), target.height());
+    open_rows_ = MostOpenRows(rows_, source.height());
+    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + kPadding,
+                 0.0f);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  picture_ = QImage(target, QImage::Format_RGB32);
+}
+
+void AreaResampler::AddRow(const void* row) {
+  if (!IsValid() || rows_added_ >= source_.height()) return;
+  const int source_row = rows_added_++;
+  const std::size_t row_size = std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel);
+  while (next_row_to_open_ < target_.height() && rows_.first[next_row_to_open_] <= source_row) {
+    float* sums = &sums_[std::size_t(next_row_to_open_ % open_rows_) * row_size];
+    std::fill(sums, sums + row_size, 0.0f);
+    ++next_row_to_open_;
+  }
+  for (int target_row = first_open_row_; target_row < next_row_to_open_; ++target_row) {
+    const int tap = source_row - rows_.first[target_row];
+    if (tap < 0 || tap >= rows_.count[target_row]) continue;
+    AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], static_cast<const unsigned char*>(row),
+                rows_.weight[std::size_t(rows_.offset[target_row] + tap)], row_size);
+  }
+  while (first_open_row_ < next_row_to_open_ &&
+         rows_.first[first_open_row_] + rows_.count[first_open_row_] - 1 <= source_row) {
+    FinishRow(first_open_row_++);
+  }
+}
+
+void AreaResampler::FinishRow(int target_row) {
+  const auto stride = std::size_t(layout_.bytes_per_pixel);
+  const float* sums = &sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width()) * stride];
+  auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(target_row));
+  const int taps = columns_.count.front();
+  const auto stretch = layout_.red == 0   ? (layout_.green == 0 ? StretchRow<0, 0, 0> : StretchRow<0, 1, 2>)
+                       : layout_.red == 2 ? StretchRow<2, 1, 0>
+                                          : StretchRow<1, 2, 3>;
+  stretch(sums, stride, columns_.first.data(), taps, columns_.weight.data(), out, target_.width());
+}
+
+}  // namespace skyloom::picture

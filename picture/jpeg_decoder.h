@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QtGlobal>
+
+#include <span>
+#include <variant>
+
+#include "picture/picture_loader.h"
+
+namespace skyloom::picture {
+
+// A DCT scale of the decoder and the size it gives.
+struct JpegScale {
+  int numerator = 1;
+  int denominator = 1;
+  QSize size;
+};
+
+// The smallest scale, at most 1/1, at which a `width` x `height` JPEG still covers `target` in both
+// directions; 1/1 when even that does not.
+[[nodiscard]] JpegScale ChooseJpegScale(int width, int height, QSize target);
+
+// Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
+// picture stands upright, and fits it to the area upright (see FitToArea). Refuses a stream that has lost
+// its end, one the decoder cannot read as it stands (its warnings about damaged data included), and one
+// whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` that the stream
+// already takes in memory.
+[[nodiscard]] std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes);
+
+}  // namespace skyloom::picture

@@ -1,0 +1,138 @@
+#include "picture/jpeg_layout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "picture/exif_orientation.h"
+
+namespace skyloom::picture {
+namespace {
+
+constexpr unsigned char kMarkerPrefix = 0xFF;
+constexpr unsigned char kStartOfImage = 0xD8;
+constexpr unsigned char kEndOfImage = 0xD9;
+constexpr unsigned char kStartOfScan = 0xDA;
+constexpr unsigned char kExifSegment = 0xE1;
+constexpr unsigned char kTemporary = 0x01;
+constexpr std::size_t kBlockSide = 8;
+constexpr std::int64_t kBytesPerBlock = 64 * 2;  // 64 coefficients of 16 bits
+
+bool IsRestart(unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// SOF0 to SOF15 except DHT (C4), JPG (C8) and DAC (CC).
+bool IsStartOfFrame(unsigned char marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsProgressive(unsigned char marker) {
+  return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+std::size_t U16(std::span<const unsigned char> data, std::size_t offset) {
+  return (std::size_t{data[offset]} << 8) | data[offset + 1];
+}
+
+void ReadFrame(std::span<const unsigned char> segment, unsigned char marker, JpegLayout& layout) {
+  if (segment.size() < 6) return;
+  const std::size_t count = segment[5];
+  if (segment.size() < 6 + 3 * count) return;
+  layout.has_frame = true;
+  layout.height = static_cast<int>(U16(segment, 1));
+  layout.width = static_cast<int>(U16(segment, 3));
+  layout.whole_image_coefficients = IsProgressive(marker);
+  layout.components.clear();
+  for (std::size_t index = 0; index < count; ++index) {
+    const unsigned char sampling = segment[6 + 3 * index + 1];
+    layout.components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+  }
+}
+
+// From just after a scan header to the marker that ends its entropy-coded data, which may be preceded by
+// fill bytes. Returns data.size() when the data runs out first.
+std::size_t SkipEntropyCodedData(std::span<const unsigned char> data, std::size_t position) {
+  while (position < data.size()) {
+    const void* found = std::memchr(data.data() + position, kMarkerPrefix, data.size() - position);
+    if (found == nullptr) return data.size();
+    const std::size_t prefix = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data.data());
+    std::size_t next = prefix + 1;
+    while (next < data.size() && data[next] == kMarkerPrefix) ++next;
+    if (next == data.size()) return data.size();
+    // A zero after the prefix is a stuffed data byte; restart markers sit inside the data.
+    if (data[next] != 0x00 && !IsRestart(data[next])) return prefix;
+    position = next + 1;
+  }
+  return data.size();
+}
+
+}  // namespace
+
+bool LooksLikeJpeg(std::span<const unsigned char> data) {
+  return data.size() >= 3 && data[0] == kMarkerPrefix && data[1] == kStartOfImage && data[2] == kMarkerPrefix;
+}
+
+JpegLayout ReadJpegLayout(std::span<const unsigned char> data) {
+  JpegLayout layout;
+  if (!LooksLikeJpeg(data)) return layout;
+  bool orientation_read = false;
+  bool scan_seen = false;
+  std::size_t position = 2;
+  while (position < data.size()) {
+    // Bytes that are not a marker where one is due are skipped, as the decoder does.
+    if (data[position] != kMarkerPrefix) {
+      ++position;
+      continue;
+    }
+    while (position < data.size() && data[position] == kMarkerPrefix) ++position;
+    if (position == data.size()) break;
+    const unsigned char marker = data[position++];
+    if (marker == kEndOfImage) {
+      layout.complete = scan_seen;
+      return layout;
+    }
+    if (marker == kStartOfImage || marker == kTemporary || IsRestart(marker)) continue;
+    if (data.size() - position < 2) break;
+    const std::size_t length = U16(data, position);
+    if (length < 2 || length > data.size() - position) break;
+    const std::span<const unsigned char> segment = data.subspan(position + 2, length - 2);
+    position += length;
+    if (IsStartOfFrame(marker)) {
+      ReadFrame(segment, marker, layout);
+    } else if (marker == kExifSegment && !orientation_read && segment.size() >= 6 &&
+               std::memcmp(segment.data(), "Exif\0\0", 6) == 0) {
+      layout.orientation = ExifOrientation(segment.subspan(6));
+      orientation_read = true;
+    } else if (marker == kStartOfScan) {
+      if (!scan_seen && !segment.empty() && segment[0] < layout.components.size()) {
+        layout.whole_image_coefficients = true;
+      }
+      scan_seen = true;
+      position = SkipEntropyCodedData(data, position);
+    }
+  }
+  return layout;
+}
+
+std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout) {
+  if (!layout.has_frame || !layout.whole_image_coefficients) return 0;
+  int max_horizontal = 1;
+  int max_vertical = 1;
+  for (const JpegLayout::Component& component : layout.components) {
+    max_horizontal = std::max(max_horizontal, component.horizontal_sampling);
+    max_vertical = std::max(max_vertical, component.vertical_sampling);
+  }
+  const auto blocks_along = [](std::int64_t pixels, int sampling, int max_sampling) {
+    const std::int64_t samples = (pixels * sampling + max_sampling - 1) / max_sampling;
+    const std::int64_t blocks = (samples + kBlockSide - 1) / static_cast<std::int64_t>(kBlockSide);
+    // The decoder pads every component to whole MCUs.
+    return (blocks + sampling - 1) / sampling * sampling;
+  };
+  std::int64_t bytes = 0;
+  for (const JpegLayout::Component& component : layout.components) {
+    bytes += blocks_along(layout.width, component.horizontal_sampling, max_horizontal) *
+             blocks_along(layout.height, component.vertical_sampling, max_vertical) * kBytesPerBlock;
+  }
+  return bytes;
+}
+
+}  // namespace skyloom::picture

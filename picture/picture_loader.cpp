@@ -1,0 +1,47 @@
+#include "picture/picture_loader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <utility>
+#include <variant>
+
+#include "picture/fit_to_area.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_layout.h"
+#include "picture/picture_bytes.h"
+#include "picture/png_decoder.h"
+#include "picture/qt_decoder.h"
+
+namespace skyloom::picture {
+namespace {
+
+LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
+
+}  // namespace
+
+QImage PictureFromImage(QImage image) { return FitToArea(image, QImageIOHandler::TransformationNone); }
+
+LoadResult LoadPicture(const QString& path) {
+  if (QFileInfo(path).isDir())
+    return Failed({LoadFailure::kFolder, QStringLiteral("It is a folder, not a picture file")});
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Failed({LoadFailure::kCannotRead, file.errorString()});
+  return LoadPicture(file);
+}
+
+LoadResult LoadPicture(QIODevice& device) {
+  PictureBytes bytes;
+  if (auto error = bytes.Read(device, kDecodeMemoryLimit)) return Failed(std::move(*error));
+  const std::span<const unsigned char> data = bytes.Data();
+  if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
+  // JPEG and plain PNG have decoders of their own, for speed and memory; Qt's readers take the rest.
+  auto decoded = LooksLikeJpeg(data)     ? DecodeJpeg(data, bytes.HeldBytes())
+                 : IsSequentialPng(data) ? DecodePng(data, bytes.HeldBytes())
+                                         : DecodeWithQt(data, bytes.HeldBytes());
+  if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
+  return {std::get<QImage>(std::move(decoded)), std::nullopt};
+}
+
+}  // namespace skyloom::picture

@@ -1,0 +1,70 @@
+#include "picture/qt_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QString>
+
+#include "picture/area_resampler.h"
+#include "picture/decode_limit.h"
+#include "picture/fit_to_area.h"
+#include "picture/truncation.h"
+
+namespace skyloom::picture {
+namespace {
+
+// The decoded image and the stretching of it; rows are converted one at a time.
+qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Transformations upright) {
+  const QImage::Format format = reader.imageFormat();
+  const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
+  return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
+}
+
+}  // namespace
+
+std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data, qint64 held_bytes) {
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return LoadError{LoadFailure::kCannotRead, buffer.errorString()};
+  const QByteArray format = QImageReader::imageFormat(&buffer);
+  if (format.isEmpty()) {
+    return LoadError{LoadFailure::kNotPicture,
+                     QStringLiteral("The file is not a picture in any format this program reads")};
+  }
+  const QString format_name = QString::fromLatin1(format.toUpper());
+  QImageReader reader(&buffer, format);
+  // The picture is turned upright after it is stretched, when it is small.
+  reader.setAutoTransform(false);
+  const QImageIOHandler::Transformations upright = reader.transformation();
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(reader, size, upright) + kUprightBytes)) {
+      return *error;
+    }
+  }
+  if (EndsBeforePicture(format, data)) {
+    return LoadError{
+        LoadFailure::kTruncated,
+        QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
+  }
+  // The limit is the process's, set once even when several workers load at the same time; the
+  // estimate above has already kept the decoding within it.
+  [[maybe_unused]] static const bool limit_set = [] {
+    QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
+    return true;
+  }();
+  QImage image = reader.read();
+  if (image.isNull()) {
+    return LoadError{
+        LoadFailure::kDamaged,
+        QStringLiteral("The %1 data is damaged or incomplete (%2)").arg(format_name, reader.errorString())};
+  }
+  QImage picture = FitToArea(image, upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
+}
+
+}  // namespace skyloom::picture
