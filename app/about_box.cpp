@@ -61,7 +61,7 @@ QFrame* AddLine(QWidget* parent, const char* name, QRect geometry, QColor colour
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget& owner)
+AboutBox::AboutBox(QWidget& owner)
     : QDialog(&owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmAbout"));
@@ -106,7 +106,7 @@ frmAbout::frmAbout(QWidget& owner)
 // position. Here the box's outer frame, its borders taken to be as thick as the owner's until the
 // window system reports its own, is centred on the owner's outer frame; moving a window that is
 // not shown yet places its frame's top-left corner.
-void frmAbout::CentreOn(const QWidget& owner) {
+void AboutBox::CentreOn(const QWidget& owner) {
   const QRect owner_frame = owner.frameGeometry();
   const QRect owner_client = owner.geometry();
   const QSize frame_extra = owner_frame.size() - owner_client.size();
@@ -117,7 +117,7 @@ void frmAbout::CentreOn(const QWidget& owner) {
 
 void ShowAboutBox(QWidget& owner) {
   // Held by a guard: should the owner go away while the box is open, it takes the box with it.
-  const QPointer<frmAbout> box = new frmAbout(owner);
+  const QPointer<AboutBox> box = new AboutBox(owner);
   box->exec();
   delete box.data();
 }

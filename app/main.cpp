@@ -6,7 +6,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Skyloom"));
   QApplication::setOrganizationName(QStringLiteral("Skyloom"));
-  skyloom::app::Module1 module;
-  module.Main();
+  skyloom::app::Startup startup;
+  startup.Main();
   return QApplication::exec();
 }

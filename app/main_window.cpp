@@ -73,7 +73,7 @@ MessageBoxMessages& DefaultMessages() {
 
 }  // namespace
 
-frmMain::frmMain(mesh::MeshStore& store, QWidget* parent)
+MainWindow::MainWindow(mesh::MeshStore& store, QWidget* parent)
     : QMainWindow(parent), store_(store), messages_(&DefaultMessages()) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Skyloom"));
@@ -84,9 +84,9 @@ frmMain::frmMain(mesh::MeshStore& store, QWidget* parent)
   RunLoadStep();
 }
 
-frmMain::~frmMain() = default;
+MainWindow::~MainWindow() = default;
 
-void frmMain::BuildControls() {
+void MainWindow::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("clientArea"));
   setCentralWidget(client);
@@ -113,14 +113,14 @@ void frmMain::BuildControls() {
   common_dialog_ = new CommonDialog(this);
 }
 
-void frmMain::BuildMenus() {
+void MainWindow::BuildMenus() {
   auto add_menu = [this](const char* name, const QString& caption) {
     QMenu* menu = menuBar()->addMenu(caption);
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setObjectName(QString::fromLatin1(name));
     return menu;
   };
-  auto add_item = [this](QMenu* menu, const char* name, const QString& caption, void (frmMain::*command)()) {
+  auto add_item = [this](QMenu* menu, const char* name, const QString& caption, void (MainWindow::*command)()) {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     connect(item, &QAction::triggered, this, command);
@@ -129,33 +129,36 @@ void frmMain::BuildMenus() {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
   };
 
+  // The object names are the ones these menu items have always carried, kept so that tests and
+  // anything that looks a control up by name still find it, even where the name no longer fits
+  // the caption: mnuFileClose is Load Image and mnuEditUndo is Create Background.
   QMenu* file = add_menu("mnuFile", QStringLiteral("&File"));
-  add_item(file, "mnuFileClose", QStringLiteral("&Load Image"), &frmMain::LoadImage);
+  add_item(file, "mnuFileClose", QStringLiteral("&Load Image"), &MainWindow::LoadImage);
   add_separator(file, "mnuFileBar0");
-  add_item(file, "mnuFileSave", QStringLiteral("&Save Background"), &frmMain::SaveBackground);
+  add_item(file, "mnuFileSave", QStringLiteral("&Save Background"), &MainWindow::SaveBackground);
   add_separator(file, "mnuFileBar1");
-  add_item(file, "mnuFileExit", QStringLiteral("E&xit"), &frmMain::Exit);
+  add_item(file, "mnuFileExit", QStringLiteral("E&xit"), &MainWindow::Exit);
 
   QMenu* edit = add_menu("mnuEdit", QStringLiteral("&Background"));
-  add_item(edit, "mnuEditUndo", QStringLiteral("&Create Background"), &frmMain::CreateBackground);
+  add_item(edit, "mnuEditUndo", QStringLiteral("&Create Background"), &MainWindow::CreateBackground);
 
   QMenu* help = add_menu("mnuHelp", QStringLiteral("&Information"));
-  add_item(help, "mnuHelpAbout", QStringLiteral("&About "), &frmMain::ShowAbout);
+  add_item(help, "mnuHelpAbout", QStringLiteral("&About "), &MainWindow::ShowAbout);
 }
 
-void frmMain::RunLoadStep() {
+void MainWindow::RunLoadStep() {
   RestorePlacement(*this);
   RunStartupCount();
 }
 
-void frmMain::CreateBackground() {
+void MainWindow::CreateBackground() {
   CounterTextBoxes counters(*vertex_counter_, *polygon_counter_);
   mesh::CreateBackground(store_, image1_->surface(), sampling_trace_, counters);
   image1_->update();
   list1_model_->ShowAppendedLines();
 }
 
-void frmMain::LoadImage() {
+void MainWindow::LoadImage() {
   common_dialog_->SetDialogTitle(QStringLiteral("Open"));
   common_dialog_->SetCancelError(false);
   common_dialog_->SetFilter(QStringLiteral("Image Files (*.*)|*.*"));
@@ -176,7 +179,7 @@ void frmMain::LoadImage() {
   text2_->setText(QStringLiteral("Image: ") + path);
 }
 
-void frmMain::SaveBackground() {
+void MainWindow::SaveBackground() {
   common_dialog_->SetDialogTitle(QStringLiteral("Save"));
   common_dialog_->SetCancelError(false);
   common_dialog_->SetFilter(QStringLiteral("FH Background Files (*.BTG)|*.BTG"));
@@ -188,16 +191,16 @@ void frmMain::SaveBackground() {
   if (!saved.Saved()) messages_->ShowError(this, saved.message);
 }
 
-void frmMain::ShowAbout() { ShowAboutBox(*this); }
+void MainWindow::ShowAbout() { ShowAboutBox(*this); }
 
-void frmMain::Exit() { close(); }
+void MainWindow::Exit() { close(); }
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   RunUnloadStep();
   event->accept();
 }
 
-void frmMain::RunUnloadStep() {
+void MainWindow::RunUnloadStep() {
   if (unloaded_) return;
   unloaded_ = true;
   LoadedWindows::CloseAllAboveFirst();

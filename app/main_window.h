@@ -14,14 +14,14 @@ class PictureArea;
 class TraceListModel;
 class UserMessages;
 
-// The main window `frmMain`: counters, title banner, image path, the picture area and the two
+// The main window, Qt object name `frmMain`: counters, title banner, image path, the picture area and the two
 // hidden trace lists, laid out in client-area pixels, and the menu bar that holds every command.
 // Controls carry their names as object names ("Text1(2)", "Image1", "List1", "mnuFileSave", ...).
-class frmMain final : public QMainWindow {
+class MainWindow final : public QMainWindow {
  public:
   // Loads the window without showing it: builds the controls, then runs the load step.
-  explicit frmMain(mesh::MeshStore& store, QWidget* parent = nullptr);
-  ~frmMain() override;
+  explicit MainWindow(mesh::MeshStore& store, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The commands of the menu bar.
   void LoadImage();

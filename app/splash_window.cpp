@@ -6,11 +6,11 @@
 
 namespace skyloom::app {
 
-frmSplash::frmSplash() : QSplashScreen(QPixmap::fromImage(BuiltinSplash())) {
+SplashWindow::SplashWindow() : QSplashScreen(QPixmap::fromImage(BuiltinSplash())) {
   setObjectName(QStringLiteral("frmSplash"));
 }
 
 // A click would hide a QSplashScreen; this one stays until the program closes it.
-void frmSplash::mousePressEvent(QMouseEvent*) {}
+void SplashWindow::mousePressEvent(QMouseEvent*) {}
 
 }  // namespace skyloom::app

@@ -4,11 +4,11 @@
 
 namespace skyloom::app {
 
-// The splash `frmSplash`: the built-in 300 x 200 title picture, no caption, centred on the
+// The splash, Qt object name `frmSplash`: the built-in 300 x 200 title picture, no caption, centred on the
 // screen and kept out of the taskbar. It reacts to nothing.
-class frmSplash final : public QSplashScreen {
+class SplashWindow final : public QSplashScreen {
  public:
-  frmSplash();
+  SplashWindow();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

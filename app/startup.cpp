@@ -8,18 +8,18 @@
 
 namespace skyloom::app {
 
-Module1::Module1() : store_(std::make_unique<mesh::MeshStore>()) {}
+Startup::Startup() : store_(std::make_unique<mesh::MeshStore>()) {}
 
-Module1::~Module1() = default;
+Startup::~Startup() = default;
 
-void Module1::Main() {
-  auto splash = std::make_unique<frmSplash>();
+void Startup::Main() {
+  auto splash = std::make_unique<SplashWindow>();
   splash->show();
   // Drawn completely now: the load step that follows keeps the thread busy.
   splash->repaint();
   QApplication::processEvents();
 
-  main_window_ = std::make_unique<frmMain>(*store_);
+  main_window_ = std::make_unique<MainWindow>(*store_);
 
   splash->close();
   splash.reset();

@@ -8,24 +8,24 @@ struct MeshStore;
 
 namespace skyloom::app {
 
-class frmMain;
+class MainWindow;
 
-// The program's start-up procedure and what it keeps for the whole run: the mesh store and the
-// one main window.
-class Module1 {
+// The program's start-up module, `Module1` with its `Main` procedure: what runs before the event
+// loop and what it keeps for the whole run, the mesh store and the one main window.
+class Startup {
  public:
-  Module1();
-  ~Module1();
+  Startup();
+  ~Startup();
 
   // Shows the splash, loads the main window hidden (its load step holds the splash on screen),
   // closes the splash and shows the main window.
   void Main();
 
-  [[nodiscard]] frmMain* MainWindow() const { return main_window_.get(); }
+  [[nodiscard]] MainWindow* Window() const { return main_window_.get(); }
 
  private:
   std::unique_ptr<mesh::MeshStore> store_;
-  std::unique_ptr<frmMain> main_window_;
+  std::unique_ptr<MainWindow> main_window_;
 };
 
 }  // namespace skyloom::app

@@ -26,16 +26,16 @@
 namespace skyloom::app {
 namespace {
 
-using BoxAction = std::function<void(frmAbout&)>;
+using BoxAction = std::function<void(AboutBox&)>;
 
 // Runs the About command over `owner` and, once the modal box is up, `action` on it. The command
 // has to return by itself: if the box is still open after ten seconds the test fails and the box
 // is closed, so a broken box cannot hang the run. Returns the box, destroyed by then.
-QPointer<frmAbout> RunAboutCommand(QWidget& owner, const BoxAction& action,
+QPointer<AboutBox> RunAboutCommand(QWidget& owner, const BoxAction& action,
                                    const std::function<void()>& command = {}) {
-  QPointer<frmAbout> box;
+  QPointer<AboutBox> box;
   QTimer::singleShot(0, &owner, [&] {
-    box = owner.findChild<frmAbout*>();
+    box = owner.findChild<AboutBox*>();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     action(*box);
@@ -44,7 +44,7 @@ QPointer<frmAbout> RunAboutCommand(QWidget& owner, const BoxAction& action,
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
     ADD_FAILURE() << "the About box did not close";
-    if (auto* open = owner.findChild<frmAbout*>()) open->done(QDialog::Rejected);
+    if (auto* open = owner.findChild<AboutBox*>()) open->done(QDialog::Rejected);
   });
   watchdog.start(10'000);
   if (command) {
@@ -61,7 +61,7 @@ void Press(QWidget& box, Qt::Key key) {
   QApplication::sendEvent(target, &press);
 }
 
-QPushButton& OkButton(frmAbout& box) {
+QPushButton& OkButton(AboutBox& box) {
   auto* ok = box.findChild<QPushButton*>(QStringLiteral("cmdOK"));
   EXPECT_NE(ok, nullptr);
   return *ok;
@@ -87,7 +87,7 @@ class AboutBoxClosing : public AboutBoxTest, public ::testing::WithParamInterfac
 
 TEST_P(AboutBoxClosing, EndsTheCommandAndDestroysTheBox) {
   bool still_open_after = true;
-  const QPointer<frmAbout> box = RunAboutCommand(owner_, [&](frmAbout& shown) {
+  const QPointer<AboutBox> box = RunAboutCommand(owner_, [&](AboutBox& shown) {
     GetParam().close(shown);
     still_open_after = shown.isVisible();
   });
@@ -97,12 +97,12 @@ TEST_P(AboutBoxClosing, EndsTheCommandAndDestroysTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     AboutBox, AboutBoxClosing,
-    ::testing::Values(CloseCase{"Enter", [](frmAbout& box) { Press(box, Qt::Key_Return); }},
-                      CloseCase{"Esc", [](frmAbout& box) { Press(box, Qt::Key_Escape); }},
-                      CloseCase{"ClickOnOK", [](frmAbout& box) { OkButton(box).click(); }},
+    ::testing::Values(CloseCase{"Enter", [](AboutBox& box) { Press(box, Qt::Key_Return); }},
+                      CloseCase{"Esc", [](AboutBox& box) { Press(box, Qt::Key_Escape); }},
+                      CloseCase{"ClickOnOK", [](AboutBox& box) { OkButton(box).click(); }},
                       // What the window system's close box sends to the window.
                       CloseCase{"CloseBox",
-                                [](frmAbout& box) {
+                                [](AboutBox& box) {
                                   QCloseEvent close;
                                   QApplication::sendEvent(box.windowHandle(), &close);
                                 }}),
@@ -120,7 +120,7 @@ SKYLOOM_PRINT_CASE_BY_NAME(LabelCase)
 class AboutBoxLabels : public AboutBoxTest, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(AboutBoxLabels, SitAtTheirPlaceWithTheirTextAndFont) {
-  RunAboutCommand(owner_, [](frmAbout& box) {
+  RunAboutCommand(owner_, [](AboutBox& box) {
     const LabelCase& expected = GetParam();
     auto* label = box.findChild<QLabel*>(QString::fromLatin1(expected.name));
     ASSERT_NE(label, nullptr);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 TEST_F(AboutBoxTest, IsAFixedModalDialogCentredOnItsOwner) {
-  RunAboutCommand(owner_, [this](frmAbout& box) {
+  RunAboutCommand(owner_, [this](AboutBox& box) {
     EXPECT_EQ(box.objectName(), "frmAbout");
     EXPECT_EQ(box.windowTitle(), "About Skyloom");
     EXPECT_EQ(box.parentWidget(), &owner_);
@@ -163,7 +163,7 @@ TEST_F(AboutBoxTest, IsAFixedModalDialogCentredOnItsOwner) {
 }
 
 TEST_F(AboutBoxTest, OkIsTheDefaultButtonInTheTitleFace) {
-  RunAboutCommand(owner_, [](frmAbout& box) {
+  RunAboutCommand(owner_, [](AboutBox& box) {
     QPushButton& ok = OkButton(box);
     EXPECT_EQ(ok.geometry(), QRect(128, 200, 129, 39));
     EXPECT_EQ(ok.text(), "OK");
@@ -181,7 +181,7 @@ TEST_F(AboutBoxTest, OkIsTheDefaultButtonInTheTitleFace) {
 QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
 
 TEST_F(AboutBoxTest, ShowsTheIconOnGreyAndAnEtchedRule) {
-  RunAboutCommand(owner_, [](frmAbout& box) {
+  RunAboutCommand(owner_, [](AboutBox& box) {
     const QImage shown = box.grab().toImage();
 
     auto* icon = box.findChild<QLabel*>(QStringLiteral("picIcon"));
@@ -211,12 +211,12 @@ TEST_F(AboutBoxTest, ShowsTheIconOnGreyAndAnEtchedRule) {
 TEST_F(AboutBoxTest, TwiceInARowShowsTheSameContentInAFreshBox) {
   QImage first;
   QImage second;
-  const QPointer<frmAbout> first_box = RunAboutCommand(owner_, [&](frmAbout& box) {
+  const QPointer<AboutBox> first_box = RunAboutCommand(owner_, [&](AboutBox& box) {
     first = box.grab().toImage();
     box.accept();
   });
   EXPECT_TRUE(first_box.isNull());
-  RunAboutCommand(owner_, [&](frmAbout& box) {
+  RunAboutCommand(owner_, [&](AboutBox& box) {
     second = box.grab().toImage();
     box.accept();
   });
@@ -227,7 +227,7 @@ TEST_F(AboutBoxTest, TwiceInARowShowsTheSameContentInAFreshBox) {
 TEST(AboutBoxUnload, ClosingTheMainWindowClosesTheOpenBoxFirst) {
   const testing::ScopedSettingsFolder settings_folder;
   mesh::MeshStore store;
-  frmMain window(store);
+  MainWindow window(store);
   window.show();
 
   // Records the order in which the windows go away.
@@ -242,9 +242,9 @@ TEST(AboutBoxUnload, ClosingTheMainWindowClosesTheOpenBoxFirst) {
 
   QAction* about = window.findChild<QAction*>(QStringLiteral("mnuHelpAbout"));
   ASSERT_NE(about, nullptr);
-  const QPointer<frmAbout> box = RunAboutCommand(
+  const QPointer<AboutBox> box = RunAboutCommand(
       window,
-      [&](frmAbout& shown) {
+      [&](AboutBox& shown) {
         shown.installEventFilter(&order);
         window.close();
       },

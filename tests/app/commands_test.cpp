@@ -52,7 +52,7 @@ class CommandsTest : public ::testing::Test {
 
   QTemporaryDir folder_;
   mesh::MeshStore store_;
-  frmMain window_{store_};
+  MainWindow window_{store_};
   ScriptedChooser chooser_;
   RecordedMessages messages_;
 };

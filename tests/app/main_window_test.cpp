@@ -24,7 +24,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   mesh::MeshStore store_;
-  frmMain window_{store_};
+  MainWindow window_{store_};
 
   QWidget* Control(const char* name) {
     auto* control = window_.findChild<QWidget*>(QString::fromLatin1(name));
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, CreateBackgroundTwiceGivesTheSameMeshAndPicture) {
 
 TEST(MainWindowUnload, ClosesOtherLoadedWindowsFirstAndEndsTheProgramWindow) {
   mesh::MeshStore store;
-  frmMain window(store);
+  MainWindow window(store);
   window.show();
   ASSERT_EQ(LoadedWindows::At(LoadedWindows::Count() - 1), &window);
   auto* other = new QDialog;
@@ -160,7 +160,7 @@ TEST(MainWindowUnload, WithOnlyTheMainWindowClosesNothingElse) {
   mesh::MeshStore store;
   QWidget unrelated;  // not one of the program's loaded windows
   unrelated.show();
-  frmMain window(store);
+  MainWindow window(store);
   window.show();
   window.close();
   EXPECT_FALSE(window.isVisible());

@@ -58,8 +58,8 @@ class PlacementTest : public ::testing::Test {
   }
 
   // A program start up to the shown main window, with the frame the window system put around it.
-  std::unique_ptr<frmMain> Start() {
-    auto window = std::make_unique<frmMain>(store_);
+  std::unique_ptr<MainWindow> Start() {
+    auto window = std::make_unique<MainWindow>(store_);
     window->show();
     QApplication::processEvents();
     return window;
@@ -100,7 +100,7 @@ class PlacementRoundTrip : public PlacementTest, public ::testing::WithParamInte
 
 TEST_P(PlacementRoundTrip, ComesBackWhereItWasAndIsStoredAsTheSameTexts) {
   Store(SettingsText(GetParam().stored));
-  frmMain window(store_);
+  MainWindow window(store_);
   // The position is already in place before the window is first shown.
   EXPECT_EQ(window.pos(), GetParam().outer_frame.topLeft());
   window.show();

@@ -40,12 +40,12 @@ TEST(Startup, SplashCoversTheMainWindowsLoadAndClosesJustBeforeItIsShown) {
   WindowEvents events;
   qApp->installEventFilter(&events);
   {
-    Module1 module;
-    module.Main();
+    Startup startup;
+    startup.Main();
     qApp->removeEventFilter(&events);
 
-    ASSERT_NE(module.MainWindow(), nullptr);
-    EXPECT_TRUE(module.MainWindow()->isVisible());
+    ASSERT_NE(startup.Window(), nullptr);
+    EXPECT_TRUE(startup.Window()->isVisible());
     for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_NE(window->objectName(), "frmSplash");
 
     QStringList order;
@@ -61,7 +61,7 @@ TEST(Startup, SplashCoversTheMainWindowsLoadAndClosesJustBeforeItIsShown) {
         EXPECT_FALSE(entry.splash_visible);
       }
     }
-    module.MainWindow()->close();
+    startup.Window()->close();
   }
 }
 

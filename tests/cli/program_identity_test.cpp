@@ -34,7 +34,7 @@ class SameAsTheProgram : public ::testing::TestWithParam<PictureCase> {
  protected:
   static void SetUpTestSuite() { QStandardPaths::setTestModeEnabled(true); }
 
-  void Run(app::frmMain& window, const char* item) {
+  void Run(app::MainWindow& window, const char* item) {
     QAction* action = window.findChild<QAction*>(QString::fromLatin1(item));
     ASSERT_NE(action, nullptr) << item;
     action->trigger();
@@ -49,7 +49,7 @@ TEST_P(SameAsTheProgram, ConvertWritesTheFileAndTracesTheProgramSaves) {
   const QString saved_by_program = folder_.filePath("program.BTG");
 
   auto store = std::make_unique<mesh::MeshStore>();
-  app::frmMain window(*store);
+  app::MainWindow window(*store);
   ScriptedChooser chooser({picture, saved_by_program});
   RecordedMessages messages;
   window.dlgCommonDialog().SetChooser(&chooser);
