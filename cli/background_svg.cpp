@@ -52,10 +52,9 @@ void AppendLine(std::string& out, Point from, Point to) {
 
 }  // namespace
 
-std::string BackgroundSvg(const btg::BackgroundFile& file, DrawingOptions options) {
+std::string BackgroundSvg(const btg::BackgroundFile& file, DrawingOptions options, QSize shown) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(kDrawingWidth * options.scale) + "\" height=\"" +
-                    std::to_string(kDrawingHeight * options.scale) + "\" viewBox=\"0 0 " +
+                    std::to_string(shown.width()) + "\" height=\"" + std::to_string(shown.height()) + "\" viewBox=\"0 0 " +
                     std::to_string(kDrawingWidth) + " " + std::to_string(kDrawingHeight) + "\">\n";
   out += "<rect width=\"" + std::to_string(kDrawingWidth) + "\" height=\"" + std::to_string(kDrawingHeight) +
          "\" fill=\"#000000\"/>\n";
@@ -86,7 +85,8 @@ std::string BackgroundSvg(const btg::BackgroundFile& file, DrawingOptions option
   out += "</g>\n";
   if (options.wireframe == Wireframe::kShown) {
     out += "<g fill=\"none\" stroke=\"" + HexColor({kWireRed, kWireGreen, kWireBlue}) + "\" stroke-width=\"";
-    AppendNumber(out, 1.0 / options.scale);
+    // One pixel of the shown picture.
+    AppendNumber(out, double{kDrawingWidth} / shown.width());
     out += "\" stroke-linecap=\"square\">\n";
     for (const btg::BtgPolygon& polygon : file.polygons) {
       const std::array<Point, 3> p = {VertexPoint(file, polygon.V0), VertexPoint(file, polygon.V1),

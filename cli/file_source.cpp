@@ -3,15 +3,21 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "btg/reader.h"
+#include "cli/options.h"
 
 namespace skyloom::cli {
 
 std::optional<QString> FileSource::Open(const QString& path) {
-  if (QFileInfo(path).isDir()) return QStringLiteral("It is a folder, not a background file");
-  file_.setFileName(path);
-  if (!file_.open(QIODevice::ReadOnly)) return file_.errorString();
+  if (path == QLatin1String(kStandardStream)) {
+    if (!file_.open(stdin, QIODevice::ReadOnly)) return file_.errorString();
+  } else {
+    if (QFileInfo(path).isDir()) return QStringLiteral("It is a folder, not a background file");
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) return file_.errorString();
+  }
   if (!file_.isSequential()) return std::nullopt;
   // Reading one byte past the longest file tells a too long stream without holding all of it.
   QByteArray content = file_.read(btg::kLongestFile + 1);

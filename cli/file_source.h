@@ -16,7 +16,7 @@ namespace skyloom::cli {
 // pipe or terminal is read into memory, at most one byte more than the longest background file.
 class FileSource final : public btg::ByteSource {
  public:
-  // Opens `path`; returns the reason, in the system's words where it gives any, when it cannot.
+  // Opens `path`, "-" for standard input; returns the reason, in the system's words where it gives any, when it cannot.
   [[nodiscard]] std::optional<QString> Open(const QString& path);
 
   [[nodiscard]] std::int64_t Length() const override;

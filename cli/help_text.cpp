@@ -11,8 +11,8 @@ same picture loading, sampling and file writing as the Skyloom desktop program.
 Commands:
   convert PICTURE... [-o OUT | -d DIR] [-j N]       convert pictures into .BTG files
   inspect FILE.BTG... [--trace]                     check background files and summarise them
-  render FILE.BTG -o PICTURE [--wireframe] [--scale N]
-                                                    draw a background file as a PNG or SVG picture
+  render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe] [--scale N | --size PIXELS]
+                                                    draw background files as PNG or SVG pictures
 
   skyloom-cli COMMAND --help    the options of a command
   skyloom-cli --version         the version
@@ -95,23 +95,28 @@ Example:
   skyloom-cli inspect backgrounds/*.BTG
 )";
 
-const char kRender[] = R"(Usage: skyloom-cli render FILE.BTG -o PICTURE [--wireframe] [--scale N]
+const char kRender[] = R"(Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]
+                          [--scale N | --size PIXELS]
 
 Draws the background the way the game shows it: each polygon filled with its corners' colours
 blended smoothly across it (Gouraud shading), over black, on 640 x 480 pixels, N times as wide
 and high with --scale N. A vertex at X, Y lies at the centre of pixel X + 5, Y + 5, where the
 desktop program samples and draws it, so at scale 1 every vertex's pixel has exactly its colour.
+FILE.BTG may be - for standard input.
 
 The output's suffix chooses the format: .png (or any other format Qt writes, such as .bmp or
 .jpg), or .svg for a vector drawing, where each polygon is filled with the mean of its corners'
 colours (SVG has no three-colour blend) and edged in the same colour, so that no black seams
-show between neighbours.
+show between neighbours. With -o - the picture goes to standard output as PNG.
 
 Options:
-  -o, --output PICTURE   the picture to write, replaced when it exists
+  -o, --output PICTURE   the picture of the one file, replaced when it exists; - for standard
+                         output
+  -d, --directory DIR    draw every file given into DIR as NAME.png, DIR made when missing
       --wireframe        draw the grey (100, 100, 100) wireframe on top, as the program's preview does:
                          one-pixel lines V0-V1, V1-V2, V0-V2 of every polygon
       --scale N          N times larger, 1 to 8 (default 1)
+      --size PIXELS      PIXELS wide and three quarters of that high, 1 to 5120, for thumbnails
   -h, --help             this help
 
 The file is read and checked as inspect checks it; a file whose records cannot all be found
@@ -120,12 +125,14 @@ a file whose polygons would cover the picture more than 64 times over, which onl
 hostile file does.
 
 Exit status:
-  0  the picture was written
-  1  the file cannot be read or drawn, or the picture cannot be written
+  0  every picture was written
+  1  a file cannot be read or drawn, or its picture cannot be written (the others are still
+     drawn)
   2  wrong usage
 
-Example:
+Examples:
   skyloom-cli render beach.BTG -o beach.png --wireframe --scale 2
+  skyloom-cli render backgrounds/*.BTG -d previews --size 256
 )";
 
 }  // namespace

@@ -112,9 +112,10 @@ std::string FileSummary(const std::string& name, const btg::ReadResult& result) 
 
 ExitStatus RunInspect(const InspectOptions& options) {
   bool all_valid = true;
-  for (const QString& path : options.files) {
+  for (const QString& given : options.files) {
+    const QString path = ShownPath(given);
     FileSource source;
-    if (auto reason = source.Open(path)) {
+    if (auto reason = source.Open(given)) {
       PrintError(path + QStringLiteral(": ") + *reason);
       all_valid = false;
       continue;

@@ -1,23 +1,37 @@
 #include "cli/options.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QImageWriter>
 
 #include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace skyloom::cli {
 namespace {
 
-// One option of a command. `apply` stores the value (empty for a switch) and returns an error
-// sentence, or nothing.
-struct OptionRule {
-  QChar short_name;  // null when there is none
-  QString long_name;
-  bool takes_value = false;
-  std::function<std::optional<QString>(Invocation&, const QString&)> apply;
-};
+// QCommandLineParser reads the options; the help texts are written by hand in help_text.cpp, so
+// the descriptions given to it are never shown.
+QCommandLineOption Option(const QStringList& names, const QString& value_name = {}) {
+  return value_name.isEmpty() ? QCommandLineOption(names) : QCommandLineOption(names, QString(), value_name);
+}
+
+void AddOptions(QCommandLineParser& parser, Command command) {
+  switch (command) {
+    case Command::kConvert:
+      parser.addOptions({Option({"o", "output"}, "OUT"), Option({"d", "directory"}, "DIR"), Option({"j", "jobs"}, "N"),
+                         Option({"trace-samples"}, "FILE"), Option({"trace-file"}, "FILE"), Option({"q", "quiet"}),
+                         Option({"n", "no-clobber"}), Option({"fit"}, "HOW")});
+      return;
+    case Command::kInspect:
+      parser.addOptions({Option({"trace"}), Option({"json"})});
+      return;
+    case Command::kRender:
+      parser.addOptions({Option({"o", "output"}, "PICTURE"), Option({"d", "directory"}, "DIR"), Option({"wireframe"}),
+                         Option({"scale"}, "N"), Option({"size"}, "PIXELS")});
+      return;
+  }
+}
 
 std::optional<Command> CommandNamed(const QString& name) {
   if (name == QLatin1String("convert")) return Command::kConvert;
@@ -26,71 +40,65 @@ std::optional<Command> CommandNamed(const QString& name) {
   return std::nullopt;
 }
 
-std::optional<QString> StoreNumber(int& target, const QString& value, const QString& option, int least, int most) {
+// How an option is written in messages: "-j" or "--trace-file".
+QString Shown(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
+// The one value of option `name`, or an error when it is given more than once or empty.
+std::optional<QString> ReadPath(const QCommandLineParser& parser, const QString& name, QString& target) {
+  const QStringList values = parser.values(name);
+  if (values.isEmpty()) return std::nullopt;
+  if (values.size() > 1) return QStringLiteral("%1 is given twice").arg(Shown(name));
+  if (values.front().isEmpty()) return QStringLiteral("%1 takes a file name, not an empty one").arg(Shown(name));
+  target = values.front();
+  return std::nullopt;
+}
+
+std::optional<QString> ReadNumber(const QCommandLineParser& parser, const QString& name, int least, int most,
+                                  int& target) {
+  const QStringList values = parser.values(name);
+  if (values.isEmpty()) return std::nullopt;
+  if (values.size() > 1) return QStringLiteral("%1 is given twice").arg(Shown(name));
   bool is_number = false;
-  const int number = value.toInt(&is_number);
+  const int number = values.front().toInt(&is_number);
   if (!is_number || number < least || number > most) {
-    return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"").arg(option).arg(least).arg(most).arg(value);
+    return QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+        .arg(Shown(name))
+        .arg(least)
+        .arg(most)
+        .arg(values.front());
   }
   target = number;
   return std::nullopt;
 }
 
-std::optional<QString> StorePath(QString& target, const QString& value, const QString& option) {
-  if (value.isEmpty()) return QStringLiteral("%1 takes a file name, not an empty one").arg(option);
-  if (!target.isEmpty()) return QStringLiteral("%1 is given twice").arg(option);
-  target = value;
+std::optional<QString> ReadFit(const QCommandLineParser& parser, picture::Fit& target) {
+  const QStringList values = parser.values(QStringLiteral("fit"));
+  if (values.isEmpty()) return std::nullopt;
+  if (values.size() > 1) return QStringLiteral("--fit is given twice");
+  const QString& value = values.front();
+  if (value == QLatin1String("stretch")) {
+    target = picture::Fit::kStretch;
+  } else if (value == QLatin1String("crop")) {
+    target = picture::Fit::kCrop;
+  } else if (value == QLatin1String("pad")) {
+    target = picture::Fit::kPad;
+  } else {
+    return QStringLiteral("--fit takes stretch, crop or pad, not \"%1\"").arg(value);
+  }
   return std::nullopt;
 }
 
-std::vector<OptionRule> OptionsOf(Command command) {
-  switch (command) {
-    case Command::kConvert:
-      return {
-          {QChar('o'), QStringLiteral("output"), true,
-           [](Invocation& run, const QString& v) { return StorePath(run.convert.output, v, QStringLiteral("-o")); }},
-          {QChar('d'), QStringLiteral("directory"), true,
-           [](Invocation& run, const QString& v) { return StorePath(run.convert.folder, v, QStringLiteral("-d")); }},
-          {QChar('j'), QStringLiteral("jobs"), true,
-           [](Invocation& run, const QString& v) {
-             return StoreNumber(run.convert.jobs, v, QStringLiteral("-j"), 1, kMostJobs);
-           }},
-          {QChar(), QStringLiteral("trace-samples"), true,
-           [](Invocation& run, const QString& v) {
-             return StorePath(run.convert.sampling_trace_path, v, QStringLiteral("--trace-samples"));
-           }},
-          {QChar(), QStringLiteral("trace-file"), true,
-           [](Invocation& run, const QString& v) {
-             return StorePath(run.convert.file_trace_path, v, QStringLiteral("--trace-file"));
-           }},
-      };
-    case Command::kInspect:
-      return {
-          {QChar(), QStringLiteral("trace"), false,
-           [](Invocation& run, const QString&) -> std::optional<QString> {
-             run.inspect.output = InspectOutput::kFileTrace;
-             return std::nullopt;
-           }},
-      };
-    case Command::kRender:
-      return {
-          {QChar('o'), QStringLiteral("output"), true,
-           [](Invocation& run, const QString& v) { return StorePath(run.render.output, v, QStringLiteral("-o")); }},
-          {QChar(), QStringLiteral("wireframe"), false,
-           [](Invocation& run, const QString&) -> std::optional<QString> {
-             run.render.wireframe = Wireframe::kShown;
-             return std::nullopt;
-           }},
-          {QChar(), QStringLiteral("scale"), true,
-           [](Invocation& run, const QString& v) {
-             return StoreNumber(run.render.scale, v, QStringLiteral("--scale"), 1, kLargestScale);
-           }},
-      };
+std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOptions& options) {
+  options.pictures = parser.positionalArguments();
+  for (auto error : {ReadPath(parser, "o", options.output), ReadPath(parser, "d", options.folder),
+                     ReadNumber(parser, "j", 1, kMostJobs, options.jobs),
+                     ReadPath(parser, "trace-samples", options.sampling_trace_path),
+                     ReadPath(parser, "trace-file", options.file_trace_path), ReadFit(parser, options.fit)}) {
+    if (error) return error;
   }
-  return {};
-}
+  if (parser.isSet(QStringLiteral("quiet"))) options.verbosity = Verbosity::kQuiet;
+  if (parser.isSet(QStringLiteral("no-clobber"))) options.existing = ExistingOutput::kKeep;
 
-std::optional<QString> CheckConvert(const ConvertOptions& options) {
   if (options.pictures.isEmpty()) return QStringLiteral("convert needs at least one picture");
   if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");
   if (!options.output.isEmpty() && options.pictures.size() > 1) {
@@ -116,13 +124,51 @@ std::optional<QString> CheckConvert(const ConvertOptions& options) {
   return std::nullopt;
 }
 
-std::optional<QString> CheckRender(RenderOptions& options, const QStringList& files) {
-  if (files.size() != 1) {
-    return files.isEmpty() ? QStringLiteral("render needs a background file")
-                           : QStringLiteral("render takes one background file, but %1 are given").arg(files.size());
+std::optional<QString> ReadInspect(const QCommandLineParser& parser, InspectOptions& options) {
+  options.files = parser.positionalArguments();
+  const bool trace = parser.isSet(QStringLiteral("trace"));
+  const bool json = parser.isSet(QStringLiteral("json"));
+  if (trace && json) return QStringLiteral("--trace and --json cannot be used together");
+  if (trace) options.output = InspectOutput::kFileTrace;
+  if (json) options.output = InspectOutput::kJson;
+  if (options.files.isEmpty()) return QStringLiteral("inspect needs at least one background file");
+  if (options.files.count(QLatin1String(kStandardStream)) > 1) {
+    return QStringLiteral("standard input (-) can be read only once");
   }
-  options.file = files.front();
-  if (options.output.isEmpty()) return QStringLiteral("render needs -o to name the picture it writes");
+  return std::nullopt;
+}
+
+std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOptions& options) {
+  options.files = parser.positionalArguments();
+  for (auto error : {ReadPath(parser, "o", options.output), ReadPath(parser, "d", options.folder),
+                     ReadNumber(parser, "scale", 1, kLargestScale, options.scale),
+                     ReadNumber(parser, "size", 1, kLargestSize, options.size)}) {
+    if (error) return error;
+  }
+  if (parser.isSet(QStringLiteral("wireframe"))) options.wireframe = Wireframe::kShown;
+  if (parser.isSet(QStringLiteral("scale")) && parser.isSet(QStringLiteral("size"))) {
+    return QStringLiteral("--scale and --size cannot be used together");
+  }
+
+  if (options.files.isEmpty()) return QStringLiteral("render needs a background file");
+  if (options.files.count(QLatin1String(kStandardStream)) > 1) {
+    return QStringLiteral("standard input (-) can be read only once");
+  }
+  if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");
+  if (options.folder.isEmpty()) {
+    if (options.files.size() > 1) {
+      return QStringLiteral("render takes one background file with -o, but %1 are given; use -d for several")
+          .arg(options.files.size());
+    }
+    if (options.output.isEmpty()) return QStringLiteral("render needs -o to name the picture it writes");
+  } else if (options.files.contains(QLatin1String(kStandardStream))) {
+    return QStringLiteral("a background file from standard input (-) needs -o to name its picture");
+  }
+
+  // Standard output and -d get PNG pictures; a named output's suffix chooses the format.
+  options.kind = PictureKind::kRaster;
+  options.raster_format = "png";
+  if (options.output.isEmpty() || options.output == QLatin1String(kStandardStream)) return std::nullopt;
   const QByteArray suffix = QFileInfo(options.output).suffix().toLower().toLatin1();
   if (suffix == "svg") {
     options.kind = PictureKind::kSvg;
@@ -131,36 +177,15 @@ std::optional<QString> CheckRender(RenderOptions& options, const QStringList& fi
   if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)) {
     return QStringLiteral("cannot tell the picture format of %1 from its suffix; use .png or .svg").arg(options.output);
   }
-  options.kind = PictureKind::kRaster;
   options.raster_format = suffix;
   return std::nullopt;
 }
 
-// An option as written: "--name", "--name=value", "-n" or "-nvalue".
-struct OptionToken {
-  const OptionRule* rule = nullptr;  // none for an unknown option
-  QString shown;                     // the option without its value, for messages
-  std::optional<QString> attached_value;
-};
-
-OptionToken Identify(const QString& argument, const std::vector<OptionRule>& rules) {
-  OptionToken token;
-  if (argument.startsWith(QLatin1String("--"))) {
-    const qsizetype equals = argument.indexOf(QLatin1Char('='));
-    const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-    token.shown = QStringLiteral("--") + name;
-    for (const OptionRule& candidate : rules) {
-      if (candidate.long_name == name) token.rule = &candidate;
-    }
-    if (equals >= 0) token.attached_value = argument.mid(equals + 1);
-    return token;
-  }
-  token.shown = argument.left(2);
-  for (const OptionRule& candidate : rules) {
-    if (!candidate.short_name.isNull() && candidate.short_name == argument[1]) token.rule = &candidate;
-  }
-  if (argument.size() > 2) token.attached_value = argument.mid(2);
-  return token;
+// The parser's own sentence in the tool's style: no capital, no full stop.
+QString InToolStyle(QString sentence) {
+  if (sentence.endsWith(u'.')) sentence.chop(1);
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toLower();
+  return sentence;
 }
 
 ParseResult Wrong(const QString& sentence, std::optional<Command> command) {
@@ -192,53 +217,35 @@ ParseResult ParseArguments(const QStringList& arguments) {
   Invocation run;
   run.command = command;
   const QStringList rest = arguments.mid(1);
-  if (std::any_of(rest.begin(), rest.end(), IsHelp)) {
+  const auto options_end = std::find(rest.begin(), rest.end(), QLatin1String("--"));
+  if (std::any_of(rest.begin(), options_end, IsHelp)) {
     run.action = Action::kHelp;
     return ParseResult{run, {}, command};
   }
-  if (rest.contains(QLatin1String("--version"))) {
+  if (std::find(rest.begin(), options_end, QLatin1String("--version")) != options_end) {
     run.action = Action::kVersion;
     return ParseResult{run, {}, command};
   }
 
-  const std::vector<OptionRule> rules = OptionsOf(*command);
-  QStringList positional;
-  bool options_ended = false;
-  for (qsizetype k = 0; k < rest.size(); ++k) {
-    const QString& argument = rest[k];
-    if (options_ended || argument == QLatin1String(kStandardStream) || !argument.startsWith(QLatin1Char('-'))) {
-      positional.append(argument);
-      continue;
-    }
-    if (argument == QLatin1String("--")) {
-      options_ended = true;
-      continue;
-    }
-    const OptionToken token = Identify(argument, rules);
-    if (!token.rule) return Wrong(QStringLiteral("%1 has no option %2").arg(first, token.shown), command);
-    if (token.attached_value && !token.rule->takes_value) {
-      return Wrong(QStringLiteral("%1 takes no value").arg(token.shown), command);
-    }
-    QString value = token.attached_value.value_or(QString());
-    if (token.rule->takes_value && !token.attached_value) {
-      if (k + 1 >= rest.size()) return Wrong(QStringLiteral("%1 needs a value").arg(token.shown), command);
-      value = rest[++k];
-    }
-    if (auto error = token.rule->apply(run, value)) return Wrong(*error, command);
+  QCommandLineParser parser;
+  AddOptions(parser, *command);
+  // The parser takes the program's name first, as in argv.
+  if (!parser.parse(QStringList{QStringLiteral("skyloom-cli")} + rest)) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) return Wrong(QStringLiteral("%1 has no option %2").arg(first, Shown(unknown.front())), command);
+    return Wrong(InToolStyle(parser.errorText()), command);
   }
 
   std::optional<QString> error;
   switch (*command) {
     case Command::kConvert:
-      run.convert.pictures = positional;
-      error = CheckConvert(run.convert);
+      error = ReadConvert(parser, run.convert);
       break;
     case Command::kInspect:
-      run.inspect.files = positional;
-      if (run.inspect.files.isEmpty()) error = QStringLiteral("inspect needs at least one background file");
+      error = ReadInspect(parser, run.inspect);
       break;
     case Command::kRender:
-      error = CheckRender(run.render, positional);
+      error = ReadRender(parser, run.render);
       break;
   }
   if (error) return Wrong(*error, command);

@@ -5,10 +5,17 @@
 
 #include <optional>
 
+#include "picture/fit_to_area.h"
+
 namespace skyloom::cli {
 
 // "-" in place of a path: standard input for a picture, standard output for a written file.
 inline constexpr char kStandardStream[] = "-";
+
+// How messages name a path: "standard input" for "-".
+[[nodiscard]] inline QString ShownPath(const QString& path) {
+  return path == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : path;
+}
 
 // The statuses the tool exits with, listed in every --help.
 enum class ExitStatus {
@@ -21,6 +28,11 @@ enum class Command { kConvert, kInspect, kRender };
 
 inline constexpr int kMostJobs = 256;
 inline constexpr int kLargestScale = 8;
+// --size: the longest side a drawing is given, as many pixels as the largest scale gives.
+inline constexpr int kLargestSize = 640 * kLargestScale;
+
+enum class Verbosity { kNormal, kQuiet };     // -q: only failures on standard error
+enum class ExistingOutput { kReplace, kKeep };  // -n keeps an output that exists
 
 struct ConvertOptions {
   QStringList pictures;           // files, folders (converted recursively) or "-"
@@ -29,9 +41,12 @@ struct ConvertOptions {
   int jobs = 0;                   // -j: workers; 0 for one per core
   QString sampling_trace_path;    // --trace-samples; "-" for standard output
   QString file_trace_path;        // --trace-file; "-" for standard output
+  Verbosity verbosity = Verbosity::kNormal;
+  ExistingOutput existing = ExistingOutput::kReplace;
+  picture::Fit fit = picture::Fit::kStretch;  // --fit
 };
 
-enum class InspectOutput { kSummary, kFileTrace };
+enum class InspectOutput { kSummary, kFileTrace, kJson };
 
 struct InspectOptions {
   QStringList files;
@@ -42,12 +57,14 @@ enum class Wireframe { kHidden, kShown };
 enum class PictureKind { kRaster, kSvg };
 
 struct RenderOptions {
-  QString file;
-  QString output;
+  QStringList files;  // background files, "-" for standard input
+  QString output;     // -o: the one file's picture, "-" for standard output
+  QString folder;     // -d: where NAME.png (or NAME.svg) pictures go
   PictureKind kind = PictureKind::kRaster;
   QByteArray raster_format;  // for kRaster, the image writer's format, from the output's suffix
   Wireframe wireframe = Wireframe::kHidden;
   int scale = 1;
+  int size = 0;  // --size: the longer side in pixels; 0 for 640 x 480 times the scale
 };
 
 enum class Action { kRun, kHelp, kVersion };
@@ -68,10 +85,11 @@ struct ParseResult {
 };
 
 // Reads and checks the command line (without the program name): the command, then its options
-// and arguments in any order. Values go after the option ("-o out.BTG", "-oout.BTG",
-// "--output=out.BTG"); "--" ends the options. --help anywhere asks for help, also on a line that
-// is otherwise wrong. Checks everything that the command line alone decides, such as -o with
-// more than one picture, a scale out of range or an output suffix no writer knows.
+// and arguments in any order, read by QCommandLineParser. Values go after the option ("-o out.BTG",
+// "-oout.BTG", "--output=out.BTG"), switches may be grouped ("-qn"); "--" ends the options.
+// --help anywhere asks for help, also on a line that is otherwise wrong. Checks everything that
+// the command line alone decides, such as -o with more than one picture, a scale out of range or
+// an output suffix no writer knows.
 [[nodiscard]] ParseResult ParseArguments(const QStringList& arguments);
 
 }  // namespace skyloom::cli

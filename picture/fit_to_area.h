@@ -6,6 +6,13 @@
 
 namespace skyloom::picture {
 
+// How a picture of other proportions than the area's is fitted to it.
+enum class Fit {
+  kStretch,  // the whole picture, stretched to the area without keeping its proportions
+  kCrop,     // the middle of the picture at its own proportions, filling the area
+  kPad,      // the whole picture at its own proportions, centred over black
+};
+
 // The size a picture stored with `transformation` must be stretched to so that it fills the area once
 // turned upright: the area's size, with width and height swapped for a quarter turn.
 [[nodiscard]] QSize StoredAreaSize(QImageIOHandler::Transformations transformation);

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StandardInputWithoutOutput", {"convert", "-"}, "a picture from standard input (-) needs -o to name its output"},
         UsageCase{"NoWorkers", {"convert", "a.png", "-j", "0"}, "-j takes a whole number from 1 to 256, not \"0\""},
         UsageCase{"WorkersNotANumber", {"convert", "a.png", "-jmany"}, "-j takes a whole number from 1 to 256, not \"many\""},
-        UsageCase{"MissingValue", {"convert", "a.png", "-d"}, "-d needs a value"},
+        UsageCase{"MissingValue", {"convert", "a.png", "-d"}, "missing value after '-d'"},
         UsageCase{"TraceOfTwoPictures",
                   {"convert", "a.png", "b.png", "--trace-file", "t.txt"},
                   "--trace-samples and --trace-file are for one picture, but 2 are given"},
@@ -207,13 +207,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"convert", "a.png", "-o", "-", "--trace-file", "-"},
                   "only one output can go to standard output (-)"},
         UsageCase{"InspectWithoutFiles", {"inspect", "--trace"}, "inspect needs at least one background file"},
-        UsageCase{"SwitchWithValue", {"inspect", "--trace=yes", "x.BTG"}, "--trace takes no value"},
+        UsageCase{"SwitchWithValue", {"inspect", "--trace=yes", "x.BTG"}, "unexpected value after '--trace'"},
         UsageCase{"RenderWithoutOutput", {"render", "x.BTG"}, "render needs -o to name the picture it writes"},
-        UsageCase{"RenderTwoFiles", {"render", "x.BTG", "y.BTG", "-o", "x.png"}, "render takes one background file, but 2 are given"},
+        UsageCase{"RenderTwoFiles", {"render", "x.BTG", "y.BTG", "-o", "x.png"}, "render takes one background file with -o, but 2 are given; use -d for several"},
         UsageCase{"RenderUnknownFormat", {"render", "x.BTG", "-o", "x.doc"},
                   "cannot tell the picture format of x.doc from its suffix; use .png or .svg"},
         UsageCase{"ScaleTooLarge", {"render", "x.BTG", "-o", "x.png", "--scale", "9"},
-                  "--scale takes a whole number from 1 to 8, not \"9\""}),
+                  "--scale takes a whole number from 1 to 8, not \"9\""},
+        UsageCase{"SizeTooLarge", {"render", "x.BTG", "-o", "x.png", "--size", "5121"},
+                  "--size takes a whole number from 1 to 5120, not \"5121\""},
+        UsageCase{"ScaleAndSize", {"render", "x.BTG", "-o", "x.png", "--size", "64", "--scale", "2"},
+                  "--scale and --size cannot be used together"},
+        UsageCase{"RenderStandardInputIntoAFolder", {"render", "-", "-d", "out"},
+                  "a background file from standard input (-) needs -o to name its picture"},
+        UsageCase{"OutputGivenTwice", {"render", "x.BTG", "-o", "a.png", "--output=b.png"}, "-o is given twice"}),
     CaseName{});
 
 struct HelpCase {
@@ -243,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]"},
                       HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace]"},
                       HelpCase{"Render", {"help", "render"},
-                               "Usage: skyloom-cli render FILE.BTG -o PICTURE [--wireframe] [--scale N]"}),
+                               "Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]"}),
     CaseName{});
 
 TEST(Version, NamesTheToolAndItsVersion) {

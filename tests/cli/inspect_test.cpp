@@ -94,6 +94,17 @@ TEST_F(InspectTest, HostileCountsAreRefusedFromTheHeaderAlone) {
   EXPECT_TRUE(run.out.isEmpty());
 }
 
+TEST_F(InspectTest, StandardInputIsReadForADash) {
+  const CliRun run = RunCli({"inspect", "-"}, folder_.path(), square_.left(300));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: standard input: offset 300, LightR: the file ends here, after 300 bytes, but "
+                         "its 4 vertices and 2 polygons need 332 bytes"}));
+  const CliRun whole = RunCli({"inspect", "-"}, folder_.path(), square_);
+  EXPECT_EQ(whole.exit_code, 0) << whole.err.toStdString();
+  EXPECT_TRUE(whole.out.startsWith("standard input: valid\n  length    332 bytes")) << whole.out.toStdString();
+}
+
 TEST_F(InspectTest, FolderIsNoBackgroundFile) {
   const CliRun run = Cli({"inspect", "."});
   EXPECT_EQ(run.exit_code, 1);

@@ -1,4 +1,6 @@
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -77,9 +79,65 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"ScaledLeftOfTheMesh", {"--scale", "2"}, 10, 11, qRgb(0, 0, 0)}),
     CaseName{});
 
-TEST_F(RenderTest, ScaleMakesThePictureLarger) {
-  EXPECT_EQ(Render({}).size(), QSize(640, 480));
-  EXPECT_EQ(Render({"--scale", "3"}).size(), QSize(1920, 1440));
+struct SizeCase {
+  std::string name;
+  QStringList options;
+  QSize expected;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(SizeCase)
+
+class RenderedSize : public RenderTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderedSize, IsTheOneAskedFor) { EXPECT_EQ(Render(GetParam().options).size(), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Square, RenderedSize,
+    ::testing::Values(SizeCase{"Unscaled", {}, QSize(640, 480)}, SizeCase{"ScaleThree", {"--scale", "3"}, QSize(1920, 1440)},
+                      SizeCase{"ThumbnailSize", {"--size", "256"}, QSize(256, 192)},
+                      SizeCase{"OddSizeRoundsItsHeight", {"--size", "130"}, QSize(130, 98)},
+                      SizeCase{"SmallestSize", {"--size", "1"}, QSize(1, 1)},
+                      SizeCase{"SizeBetweenScales", {"--size", "1000"}, QSize(1000, 750)},
+                      SizeCase{"LargestSize", {"--size", "5120"}, QSize(5120, 3840)}),
+    CaseName{});
+
+TEST_F(RenderTest, HalfSizeAveragesTheFullSizePixels) {
+  const QImage full = Render({});
+  const QImage half = Render({"--size", "320"});
+  ASSERT_EQ(half.size(), QSize(320, 240));
+  // Inside the first triangle, on its edge with the black, and in the black.
+  for (const QPoint at : {QPoint(6, 4), QPoint(2, 4), QPoint(300, 200)}) {
+    for (int channel = 0; channel < 3; ++channel) {
+      const auto value = [&](int x, int y) {
+        const QColor c = full.pixelColor(x, y);
+        return channel == 0 ? c.red() : channel == 1 ? c.green() : c.blue();
+      };
+      const double mean = (value(2 * at.x(), 2 * at.y()) + value(2 * at.x() + 1, 2 * at.y()) +
+                           value(2 * at.x(), 2 * at.y() + 1) + value(2 * at.x() + 1, 2 * at.y() + 1)) / 4.0;
+      const QColor c = half.pixelColor(at);
+      const int got = channel == 0 ? c.red() : channel == 1 ? c.green() : c.blue();
+      EXPECT_NEAR(got, mean, 2.0) << "at " << at.x() << ", " << at.y() << ", channel " << channel;
+    }
+  }
+}
+
+TEST_F(RenderTest, StandardInputToStandardOutput) {
+  const CliRun run = RunCli({"render", "-", "-o", "-", "--size", "64"}, folder_.path(), ReadWholeFile(Path("square.BTG")));
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.isEmpty());
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(run.out, "PNG"));
+  EXPECT_EQ(image.size(), QSize(64, 48));
+}
+
+TEST_F(RenderTest, SeveralFilesIntoAFolder) {
+  QFile::copy(Path("square.BTG"), Path("second.BTG"));
+  WriteWholeFile(Path("broken.BTG"), QByteArray("not a background"));
+  const CliRun run = Cli({"render", "square.BTG", "broken.BTG", "second.BTG", "-d", "previews", "--size", "100"});
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.ErrorLines().size(), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.ErrorLines().front().startsWith("skyloom-cli: broken.BTG: ")) << run.err.toStdString();
+  EXPECT_EQ(QDir(Path("previews")).entryList(QDir::Files), QStringList({"second.png", "square.png"}));
+  EXPECT_EQ(QImage(Path("previews/second.png")).size(), QSize(100, 75));
 }
 
 TEST_F(RenderTest, SvgFillsEachPolygonWithItsMeanColour) {
@@ -94,6 +152,14 @@ TEST_F(RenderTest, SvgFillsEachPolygonWithItsMeanColour) {
       << svg.toStdString();
   EXPECT_TRUE(svg.contains(R"(stroke="#646464" stroke-width="0.5")")) << svg.toStdString();
   EXPECT_EQ(svg.count("<line "), 6);
+}
+
+TEST_F(RenderTest, SizedSvgIsShownAtThatSize) {
+  const CliRun run = Cli({"render", "square.BTG", "-o", "square.svg", "--size", "320", "--wireframe"});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  const QString svg = QString::fromUtf8(ReadWholeFile(Path("square.svg")));
+  EXPECT_TRUE(svg.contains(R"(width="320" height="240" viewBox="0 0 640 480")")) << svg.toStdString();
+  EXPECT_TRUE(svg.contains(R"(stroke="#646464" stroke-width="2")")) << svg.toStdString();
 }
 
 TEST_F(RenderTest, DamagedFileIsRefusedAndNothingIsWritten) {
