@@ -13,6 +13,7 @@
 #include "picture/picture_bytes.h"
 #include "picture/png_decoder.h"
 #include "picture/qt_decoder.h"
+#include "picture/svg_decoder.h"
 
 namespace skyloom::picture {
 namespace {
@@ -36,9 +37,11 @@ LoadResult LoadPicture(QIODevice& device) {
   if (auto error = bytes.Read(device, kDecodeMemoryLimit)) return Failed(std::move(*error));
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
-  // JPEG and plain PNG have decoders of their own, for speed and memory; Qt's readers take the rest.
+  // JPEG and plain PNG have decoders of their own, for speed and memory, and SVG one that keeps the
+  // drawing from reaching outside itself; Qt's readers take the rest.
   auto decoded = LooksLikeJpeg(data)     ? DecodeJpeg(data, bytes.HeldBytes())
                  : IsSequentialPng(data) ? DecodePng(data, bytes.HeldBytes())
+                 : LooksLikeSvg(data)    ? DecodeSvg(data)
                                          : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   return {std::get<QImage>(std::move(decoded)), std::nullopt};

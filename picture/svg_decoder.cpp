@@ -1,0 +1,181 @@
+#include "picture/svg_decoder.h"
+
+#include <QByteArray>
+#include <QPainter>
+#include <QString>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "picture/decode_limit.h"
+
+namespace skyloom::picture {
+namespace {
+
+// Enough for any XML declaration, comments and document type a drawing starts with.
+constexpr qsizetype kHeadBytes = 4096;
+
+// Drawings larger than this, as text, are refused before they are read: Qt Svg keeps a tree of every
+// element, which takes several times the text.
+constexpr qsizetype kTextLimit = qsizetype{64} << 20;
+
+QByteArray BytesOf(std::span<const unsigned char> data) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+bool IsGzip(std::span<const unsigned char> data) { return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
+
+enum class Unpacked { kWhole, kCut, kDamaged };
+
+// The text of a compressed drawing (.svgz), at most `limit` bytes of it.
+Unpacked Gunzip(std::span<const unsigned char> data, qsizetype limit, QByteArray* text) {
+  z_stream stream{};
+  // 16 above the window size asks zlib for a gzip wrapper.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return Unpacked::kDamaged;
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT_MAX));
+  int status = Z_OK;
+  while (status == Z_OK && text->size() < limit) {
+    const qsizetype done = text->size();
+    text->resize(std::min(limit, std::max<qsizetype>(4096, done * 2)));
+    stream.next_out = reinterpret_cast<Bytef*>(text->data() + done);
+    stream.avail_out = static_cast<uInt>(text->size() - done);
+    status = inflate(&stream, Z_NO_FLUSH);
+    text->resize(text->size() - qsizetype(stream.avail_out));
+  }
+  inflateEnd(&stream);
+  if (status == Z_STREAM_END) return Unpacked::kWhole;
+  return status == Z_OK || status == Z_BUF_ERROR ? Unpacked::kCut : Unpacked::kDamaged;
+}
+
+bool IsInline(QStringView reference) { return reference.startsWith(u"data:") || reference.startsWith(u'#'); }
+
+// Elements that can name another file or an address: Qt Svg opens the files an <image> names, and the rest
+// are left out too, so that no element of the drawing can make it read anything but itself.
+bool ReachesOutside(const QXmlStreamReader& reader) {
+  const QStringView name = reader.name();
+  if (name != u"image" && name != u"use" && name != u"feImage" && name != u"script") return false;
+  if (name == u"script") return true;
+  const QXmlStreamAttributes attributes = reader.attributes();
+  for (const QXmlStreamAttribute& attribute : attributes) {
+    if (attribute.name() == u"href" && !IsInline(attribute.value().trimmed())) return true;
+  }
+  return false;
+}
+
+// The drawing again, without what reaches outside it and without its document type, whose entities the
+// reader has already put in place.
+std::variant<QByteArray, LoadError> SelfContained(const QByteArray& text) {
+  QXmlStreamReader reader(text);
+  QByteArray out;
+  QXmlStreamWriter writer(&out);
+  int skipped_depth = 0;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (skipped_depth > 0) {
+      if (token == QXmlStreamReader::StartElement) ++skipped_depth;
+      if (token == QXmlStreamReader::EndElement) --skipped_depth;
+      continue;
+    }
+    if (token == QXmlStreamReader::StartElement && ReachesOutside(reader)) {
+      skipped_depth = 1;
+      continue;
+    }
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference ||
+        token == QXmlStreamReader::Invalid) {
+      continue;
+    }
+    writer.writeCurrentToken(reader);
+  }
+  if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+    return LoadError{LoadFailure::kTruncated,
+                     QStringLiteral("The file is truncated: the SVG text ends before the drawing does")};
+  }
+  if (reader.hasError()) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG text is damaged (line %1: %2)")
+                                                .arg(reader.lineNumber())
+                                                .arg(reader.errorString())};
+  }
+  return out;
+}
+
+}  // namespace
+
+bool LooksLikeSvg(std::span<const unsigned char> data) {
+  QByteArray head;
+  if (IsGzip(data)) {
+    // Compressed XML is taken for a drawing even when the file stops before its first element, so that
+    // the reason given is that it stops early; Qt's readers would otherwise take it for a drawing too.
+    if (Gunzip(data, kHeadBytes, &head) == Unpacked::kDamaged) return false;
+    if (head.trimmed().startsWith('<')) return true;
+  } else {
+    head = BytesOf(data).left(kHeadBytes);
+  }
+  QXmlStreamReader reader(head);
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        return reader.name() == u"svg";
+      case QXmlStreamReader::StartDocument:
+      case QXmlStreamReader::Comment:
+      case QXmlStreamReader::DTD:
+      case QXmlStreamReader::ProcessingInstruction:
+        break;
+      case QXmlStreamReader::Characters:
+        if (!reader.isWhitespace()) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data) {
+  const LoadError too_large{LoadFailure::kTooLarge,
+                            QStringLiteral("The drawing is too large: its SVG text is more than the %1 MiB allowed")
+                                .arg(kTextLimit >> 20)};
+  QByteArray unpacked;
+  if (IsGzip(data)) {
+    switch (Gunzip(data, kTextLimit + 1, &unpacked)) {
+      case Unpacked::kWhole:
+        break;
+      case Unpacked::kCut:
+        if (unpacked.size() > kTextLimit) return too_large;
+        return LoadError{LoadFailure::kTruncated,
+                         QStringLiteral("The file is truncated: the compressed SVG data ends before the drawing does")};
+      case Unpacked::kDamaged:
+        return LoadError{LoadFailure::kDamaged, QStringLiteral("The compressed SVG data is damaged")};
+    }
+  } else if (data.size() > std::size_t(kTextLimit)) {
+    return too_large;
+  }
+  auto text = SelfContained(IsGzip(data) ? unpacked : BytesOf(data));
+  if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
+  QSvgRenderer renderer(std::get<QByteArray>(text));
+  if (!renderer.isValid()) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
+  }
+  renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+  QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return OutOfMemory();
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    renderer.render(&painter, QRectF(0, 0, kAreaWidth, kAreaHeight));
+  }
+  // A premultiplied pixel over black is its colour as it stands, made opaque.
+  for (int y = 0; y < canvas.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  canvas.reinterpretAsFormat(QImage::Format_RGB32);
+  return canvas;
+}
+
+}  // namespace skyloom::picture

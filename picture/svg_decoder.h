@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+
+#include <span>
+#include <variant>
+
+#include "picture/picture_loader.h"
+
+namespace skyloom::picture {
+
+// Whether `data` is an SVG drawing: XML text, as it stands or compressed with gzip, whose first element is
+// <svg>, after any XML declaration, comments and document type.
+[[nodiscard]] bool LooksLikeSvg(std::span<const unsigned char> data);
+
+// Draws the SVG `data` straight at kAreaWidth x kAreaHeight, its view box stretched to the area without
+// keeping proportions, over black: QImage::Format_RGB32. The drawing never reaches outside itself: images
+// it names by file or address are left out, only those it carries inline are drawn. Refuses text that ends
+// before the document does, XML or SVG that cannot be read, and more than 64 MiB of text.
+[[nodiscard]] std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data);
+
+}  // namespace skyloom::picture

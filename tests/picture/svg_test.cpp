@@ -1,0 +1,174 @@
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zlib.h>
+
+#include "picture/picture_loader.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::picture {
+namespace {
+
+using testing::ChannelDistance;
+using testing::Encode;
+using testing::FixtureFolder;
+
+QByteArray Drawing(const char* view_box, const QByteArray& body) {
+  return QByteArray("<?xml version=\"1.0\"?>\n<!-- made for a test -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"") +
+         view_box + "\">\n" + body + "</svg>\n";
+}
+
+// Four flat quadrants in a view box of 40 x 30 units.
+const QByteArray kQuadrants = Drawing("0 0 40 30",
+                                      "<rect x='0' y='0' width='20' height='15' fill='#C03020'/>"
+                                      "<rect x='20' y='0' width='20' height='15' fill='#20B040'/>"
+                                      "<rect x='0' y='15' width='20' height='15' fill='#3040C0'/>"
+                                      "<rect x='20' y='15' width='20' height='15' fill='#D0C030'/>");
+
+// `text` compressed as a .svgz file holds it.
+QByteArray Gzip(const QByteArray& text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(qsizetype(deflateBound(&stream, uLong(text.size()))), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+  stream.avail_in = uInt(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(qsizetype(stream.total_out));
+  deflateEnd(&stream);
+  return out;
+}
+
+struct Probe {
+  int x;
+  int y;
+  QRgb color;
+};
+
+struct DrawingCase {
+  std::string name;
+  QByteArray svg;
+  std::vector<Probe> probes;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(DrawingCase)
+
+class SvgDrawingTest : public ::testing::TestWithParam<DrawingCase> {};
+
+TEST_P(SvgDrawingTest, IsDrawnStraightAtTheAreaSize) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("drawing.svg", GetParam().svg));
+  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  for (const Probe& probe : GetParam().probes) {
+    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    EXPECT_LE(ChannelDistance(pixel, probe.color), 1)
+        << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, SvgDrawingTest,
+    ::testing::Values(
+        DrawingCase{"QuadrantsFillTheirQuarters",
+                    kQuadrants,
+                    {{0, 0, 0xFFC03020}, {319, 239, 0xFFC03020}, {320, 0, 0xFF20B040}, {639, 239, 0xFF20B040},
+                     {0, 240, 0xFF3040C0}, {319, 479, 0xFF3040C0}, {320, 240, 0xFFD0C030}, {639, 479, 0xFFD0C030}}},
+        // A square view box is stretched, not fitted: its left half is the area's left half.
+        DrawingCase{"SquareViewBoxIsStretched",
+                    Drawing("0 0 100 100", "<rect width='50' height='100' fill='#112233'/>"
+                                           "<rect x='50' width='50' height='100' fill='#445566'/>"),
+                    {{0, 0, 0xFF112233}, {319, 479, 0xFF112233}, {320, 0, 0xFF445566}, {639, 479, 0xFF445566}}},
+        // Nothing drawn is black; half-opaque white over black is mid grey.
+        DrawingCase{"TransparencyIsShownOverBlack",
+                    Drawing("0 0 40 30", "<rect width='20' height='30' fill='#FFFFFF' fill-opacity='0.5'/>"),
+                    {{10, 10, 0xFF808080}, {319, 479, 0xFF808080}, {320, 0, 0xFF000000}, {639, 479, 0xFF000000}}},
+        DrawingCase{"CompressedDrawing",
+                    Gzip(kQuadrants),
+                    {{0, 0, 0xFFC03020}, {639, 0, 0xFF20B040}, {0, 479, 0xFF3040C0}, {639, 479, 0xFFD0C030}}},
+        // A picture the drawing carries inline is part of it.
+        DrawingCase{"InlineImageIsDrawn",
+                    Drawing("0 0 40 30", "<image width='40' height='30' preserveAspectRatio='none' xlink:href='"
+                                         "data:image/png;base64," +
+                                             Encode(testing::QuadrantImage(4, 4), "png").toBase64() + "'/>"),
+                    {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}}),
+    testing::CaseName{});
+
+// A drawing that names a picture file, by its full path, as an address or relative to the working folder,
+// or a drawing in another file, is shown without it: the loader reads the drawing's own bytes and nothing else.
+TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
+  FixtureFolder folder;
+  QImage white(8, 8, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const QByteArray white_png = folder.Write("white.png", Encode(white, "png")).toUtf8();
+  folder.Write("other.svg", Drawing("0 0 4 3", "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
+  const QByteArray svg = Drawing("0 0 40 30", "<image width='20' height='30' xlink:href='" + white_png +
+                                                  "'/><image x='20' width='20' height='15' xlink:href='file://" +
+                                                  white_png +
+                                                  "'/><image x='20' y='15' width='20' height='15' "
+                                                  "xlink:href='white.png'/><use xlink:href='other.svg#fill'/>");
+  const QString current = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.Root()));
+  const LoadResult result = LoadPicture(folder.Write("drawing.svg", svg));
+  QDir::setCurrent(current);
+  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  for (const Probe& probe : {Probe{100, 100, 0}, Probe{500, 100, 0}, Probe{500, 400, 0}}) {
+    EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
+  }
+}
+
+struct BadDrawingCase {
+  std::string name;
+  QByteArray svg;
+  LoadFailure failure;
+  std::string reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(BadDrawingCase)
+
+class BadSvgTest : public ::testing::TestWithParam<BadDrawingCase> {};
+
+TEST_P(BadSvgTest, IsRefusedWithItsReason) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("bad.svg", GetParam().svg));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_EQ(result.error->failure, GetParam().failure);
+  EXPECT_EQ(result.error->reason.toStdString(), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, BadSvgTest,
+    ::testing::Values(
+        BadDrawingCase{"Truncated", kQuadrants.left(kQuadrants.size() / 2), LoadFailure::kTruncated,
+                       "The file is truncated: the SVG text ends before the drawing does"},
+        BadDrawingCase{"TruncatedCompressed", Gzip(kQuadrants).left(Gzip(kQuadrants).size() / 2),
+                       LoadFailure::kTruncated,
+                       "The file is truncated: the compressed SVG data ends before the drawing does"},
+        // A few KiB that unpack to more text than a drawing may hold.
+        BadDrawingCase{"CompressedTooLarge",
+                       Gzip(Drawing("0 0 4 3", QByteArray(65 << 20, ' '))),
+                       LoadFailure::kTooLarge,
+                       "The drawing is too large: its SVG text is more than the 64 MiB allowed"},
+        BadDrawingCase{"MismatchedTags", Drawing("0 0 4 3", "<g><rect width='4' height='3'/></rect>"),
+                       LoadFailure::kDamaged,
+                       "The SVG text is damaged (line 4: Opening and ending tag mismatch.)"},
+        // An entity that expands to far more text than the file holds.
+        BadDrawingCase{"EntityExpansion",
+                       "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
+                       "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                       "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+                       "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>]>"
+                       "<svg xmlns='http://www.w3.org/2000/svg'><text>&d;&d;&d;&d;</text></svg>",
+                       LoadFailure::kDamaged, "The SVG text is damaged (line 1: Entity expands to more characters than the entity expansion limit.)"}),
+    testing::CaseName{});
+
+}  // namespace
+}  // namespace skyloom::picture
