@@ -1,45 +1,18 @@
 #include "btg/reader.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <span>
-#include <system_error>
 #include <utility>
+
+#include "btg/field_table.h"
 
 namespace skyloom::btg {
 namespace {
 
 using Bytes = std::span<const std::byte>;
 
-// Every field is read byte by byte, low byte first, the mirror of how the encoder stores it.
-std::uint32_t GetWord(Bytes bytes, std::int64_t offset) {
-  std::uint32_t value = 0;
-  for (std::int64_t k = 3; k >= 0; --k) {
-    value = (value << 8U) | std::to_integer<std::uint32_t>(bytes[static_cast<std::size_t>(offset + k)]);
-  }
-  return value;
-}
-
-std::int32_t GetLong(Bytes bytes, std::int64_t offset) { return static_cast<std::int32_t>(GetWord(bytes, offset)); }
-
-std::uint64_t GetDoubleBits(Bytes bytes, std::int64_t offset) {
-  return std::uint64_t{GetWord(bytes, offset)} | (std::uint64_t{GetWord(bytes, offset + 4)} << 32U);
-}
-
-double GetDouble(Bytes bytes, std::int64_t offset) { return std::bit_cast<double>(GetDoubleBits(bytes, offset)); }
-
 std::string Text(std::int64_t value) { return std::to_string(value); }
-
-std::string Text(std::int32_t value) { return std::to_string(value); }
-
-std::string Text(double value) {
-  std::array<char, 32> buffer{};
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  if (error != std::errc{}) return "?";
-  return std::string(buffer.data(), end);
-}
 
 std::string HexByte(std::byte value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -56,96 +29,72 @@ FileProblem Problem(ProblemKind kind, std::int64_t offset, std::int64_t vertices
   return FileProblem{kind, offset, FieldName(offset, vertices, polygons), std::move(reason)};
 }
 
-// The checks of the second stage. Each returns the problem at the lowest offset it covers; they
-// run in the order of the offsets they cover, so the first problem found is the first in the file.
+template <std::size_t Size>
+std::span<const std::byte, Size> RecordBytes(Bytes bytes, std::int64_t offset) {
+  return bytes.subspan(static_cast<std::size_t>(offset)).first<Size>();
+}
+
+// The checks of the second stage, field by field from the field table. Each returns the problem
+// at the lowest offset it covers; they run in the order of the offsets they cover, so the first
+// problem found is the first in the file.
 class ValueChecks {
  public:
-  ValueChecks(Bytes bytes, std::int64_t vertices, std::int64_t polygons)
-      : bytes_(bytes), vertices_(vertices), polygons_(polygons) {}
+  ValueChecks(Bytes bytes, const BackgroundFile& file)
+      : bytes_(bytes), file_(file), vertices_(file.VertexCount()), polygons_(file.PolygonCount()) {}
 
   std::optional<FileProblem> Run() const {
-    if (auto problem = Header()) return problem;
-    if (auto problem = Zeros(kHeaderSize, kFirstVertexOffset)) return problem;
+    if (auto problem = Record(kHeaderFields, file_.header, kHeaderOffset)) return problem;
+    if (auto problem = Zeros(static_cast<std::int64_t>(kHeaderSize), kFirstVertexOffset)) return problem;
     for (std::int64_t i = 0; i < vertices_; ++i) {
-      if (auto problem = Vertex(i)) return problem;
+      if (auto problem = Record(kVertexFields, file_.vertices[static_cast<std::size_t>(i)], VertexOffset(i))) {
+        return problem;
+      }
     }
     for (std::int64_t j = 0; j < polygons_; ++j) {
-      const std::int64_t start = PolygonOffset(vertices_, j);
-      if (auto problem = Zeros(start + 12, start + 16)) return problem;
+      const BtgPolygon& polygon = file_.polygons[static_cast<std::size_t>(j)];
+      if (auto problem = Record(kPolygonFields, polygon, PolygonOffset(vertices_, j))) return problem;
     }
-    return Trailer();
+    return Record(kTrailerFields, file_.trailer, TrailerOffset(vertices_, polygons_));
   }
 
  private:
-  struct FixedLong {
-    std::int64_t offset;
-    std::int32_t value;
-  };
-
-  std::optional<FileProblem> Header() const {
-    static constexpr std::array<FixedLong, 4> kBeforeZoom = {{{0, kHeaderAt0}, {8, 0}, {16, kHeaderAt16}, {20, kHeaderAt20}}};
-    static constexpr std::array<FixedLong, 2> kAfterZoom = {{{28, kHeaderAt28}, {32, kHeaderAt32}}};
-    static constexpr std::array<FixedLong, 4> kLast = {{{48, 0}, {52, 0}, {56, 0}, {60, kHeaderAt60}}};
-    // Vertices and Polygons (4 and 12) have passed the layout checks already.
-    for (const FixedLong& fixed : kBeforeZoom) {
-      if (auto problem = Long(fixed)) return problem;
-    }
-    const float zoom = BtgHeader{}.Zoom;
-    if (GetWord(bytes_, 24) != std::bit_cast<std::uint32_t>(zoom)) {
-      return Differs(24, Text(double{std::bit_cast<float>(GetWord(bytes_, 24))}), Text(double{zoom}));
-    }
-    for (const FixedLong& fixed : kAfterZoom) {
-      if (auto problem = Long(fixed)) return problem;
-    }
-    if (auto problem = Zeros(36, 48)) return problem;
-    for (const FixedLong& fixed : kLast) {
-      if (auto problem = Long(fixed)) return problem;
+  template <typename RecordType, std::size_t N>
+  std::optional<FileProblem> Record(const std::array<Field<RecordType>, N>& fields, const RecordType& record,
+                                    std::int64_t start) const {
+    for (const Field<RecordType>& field : fields) {
+      const std::int64_t offset = start + field.offset;
+      if (auto problem = Check(field, record, offset)) return problem;
     }
     return std::nullopt;
   }
 
-  std::optional<FileProblem> Vertex(std::int64_t i) const {
-    const std::int64_t start = VertexOffset(i);
-    if (auto problem = Whole(start)) return problem;
-    if (auto problem = Whole(start + 8)) return problem;
-    for (std::int64_t field = start + 16; field < start + 36; field += 4) {
-      const std::int32_t value = GetLong(bytes_, field);
-      if (value < 0 || value > 255) return Bad(field, "holds " + Text(value) + ", outside 0 to 255");
-    }
-    return Zeros(start + 36, start + 40);
-  }
-
-  std::optional<FileProblem> Trailer() const {
-    const std::int64_t start = TrailerOffset(vertices_, polygons_);
-    const BtgTrailer fixed;
-    if (auto problem = Zeros(start, start + 8)) return problem;
-    for (const auto& [offset, value] : {std::pair{start + 8, fixed.LightX}, std::pair{start + 16, fixed.LightY}}) {
-      if (GetDoubleBits(bytes_, offset) != std::bit_cast<std::uint64_t>(value)) {
-        return Differs(offset, Text(GetDouble(bytes_, offset)), Text(value));
+  template <typename RecordType>
+  std::optional<FileProblem> Check(const Field<RecordType>& field, const RecordType& record,
+                                   std::int64_t offset) const {
+    switch (field.written.rule) {
+      case Written::kFixed:
+        if (field.kind == FieldKind::kZeros) return Zeros(offset, offset + field.size);
+        if (HoldsFixedValue(record, field)) return std::nullopt;
+        return Bad(offset, "holds " + FieldText(record, field) + "; Skyloom writes " + FixedText(field));
+      case Written::kWholePixel: return Whole(offset, record.*field.double_member);
+      case Written::kColour: {
+        const std::int32_t value = record.*field.long_member;
+        if (value < 0 || value > 255) return Bad(offset, "holds " + LongText(value) + ", outside 0 to 255");
+        return std::nullopt;
       }
-    }
-    const std::array<std::int32_t, 8> longs = {fixed.LightR, fixed.LightG, fixed.LightB, fixed.LightAL,
-                                               fixed.BackR,  fixed.BackG,  fixed.BackB,  fixed.BackAL};
-    for (std::size_t k = 0; k < longs.size(); ++k) {
-      if (auto problem = Long({start + 24 + 4 * static_cast<std::int64_t>(k), longs[k]})) return problem;
+      case Written::kRecordCount:
+      case Written::kCorner: break;  // the layout checks have passed them already
     }
     return std::nullopt;
-  }
-
-  std::optional<FileProblem> Long(FixedLong fixed) const {
-    const std::int32_t value = GetLong(bytes_, fixed.offset);
-    if (value == fixed.value) return std::nullopt;
-    return Differs(fixed.offset, Text(value), Text(fixed.value));
   }
 
   // X and Y are written from the whole pixels of the mesh store.
-  std::optional<FileProblem> Whole(std::int64_t offset) const {
-    const double value = GetDouble(bytes_, offset);
+  std::optional<FileProblem> Whole(std::int64_t offset, double value) const {
     if (!std::isfinite(value) || value != std::trunc(value)) {
-      return Bad(offset, "holds " + Text(value) + ", not a whole number of pixels");
+      return Bad(offset, "holds " + RealText(value) + ", not a whole number of pixels");
     }
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-      return Bad(offset, "holds " + Text(value) + ", beyond the range of a Long");
+      return Bad(offset, "holds " + RealText(value) + ", beyond the range of a Long");
     }
     if (std::signbit(value) && value == 0.0) return Bad(offset, "holds -0, which is never written for 0");
     return std::nullopt;
@@ -159,15 +108,12 @@ class ValueChecks {
     return std::nullopt;
   }
 
-  FileProblem Differs(std::int64_t offset, const std::string& found, const std::string& written) const {
-    return Bad(offset, "holds " + found + "; Skyloom writes " + written);
-  }
-
   FileProblem Bad(std::int64_t offset, std::string reason) const {
     return Problem(ProblemKind::kValue, offset, vertices_, polygons_, std::move(reason));
   }
 
   Bytes bytes_;
+  const BackgroundFile& file_;
   std::int64_t vertices_;
   std::int64_t polygons_;
 };
@@ -184,12 +130,12 @@ std::optional<FileProblem> CheckCorners(const BackgroundFile& file) {
   const std::int64_t vertices = file.VertexCount();
   for (std::size_t j = 0; j < file.polygons.size(); ++j) {
     const BtgPolygon& polygon = file.polygons[j];
-    const std::array<std::int32_t, 3> corners = {polygon.V0, polygon.V1, polygon.V2};
-    for (std::size_t k = 0; k < corners.size(); ++k) {
-      if (corners[k] >= 0 && corners[k] < vertices) continue;
-      const std::int64_t offset =
-          PolygonOffset(vertices, static_cast<std::int64_t>(j)) + 4 * static_cast<std::int64_t>(k);
-      std::string reason = "holds " + Text(corners[k]) + ", ";
+    for (const Field<BtgPolygon>& field : kPolygonFields) {
+      if (field.written.rule != Written::kCorner) continue;
+      const std::int32_t corner = polygon.*field.long_member;
+      if (corner >= 0 && corner < vertices) continue;
+      const std::int64_t offset = PolygonOffset(vertices, static_cast<std::int64_t>(j)) + field.offset;
+      std::string reason = "holds " + Text(corner) + ", ";
       reason += vertices == 0 ? std::string("but the file has no vertices")
                               : "not one of the file's vertices 0 to " + Text(vertices - 1);
       return Problem(ProblemKind::kLayout, offset, vertices, file.PolygonCount(), std::move(reason));
@@ -198,31 +144,43 @@ std::optional<FileProblem> CheckCorners(const BackgroundFile& file) {
   return std::nullopt;
 }
 
-BackgroundFile Decode(Bytes bytes, std::int32_t vertices, std::int32_t polygons) {
+BackgroundFile Decode(Bytes bytes, const BtgHeader& header) {
+  const std::int32_t vertices = header.Vertices;
+  const std::int32_t polygons = header.Polygons;
   BackgroundFile file;
   file.length = static_cast<std::int64_t>(bytes.size());
-  for (std::size_t k = 0; k < file.header_longs.size(); ++k) {
-    file.header_longs[k] = GetLong(bytes, 4 * static_cast<std::int64_t>(k));
-  }
-  file.zoom = std::bit_cast<float>(GetWord(bytes, 24));
+  file.header = header;
   file.vertices.resize(static_cast<std::size_t>(vertices));
   for (std::int64_t i = 0; i < vertices; ++i) {
-    const std::int64_t at = VertexOffset(i);
-    file.vertices[static_cast<std::size_t>(i)] =
-        BtgVertex{GetDouble(bytes, at),      GetDouble(bytes, at + 8),  GetLong(bytes, at + 16), GetLong(bytes, at + 20),
-                  GetLong(bytes, at + 24), GetLong(bytes, at + 28), GetLong(bytes, at + 32)};
+    file.vertices[static_cast<std::size_t>(i)] = DecodeVertex(RecordBytes<kVertexSize>(bytes, VertexOffset(i)));
   }
   file.polygons.resize(static_cast<std::size_t>(polygons));
   for (std::int64_t j = 0; j < polygons; ++j) {
-    const std::int64_t at = PolygonOffset(vertices, j);
-    file.polygons[static_cast<std::size_t>(j)] = BtgPolygon{GetLong(bytes, at), GetLong(bytes, at + 4), GetLong(bytes, at + 8)};
+    file.polygons[static_cast<std::size_t>(j)] =
+        DecodePolygon(RecordBytes<kPolygonSize>(bytes, PolygonOffset(vertices, j)));
   }
-  const std::int64_t at = TrailerOffset(vertices, polygons);
-  file.trailer = BtgTrailer{GetDouble(bytes, at + 8),  GetDouble(bytes, at + 16), GetLong(bytes, at + 24),
-                            GetLong(bytes, at + 28),   GetLong(bytes, at + 32),   GetLong(bytes, at + 36),
-                            GetLong(bytes, at + 40),   GetLong(bytes, at + 44),   GetLong(bytes, at + 48),
-                            GetLong(bytes, at + 52)};
+  file.trailer = DecodeTrailer(RecordBytes<kTrailerSize>(bytes, TrailerOffset(vertices, polygons)));
   return file;
+}
+
+// The name of the field of a record that holds byte `offset` of it: a header or trailer field
+// as it is ("Zoom", "header Long at 28", "unassigned trailer bytes 0 to 7"), a field of the
+// numbered vertex or polygon record with its number ("X of vertex 5", "unassigned bytes of
+// polygon 7").
+template <typename RecordType, std::size_t N>
+std::string NameIn(const std::array<Field<RecordType>, N>& fields, std::int64_t offset, const char* record,
+                   std::optional<std::int64_t> number) {
+  const Field<RecordType>& field = FieldAt(fields, offset);
+  if (number) {
+    const std::string name = field.kind == FieldKind::kZeros ? std::string("unassigned bytes") : std::string(field.name);
+    return name + " of " + record + " " + Text(*number);
+  }
+  if (field.kind == FieldKind::kZeros) {
+    return std::string("unassigned ") + record + " bytes " + Text(field.offset) + " to " +
+           Text(field.offset + field.size - 1);
+  }
+  if (field.name.empty()) return std::string(record) + " Long at " + Text(field.offset);
+  return std::string(field.name);
 }
 
 ReadResult LayoutProblem(FileProblem problem) { return ReadResult{std::nullopt, std::move(problem)}; }
@@ -252,10 +210,13 @@ ReadResult ReadBackground(ByteSource& source) {
   }
   std::array<std::byte, kHeaderSize> header{};
   if (source.ReadAt(0, header) == SourceStatus::kFailed) return CannotRead(0);
-  const std::int32_t vertices = GetLong(header, 4);
-  const std::int32_t polygons = GetLong(header, 12);
-  if (auto problem = CheckCount(4, vertices, "vertex records")) return LayoutProblem(std::move(*problem));
-  if (auto problem = CheckCount(12, polygons, "polygon records")) return LayoutProblem(std::move(*problem));
+  const BtgHeader decoded_header = DecodeHeader(header);
+  const std::int32_t vertices = decoded_header.Vertices;
+  const std::int32_t polygons = decoded_header.Polygons;
+  if (auto problem = CheckCount(kVerticesOffset, vertices, "vertex records")) return LayoutProblem(std::move(*problem));
+  if (auto problem = CheckCount(kPolygonsOffset, polygons, "polygon records")) {
+    return LayoutProblem(std::move(*problem));
+  }
 
   const std::int64_t needed = FileLength(vertices, polygons);
   const std::string counts = Records(vertices, "vertex", "vertices") + " and " +
@@ -272,40 +233,28 @@ ReadResult ReadBackground(ByteSource& source) {
   std::vector<std::byte> bytes(static_cast<std::size_t>(length));
   if (source.ReadAt(0, bytes) == SourceStatus::kFailed) return CannotRead(0);
   ReadResult result;
-  result.file = Decode(bytes, vertices, polygons);
+  result.file = Decode(bytes, decoded_header);
   if (auto problem = CheckCorners(*result.file)) return LayoutProblem(std::move(*problem));
-  result.problem = ValueChecks(bytes, vertices, polygons).Run();
+  result.problem = ValueChecks(bytes, *result.file).Run();
   return result;
 }
 
 std::string FieldName(std::int64_t offset, std::int64_t vertices, std::int64_t polygons) {
-  static constexpr std::array<const char*, 16> kHeader = {
-      "header Long at 0", "Vertices",         "header Long at 8",  "Polygons",
-      "header Long at 16", "header Long at 20", "Zoom",             "header Long at 28",
-      "header Long at 32", "unassigned header bytes 36 to 47", "unassigned header bytes 36 to 47",
-      "unassigned header bytes 36 to 47", "header Long at 48", "header Long at 52",
-      "header Long at 56", "header Long at 60"};
-  static constexpr std::array<const char*, 10> kVertexFields = {"X", "X", "Y", "Y", "R", "G", "B", "AL", "BR", ""};
-  static constexpr std::array<const char*, 4> kPolygonFields = {"V0", "V1", "V2", ""};
-  static constexpr std::array<const char*, 14> kTrailerFields = {
-      "unassigned trailer bytes 0 to 7", "unassigned trailer bytes 0 to 7", "LightX", "LightX", "LightY", "LightY",
-      "LightR", "LightG", "LightB", "LightAL", "BackR", "BackG", "BackB", "BackAL"};
-
   if (offset < 0) return "no field";
-  if (offset < static_cast<std::int64_t>(kHeaderSize)) return kHeader[static_cast<std::size_t>(offset / 4)];
+  if (offset < static_cast<std::int64_t>(kHeaderSize)) return NameIn(kHeaderFields, offset, "header", std::nullopt);
   const std::int64_t trailer = TrailerOffset(vertices, polygons);
   if (offset >= FileLength(vertices, polygons)) return "bytes after the trailer";
-  if (offset >= trailer) return kTrailerFields[static_cast<std::size_t>((offset - trailer) / 4)];
-  if (offset < kFirstVertexOffset) return "unassigned bytes 64 to 87";
+  if (offset >= trailer) return NameIn(kTrailerFields, offset - trailer, "trailer", std::nullopt);
+  if (offset < kFirstVertexOffset) {
+    return "unassigned bytes " + Text(static_cast<std::int64_t>(kHeaderSize)) + " to " + Text(kFirstVertexOffset - 1);
+  }
   const std::int64_t first_polygon = PolygonOffset(vertices, 0);
   if (offset < first_polygon) {
-    const std::int64_t i = (offset - kFirstVertexOffset) / 40;
-    const char* field = kVertexFields[static_cast<std::size_t>((offset - VertexOffset(i)) / 4)];
-    return *field == '\0' ? "unassigned bytes of vertex " + Text(i) : std::string(field) + " of vertex " + Text(i);
+    const std::int64_t i = (offset - kFirstVertexOffset) / static_cast<std::int64_t>(kVertexSize);
+    return NameIn(kVertexFields, offset - VertexOffset(i), "vertex", i);
   }
-  const std::int64_t j = (offset - first_polygon) / 16;
-  const char* field = kPolygonFields[static_cast<std::size_t>((offset - PolygonOffset(vertices, j)) / 4)];
-  return *field == '\0' ? "unassigned bytes of polygon " + Text(j) : std::string(field) + " of polygon " + Text(j);
+  const std::int64_t j = (offset - first_polygon) / static_cast<std::int64_t>(kPolygonSize);
+  return NameIn(kPolygonFields, offset - PolygonOffset(vertices, j), "polygon", j);
 }
 
 bool RebuildMesh(const BackgroundFile& file, mesh::MeshStore& store) {

@@ -20,16 +20,13 @@ inline constexpr std::int64_t kLongestFile = FileLength(kMostRecords, kMostRecor
 // A background file as read back, every field as the file holds it.
 struct BackgroundFile {
   std::int64_t length = 0;
-  // The header's sixteen 4-byte fields, each read as a Long, by offset / 4: Vertices is [1] and
-  // Polygons [3]. [6] holds the bits of the Single Zoom, which `zoom` holds decoded.
-  std::array<std::int32_t, 16> header_longs{};
-  float zoom = 0.0F;
+  BtgHeader header;
   std::vector<BtgVertex> vertices;
   std::vector<BtgPolygon> polygons;
   BtgTrailer trailer;
 
-  [[nodiscard]] std::int32_t VertexCount() const { return header_longs[1]; }
-  [[nodiscard]] std::int32_t PolygonCount() const { return header_longs[3]; }
+  [[nodiscard]] std::int32_t VertexCount() const { return header.Vertices; }
+  [[nodiscard]] std::int32_t PolygonCount() const { return header.Polygons; }
 };
 
 enum class ProblemKind {
@@ -58,9 +55,10 @@ struct [[nodiscard]] ReadResult {
 //      length exactly 140 + 40 V + 16 P (reckoned in 64 bits); every polygon corner a vertex
 //      number below V. The records are read only once the length has been checked against the
 //      counts, so nothing larger than kLongestFile is ever allocated.
-//   2. values, in the order of their offsets: the header's fixed fields and Zoom, every byte no
-//      field covers zero, X and Y whole numbers in a Long's range, R, G, B, AL and BR in 0 to 255,
-//      the trailer's fixed values.
+//   2. values, in the order of their offsets, each against what Skyloom writes there (the field
+//      table of btg/field_table.h): the header's fixed fields and Zoom, every byte no field covers
+//      zero, X and Y whole numbers in a Long's range, R, G, B, AL and BR in 0 to 255, the
+//      trailer's fixed values.
 // The problem reported is the first layout problem if there is one, otherwise the value problem
 // at the lowest offset. A file without problems is exactly what the writer writes for the mesh
 // that RebuildMesh makes of it.

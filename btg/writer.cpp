@@ -4,6 +4,7 @@
 #include <cassert>
 #include <span>
 
+#include "btg/little_endian.h"
 #include "btg/records.h"
 #include "trace/number_text.h"
 #include "trace/trace_batch.h"
@@ -14,14 +15,6 @@ namespace {
 // The header is traced from the bytes as written, field by field in this order; the Single at
 // offset 24 is not traced.
 constexpr std::array<std::size_t, 12> kTracedHeaderOffsets = {0, 4, 12, 28, 32, 48, 52, 56, 60, 8, 16, 20};
-
-std::int32_t ReadLong(std::span<const std::byte> bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t k = 4; k-- > 0;) {
-    value = (value << 8U) | std::to_integer<std::uint32_t>(bytes[offset + k]);
-  }
-  return static_cast<std::int32_t>(value);
-}
 
 void TraceVertex(trace::TraceBatch& trace, std::int32_t i, const BtgVertex& vertex) {
   trace.Labelled("Vertex:", std::int64_t{i});
@@ -67,11 +60,11 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, trace:
   assert(vertices >= 0 && vertices <= mesh::RowTable<mesh::VertexRow>::kRowCount);
   assert(polygons >= 0 && polygons <= mesh::RowTable<mesh::PolygonRow>::kRowCount);
 
-  const HeaderBytes header = EncodeHeader(BtgHeader{.Vertices = vertices, .Polygons = polygons});
+  const HeaderBytes header = EncodeHeader(WrittenHeader(vertices, polygons));
   if (sink.Seek(kHeaderOffset) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   if (sink.Write(header) == SinkStatus::kFailed) return Failed(kHeaderOffset);
   for (std::size_t offset : kTracedHeaderOffsets) {
-    file_trace.Plain(ReadLong(header, offset));
+    file_trace.Plain(GetLong(header, offset));
   }
 
   // Offsets 64 to 87 are skipped, not written: a new file reads zero there.
@@ -96,7 +89,7 @@ WriteResult WriteBackground(const mesh::MeshStore& store, ByteSink& sink, trace:
   // The trailer starts four bytes early; its first four bytes are zero and so is the tail of
   // the record they cover, so the overlap changes nothing.
   const std::int64_t trailer_offset = TrailerOffset(vertices, polygons);
-  const BtgTrailer trailer;
+  const BtgTrailer trailer = WrittenTrailer();
   if (sink.Seek(trailer_offset) == SinkStatus::kFailed) return Failed(trailer_offset);
   if (sink.Write(EncodeTrailer(trailer)) == SinkStatus::kFailed) return Failed(trailer_offset);
   TraceTrailer(file_trace, trailer);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 
+#include "btg/field_table.h"
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
 #include "cli/file_source.h"
@@ -18,15 +18,9 @@
 namespace skyloom::cli {
 namespace {
 
-std::string Number(double value) {
-  std::array<char, 32> buffer{};
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return error == std::errc{} ? std::string(buffer.data(), end) : std::string("?");
-}
+std::string Number(double value) { return btg::RealText(value); }
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
-
-std::string Number(std::int32_t value) { return std::to_string(value); }
 
 // "0 to 630", or "255" when every value is the same.
 template <typename Value, typename Field>
@@ -68,7 +62,6 @@ std::string ProblemText(const btg::FileProblem& problem) {
 
 std::string FileSummary(const std::string& name, const btg::ReadResult& result) {
   const btg::BackgroundFile& file = *result.file;
-  const auto& longs = file.header_longs;
   const std::int64_t vertices = file.VertexCount();
   const std::int64_t polygons = file.PolygonCount();
   std::string text = name + (result.Valid() ? ": valid\n" : ": not valid\n");
@@ -95,16 +88,22 @@ std::string FileSummary(const std::string& name, const btg::ReadResult& result) 
     }
     text += ": corners " + Number(least) + " to " + Number(most) + ", all of them vertices of the file";
   }
-  text += "\n  header    at 0: " + Number(longs[0]) + ", Vertices " + Number(longs[1]) + ", at 8: " +
-          Number(longs[2]) + ", Polygons " + Number(longs[3]) + ", at 16: " + Number(longs[4]) + ", at 20: " +
-          Number(longs[5]) + ", Zoom " + Number(double{file.zoom}) + ", at 28: " + Number(longs[7]) +
-          ", at 32: " + Number(longs[8]) + ", at 48: " + Number(longs[12]) + ", at 52: " + Number(longs[13]) +
-          ", at 56: " + Number(longs[14]) + ", at 60: " + Number(longs[15]) + "\n";
-  const btg::BtgTrailer& t = file.trailer;
-  text += "  trailer   LightX " + Number(t.LightX) + ", LightY " + Number(t.LightY) + ", LightR " + Number(t.LightR) +
-          ", LightG " + Number(t.LightG) + ", LightB " + Number(t.LightB) + ", LightAL " + Number(t.LightAL) +
-          ", BackR " + Number(t.BackR) + ", BackG " + Number(t.BackG) + ", BackB " + Number(t.BackB) +
-          ", BackAL " + Number(t.BackAL) + "\n";
+  text += "\n  header    ";
+  std::string separator;
+  for (const auto& field : btg::kHeaderFields) {
+    if (field.kind == btg::FieldKind::kZeros) continue;
+    const std::string label = field.name.empty() ? "at " + Number(field.offset) + ":" : std::string(field.name);
+    text += separator + label + " " + btg::FieldText(file.header, field);
+    separator = ", ";
+  }
+  text += "\n  trailer   ";
+  separator.clear();
+  for (const auto& field : btg::kTrailerFields) {
+    if (field.kind == btg::FieldKind::kZeros) continue;
+    text += separator + std::string(field.name) + " " + btg::FieldText(file.trailer, field);
+    separator = ", ";
+  }
+  text += "\n";
   text += result.Valid() ? std::string("  result    every byte is as Skyloom writes it\n")
                          : "  result    " + ProblemText(*result.problem) + "\n";
   return text;

@@ -79,16 +79,16 @@ TEST(BtgReader, SquareMeshIsValidAndReadsBackAsWritten) {
   EXPECT_EQ(file.length, 332);
   EXPECT_EQ(file.VertexCount(), 4);
   EXPECT_EQ(file.PolygonCount(), 2);
-  EXPECT_EQ(file.header_longs[0], 1536);
-  EXPECT_EQ(file.header_longs[7], 635);
-  EXPECT_EQ(file.header_longs[15], 255);
-  EXPECT_EQ(file.zoom, 0.5F);
+  EXPECT_EQ(file.header.At0, 1536);
+  EXPECT_EQ(file.header.At28, 635);
+  EXPECT_EQ(file.header.At60, 255);
+  EXPECT_EQ(file.header.Zoom, 0.5F);
   ASSERT_EQ(file.vertices.size(), 4u);
   EXPECT_EQ(file.vertices[1], (BtgVertex{20.0, 0.0, 0, 255, 0, 255, 255}));
   EXPECT_EQ(file.vertices[3], (BtgVertex{20.0, 10.0, 255, 255, 255, 255, 255}));
   ASSERT_EQ(file.polygons.size(), 2u);
   EXPECT_EQ(file.polygons[1], (BtgPolygon{2, 1, 3}));
-  EXPECT_EQ(file.trailer, BtgTrailer{});
+  EXPECT_EQ(file.trailer, (BtgTrailer{100.0, 100.0, 100, 100, 100, 100, 100, 100, 100, 100}));
   EXPECT_FALSE(source.over_read);
 }
 

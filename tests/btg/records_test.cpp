@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return row.param.name; });
 
 TEST(EncodeHeader, WritesTheCountsBetweenTheFixedFields) {
-  EXPECT_EQ(Hex(EncodeHeader(BtgHeader{.Vertices = 1332, .Polygons = 2520})),
+  EXPECT_EQ(Hex(EncodeHeader(WrittenHeader(1332, 2520))),
             "00 06 00 00 34 05 00 00 00 00 00 00 D8 09 00 00 "
             "C8 00 00 00 C8 00 00 00 00 00 00 3F 7B 02 00 00 "
             "DB 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
@@ -65,7 +65,7 @@ TEST(EncodePolygon, WritesTheCornersAndAZeroTail) {
 }
 
 TEST(EncodeTrailer, HoldsTheFixedLightAndBackgroundValues) {
-  EXPECT_EQ(Hex(EncodeTrailer(BtgTrailer{})),
+  EXPECT_EQ(Hex(EncodeTrailer(WrittenTrailer())),
             "00 00 00 00 00 00 00 00 00 00 00 00 00 00 59 40 00 00 00 00 00 00 59 40 "
             "64 00 00 00 64 00 00 00 64 00 00 00 64 00 00 00 "
             "64 00 00 00 64 00 00 00 64 00 00 00 64 00 00 00");

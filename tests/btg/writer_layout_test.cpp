@@ -84,7 +84,7 @@ TEST_P(LayoutTest, PlacesTheRecordsAtTheirOffsets) {
   EXPECT_EQ(Hex(Slice(bytes, c.light_x, 8)), "00 00 00 00 00 00 59 40");
   EXPECT_EQ(Hex(Slice(bytes, static_cast<std::int64_t>(c.length) - 4, 4)), "64 00 00 00");
   EXPECT_EQ(Slice(bytes, 0, kHeaderSize),
-            Slice(EncodeHeader({.Vertices = c.vertices, .Polygons = c.polygons}), 0, kHeaderSize));
+            Slice(EncodeHeader(WrittenHeader(c.vertices, c.polygons)), 0, kHeaderSize));
   // Record tails are zero on both sides of the trailer's overlap, so whole records compare.
   for (std::int32_t i = 0; i < c.vertices; ++i) {
     ASSERT_EQ(Slice(bytes, VertexOffset(i), kVertexSize),
