@@ -172,7 +172,7 @@ void MainWindow::LoadImage() {
   }
   if (!loaded.IsLoaded()) {
     // The picture area and the path text keep what they showed.
-    messages_->ShowError(this, QStringLiteral("Cannot load %1: %2").arg(path, loaded.error->reason));
+    messages_->ShowFailure(this, {save::Action::kLoad, path, loaded.error->reason});
     return;
   }
   SetPicture(*image1_, loaded.picture);
@@ -186,9 +186,9 @@ void MainWindow::SaveBackground() {
   const QString path = common_dialog_->ShowSave();
   if (path.isEmpty()) return;
 
-  const save::SaveResult saved = save::SaveBackgroundFile(store_, path, file_trace_);
+  const auto failure = save::SaveBackgroundFile(store_, path, file_trace_);
   list2_model_->ShowAppendedLines();
-  if (!saved.Saved()) messages_->ShowError(this, saved.message);
+  if (failure) messages_->ShowFailure(this, *failure);
 }
 
 void MainWindow::ShowAbout() { ShowAboutBox(*this); }

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <QtDebug>
 
+#include "save/failure.h"
+
 namespace skyloom::app {
 namespace {
 
@@ -154,10 +156,10 @@ void SavePlacement(const QWidget& window) {
   settings.endGroup();
   settings.sync();
   if (settings.status() != QSettings::NoError) {
-    const char* reason = settings.status() == QSettings::AccessError ? "the file cannot be written"
-                                                                      : "the file is not a settings file";
-    qWarning().noquote() << QStringLiteral("Skyloom: cannot store the window placement in %1: %2")
-                                .arg(settings.fileName(), QLatin1String(reason));
+    const char* reason = settings.status() == QSettings::AccessError ? "The file cannot be written"
+                                                                      : "The file is not a settings file";
+    qWarning().noquote() << QStringLiteral("Skyloom: ") +
+                                save::FailureSentence({save::Action::kSave, settings.fileName(), QLatin1String(reason)});
   }
 }
 

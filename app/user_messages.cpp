@@ -4,8 +4,8 @@
 
 namespace skyloom::app {
 
-void MessageBoxMessages::ShowError(QWidget* owner, const QString& message) {
-  QMessageBox::warning(owner, QStringLiteral("Skyloom"), message);
+void MessageBoxMessages::ShowFailure(QWidget* owner, const save::Failure& failure) {
+  QMessageBox::warning(owner, QStringLiteral("Skyloom"), save::FailureSentence(failure));
 }
 
 }  // namespace skyloom::app

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "save/failure.h"
 
 class QWidget;
 
 namespace skyloom::app {
 
-// Tells the user that a command failed. The sentence names the file and the reason.
+// Tells the user that a command failed, in the one sentence every failure is told with
+// (save::FailureSentence): it names the file and the reason.
 class UserMessages {
  public:
   virtual ~UserMessages() = default;
-  virtual void ShowError(QWidget* owner, const QString& message) = 0;
+  virtual void ShowFailure(QWidget* owner, const save::Failure& failure) = 0;
 };
 
 // A warning message box owned by the window.
 class MessageBoxMessages final : public UserMessages {
  public:
-  void ShowError(QWidget* owner, const QString& message) override;
+  void ShowFailure(QWidget* owner, const save::Failure& failure) override;
 };
 
 }  // namespace skyloom::app

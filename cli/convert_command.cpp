@@ -1,6 +1,5 @@
 #include "cli/convert_command.h"
 
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -15,27 +14,17 @@
 #include "cli/convert_progress.h"
 #include "cli/picture_conversion.h"
 #include "cli/terminal.h"
+#include "save/output_file.h"
 #include "trace/trace_log.h"
 
 namespace skyloom::cli {
 namespace {
 
 // Writes the lines of `trace` to `path` ("-" for standard output), each ended by a line end.
-std::optional<QString> WriteTrace(const trace::TraceLog& trace, const QString& path) {
+std::optional<save::Failure> WriteTrace(const trace::TraceLog& trace, const QString& path) {
   const std::string text = trace.JoinedText();
-  QString reason;
-  if (path == QLatin1String(kStandardStream)) {
-    if (WriteStandardOutput(text, reason) && FlushStandardOutput(reason)) return std::nullopt;
-    return QStringLiteral("Cannot write the trace to standard output: %1").arg(reason);
-  }
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    return QStringLiteral("Cannot save the trace %1: %2").arg(path, file.errorString());
-  }
-  return std::nullopt;
+  if (path == QLatin1String(kStandardStream)) return WriteAndFlushStandardOutput(text);
+  return save::WriteOutputFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int WorkerCount(const ConvertOptions& options, std::size_t jobs) {
@@ -70,9 +59,10 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     auto converter = std::make_unique<PictureConverter>();
     for (std::size_t k = next_job++; k < plan.jobs.size(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
-      if (auto failure = converter->Convert(job, traced ? traces : ConversionTraces{})) {
-        progress.Failed(job.picture == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : job.picture,
-                        *failure);
+      const QString shown_picture =
+          job.picture == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : job.picture;
+      if (auto failure = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{})) {
+        progress.Failed(shown_picture, save::FailureAfterSubject(shown_picture, *failure));
       } else {
         progress.Succeeded();
         if (traced) traced_job_converted = true;
@@ -94,7 +84,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
                                       std::pair{&file_trace, options.file_trace_path}}) {
       if (path.isEmpty()) continue;
       if (auto failure = WriteTrace(*trace, path)) {
-        progress.Error(*failure);
+        progress.Error(save::FailureSentence(*failure));
         traces_written = false;
       }
     }

@@ -50,7 +50,7 @@ std::optional<std::string> FileTrace(const btg::BackgroundFile& file) {
 bool Print(const std::string& text) {
   QString reason;
   if (WriteStandardOutput(text, reason)) return true;
-  PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+  PrintFailure({}, {save::Action::kWriteStandardOutput, {}, reason});
   return false;
 }
 
@@ -115,7 +115,7 @@ ExitStatus RunInspect(const InspectOptions& options) {
     const QString path = ShownPath(given);
     FileSource source;
     if (auto reason = source.Open(given)) {
-      PrintError(path + QStringLiteral(": ") + *reason);
+      PrintFailure(path, {save::Action::kRead, path, *reason});
       all_valid = false;
       continue;
     }
@@ -134,14 +134,13 @@ ExitStatus RunInspect(const InspectOptions& options) {
     all_valid = false;
     const btg::FileProblem& problem = *result.problem;
     if (problem.kind == btg::ProblemKind::kCannotRead) {
-      PrintError(QStringLiteral("%1: Cannot read it: %2").arg(path, source.FailureReason()));
+      PrintFailure(path, {save::Action::kRead, path, source.FailureReason()});
     } else {
       PrintError(path + QStringLiteral(": ") + QString::fromStdString(ProblemText(problem)));
     }
   }
-  QString reason;
-  if (!FlushStandardOutput(reason)) {
-    PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+  if (auto failure = WriteAndFlushStandardOutput({})) {
+    PrintFailure({}, *failure);
     return ExitStatus::kFailed;
   }
   return all_valid ? ExitStatus::kSuccess : ExitStatus::kFailed;

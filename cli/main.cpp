@@ -27,11 +27,9 @@ ExitStatus Run(const skyloom::cli::Invocation& run) {
 }
 
 ExitStatus PrintText(const QString& text) {
-  QString reason;
-  if (skyloom::cli::WriteStandardOutput(text.toStdString(), reason) && skyloom::cli::FlushStandardOutput(reason)) {
-    return ExitStatus::kSuccess;
-  }
-  skyloom::cli::PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
+  const auto failure = skyloom::cli::WriteAndFlushStandardOutput(text.toStdString());
+  if (!failure) return ExitStatus::kSuccess;
+  skyloom::cli::PrintFailure({}, *failure);
   return ExitStatus::kFailed;
 }
 

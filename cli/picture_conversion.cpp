@@ -1,11 +1,12 @@
 #include "cli/picture_conversion.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
@@ -25,6 +26,15 @@ class NoCounterBoxes final : public mesh::CounterBoxes {
   void SetText(mesh::Counter, std::string_view) override {}
 };
 
+// Makes the folder an output goes into, with its parents; the failure names the system's reason.
+std::optional<save::Failure> MakeFolderOf(const QString& output) {
+  const QString folder = QFileInfo(output).path();
+  std::error_code error;
+  std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+  if (!error) return std::nullopt;
+  return save::Failure{save::Action::kMakeFolder, folder, save::SystemReason(error.value())};
+}
+
 picture::LoadResult LoadJobPicture(const QString& picture) {
   if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
   QFile input;
@@ -40,9 +50,10 @@ picture::LoadResult LoadJobPicture(const QString& picture) {
 // change a single sample.
 PictureConverter::PictureConverter() : surface_(mesh::Point{0, 0}) {}
 
-std::optional<QString> PictureConverter::Convert(const ConvertJob& job, ConversionTraces traces) {
+std::optional<save::Failure> PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
+                                                      ConversionTraces traces) {
   const picture::LoadResult loaded = LoadJobPicture(job.picture);
-  if (!loaded.IsLoaded()) return loaded.error->reason;
+  if (!loaded.IsLoaded()) return save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason};
   picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
@@ -53,24 +64,20 @@ std::optional<QString> PictureConverter::Convert(const ConvertJob& job, Conversi
   if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(traces.file);
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
-  const QString folder = QFileInfo(job.output).path();
-  if (!QDir().mkpath(folder)) return QStringLiteral("Cannot make the folder %1 for %2").arg(folder, job.output);
-  const save::SaveResult saved = save::SaveBackgroundFile(store_, job.output, file_trace);
-  if (!saved.Saved()) return saved.message;
-  return std::nullopt;
+  if (auto failure = MakeFolderOf(job.output)) return failure;
+  return save::SaveBackgroundFile(store_, job.output, file_trace);
 }
 
-std::optional<QString> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {
+std::optional<save::Failure> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {
   btg::MemorySink sink;
   trace::TraceLog written_trace;
   trace::DroppedLines no_trace;
   // A memory sink cannot fail.
   (void)btg::WriteBackground(store_, sink, file_trace ? static_cast<trace::TraceSink&>(written_trace) : no_trace);
   const auto& bytes = sink.Bytes();
-  QString reason;
-  if (!WriteStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason) ||
-      !FlushStandardOutput(reason)) {
-    return QStringLiteral("Cannot write to standard output: %1").arg(reason);
+  if (auto failure =
+          WriteAndFlushStandardOutput(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return failure;
   }
   if (file_trace) file_trace->AppendAll(written_trace);
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include "cli/convert_plan.h"
 #include "mesh/mesh_store.h"
 #include "mesh/raster_surface.h"
+#include "save/failure.h"
 #include "trace/trace_log.h"
 
 namespace skyloom::cli {
@@ -24,14 +25,15 @@ class PictureConverter {
   PictureConverter();
 
   // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
-  // runs them, with the same loader, core and save. Returns the reason when the picture cannot
-  // be loaded or its background file cannot be written; the output is then left as it was (a
-  // file output is replaced only by a complete new file).
-  [[nodiscard]] std::optional<QString> Convert(const ConvertJob& job, ConversionTraces traces);
+  // runs them, with the same loader, core and save. Returns the failure when the picture cannot
+  // be loaded (its path is then `shown_picture`) or its background file cannot be written; the
+  // output is then left as it was (a file output is replaced only by a complete new file).
+  [[nodiscard]] std::optional<save::Failure> Convert(const ConvertJob& job, const QString& shown_picture,
+                                                     ConversionTraces traces);
 
  private:
   // `file_trace` may be null; the lines are appended only once the whole file is written out.
-  [[nodiscard]] std::optional<QString> SaveToStandardOutput(trace::TraceLog* file_trace);
+  [[nodiscard]] std::optional<save::Failure> SaveToStandardOutput(trace::TraceLog* file_trace);
 
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;

@@ -4,14 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace skyloom::cli {
-namespace {
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-}  // namespace
+using save::SystemReason;
 
 bool WriteStandardOutput(std::string_view text, QString& reason) {
   if (text.empty()) return true;
@@ -32,6 +28,16 @@ bool FlushStandardOutput(QString& reason) {
   return true;
 }
 
+std::optional<save::Failure> WriteAndFlushStandardOutput(std::string_view text) {
+  QString reason;
+  if (WriteStandardOutput(text, reason) && FlushStandardOutput(reason)) return std::nullopt;
+  return save::Failure{save::Action::kWriteStandardOutput, {}, reason};
+}
+
+void PrintFailure(const QString& subject, const save::Failure& failure) {
+  PrintError(save::FailureLine(subject, failure));
+}
+
 void PrintError(const QString& message) { PrintToStandardError(QStringLiteral("skyloom-cli: ") + message + u'\n'); }
 
 void PrintToStandardError(const QString& text) {
@@ -42,5 +48,7 @@ void PrintToStandardError(const QString& text) {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace skyloom::cli

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <optional>
 #include <string_view>
+
+#include "save/failure.h"
 
 namespace skyloom::cli {
 
@@ -16,11 +19,20 @@ namespace skyloom::cli {
 // Flushes standard output; false with the reason when that fails.
 [[nodiscard]] bool FlushStandardOutput(QString& reason);
 
+// Writes `text` to standard output and flushes it; the failure when that does not work.
+[[nodiscard]] std::optional<save::Failure> WriteAndFlushStandardOutput(std::string_view text);
+
 // "skyloom-cli: <message>" and a line end on standard error.
 void PrintError(const QString& message);
 
+// The failure's line (save::FailureLine) for `subject`, the input as it is shown (may be empty).
+void PrintFailure(const QString& subject, const save::Failure& failure);
+
 // `text` as it is on standard error.
 void PrintToStandardError(const QString& text);
+
+// Whether standard output is a terminal, where binary output would garble the screen.
+[[nodiscard]] bool StandardOutputIsTerminal();
 
 // Whether standard error is a terminal, where a progress bar can be redrawn in place.
 [[nodiscard]] bool StandardErrorIsTerminal();

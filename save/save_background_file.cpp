@@ -1,13 +1,11 @@
 #include "save/save_background_file.h"
 
-#include <QIODevice>
-#include <QSaveFile>
+#include <QByteArrayView>
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "save/save_file_sink.h"
+#include "btg/memory_sink.h"
 #include "btg/writer.h"
 
 namespace skyloom::save {
@@ -31,37 +29,24 @@ class PendingTrace final : public trace::TraceSink {
   std::string text_;
 };
 
-SaveResult Failure(SaveStatus status, const QString& path, const QString& reason) {
-  return SaveResult{.status = status,
-                    .path = path,
-                    .reason = reason,
-                    .message = QStringLiteral("Cannot save %1: %2").arg(path, reason)};
-}
-
 }  // namespace
 
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, trace::TraceSink& file_trace) {
-  return SaveBackgroundFile(store, path, file_trace, std::nullopt);
-}
-
-SaveResult SaveBackgroundFile(const mesh::MeshStore& store, const QString& path, trace::TraceSink& file_trace,
-                              std::optional<qint64> free_bytes) {
-  if (path.isEmpty()) return Failure(SaveStatus::kCannotOpen, path, QStringLiteral("no file name was given"));
-  // Never fall back to writing the target in place: a failure would leave it half overwritten.
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return Failure(SaveStatus::kCannotOpen, path, file.errorString());
-
-  SaveFileSink sink(file, free_bytes);
+std::optional<Failure> SaveBackgroundFile(const mesh::MeshStore& store, const QString& path,
+                                          trace::TraceSink& file_trace, const OutputFaults& faults) {
+  // The file is encoded in memory (93 740 bytes at most for a mesh the program makes) and then
+  // written as a whole, so that the file is written in one place for every output.
+  btg::MemorySink encoded;
   PendingTrace save_trace;
-  if (!btg::WriteBackground(store, sink, save_trace).Complete()) {
-    // The sink has cancelled the save already; QSaveFile removes its temporary file on destruction.
-    return Failure(SaveStatus::kCannotWrite, path, sink.FailureReason());
+  // A memory sink cannot fail.
+  (void)btg::WriteBackground(store, encoded, save_trace);
+  const auto& bytes = encoded.Bytes();
+  if (auto failure = WriteOutputFile(
+          path, QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+          faults)) {
+    return failure;
   }
-  if (!file.commit()) return Failure(SaveStatus::kCannotCommit, path, file.errorString());
-
   save_trace.AppendTo(file_trace);
-  return SaveResult{.status = SaveStatus::kSaved, .path = path, .reason = {}, .message = {}};
+  return std::nullopt;
 }
 
 }  // namespace skyloom::save

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The whole save of a full mesh to a file: open a temporary file beside the target, write,
-// commit by rename; a new trace each time.
+// The whole save of a full mesh to a file: encode, open a temporary file beside the target,
+// write, commit by rename; a new trace each time.
 void BM_SaveBackgroundFileFullMesh(benchmark::State& state) {
   const auto store = skyloom::testing::FullMesh();
   QTemporaryDir folder;
@@ -21,8 +21,9 @@ void BM_SaveBackgroundFileFullMesh(benchmark::State& state) {
   const QString path = folder.filePath(QStringLiteral("full.BTG"));
   for (auto _ : state) {
     skyloom::trace::TraceLog trace;
-    const skyloom::save::SaveResult result = skyloom::save::SaveBackgroundFile(*store, path, trace);
-    if (!result.Saved()) state.SkipWithError(result.message.toStdString().c_str());
+    if (const auto failure = skyloom::save::SaveBackgroundFile(*store, path, trace)) {
+      state.SkipWithError(skyloom::save::FailureSentence(*failure).toStdString().c_str());
+    }
     benchmark::DoNotOptimize(trace.LineCount());
   }
 }

@@ -173,7 +173,7 @@ TEST_F(PlacementTest, AStoreThatCannotBeWrittenWarnsAndTheWindowStillCloses) {
 
   EXPECT_FALSE(window->isVisible());
   ASSERT_EQ(warnings.size(), 1);
-  EXPECT_EQ(warnings[0], QStringLiteral("Skyloom: cannot store the window placement in %1: the file cannot be written")
+  EXPECT_EQ(warnings[0], QStringLiteral("Skyloom: Cannot save %1: The file cannot be written")
                              .arg(SettingsFile()));
 }
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -71,10 +72,9 @@ TEST_F(SaveBackgroundFileTest, WritesExactlyTheBackgroundFile) {
   const auto store = testing::FullMesh();
   const QString path = PathOf("full.BTG");
 
-  const SaveResult result = SaveBackgroundFile(*store, path, trace_);
+  const auto failure = SaveBackgroundFile(*store, path, trace_);
 
-  ASSERT_TRUE(result.Saved()) << result.message.toStdString();
-  EXPECT_TRUE(result.message.isEmpty());
+  ASSERT_FALSE(failure) << FailureSentence(*failure).toStdString();
   const QByteArray bytes = ReadAll(path);
   EXPECT_EQ(bytes.size(), 93740);
   EXPECT_EQ(bytes, WriterBytes(*store));
@@ -88,7 +88,7 @@ TEST_F(SaveBackgroundFileTest, ReplacesALongerFileWithExactlyTheNewContent) {
   WriteAll(path, QByteArray(200000, '\xA5'));
   const mesh::MeshStore empty_store;
 
-  ASSERT_TRUE(SaveBackgroundFile(empty_store, path, trace_).Saved());
+  ASSERT_FALSE(SaveBackgroundFile(empty_store, path, trace_));
 
   const QByteArray bytes = ReadAll(path);
   EXPECT_EQ(bytes.size(), 140);
@@ -101,10 +101,10 @@ TEST_F(SaveBackgroundFileTest, TwoSavesOfOneMeshGiveIdenticalFilesAndTheTraceTwi
   const QString first = PathOf("first.BTG");
   const QString second = PathOf("second.BTG");
 
-  ASSERT_TRUE(SaveBackgroundFile(*store, first, trace_).Saved());
-  ASSERT_TRUE(SaveBackgroundFile(*store, second, trace_).Saved());
+  ASSERT_FALSE(SaveBackgroundFile(*store, first, trace_));
+  ASSERT_FALSE(SaveBackgroundFile(*store, second, trace_));
   const QByteArray first_bytes = ReadAll(first);
-  ASSERT_TRUE(SaveBackgroundFile(*store, first, trace_).Saved());
+  ASSERT_FALSE(SaveBackgroundFile(*store, first, trace_));
 
   EXPECT_EQ(first_bytes.size(), 236);
   EXPECT_EQ(ReadAll(second), first_bytes);
@@ -119,7 +119,7 @@ TEST_F(SaveBackgroundFileTest, TwoSavesOfOneMeshGiveIdenticalFilesAndTheTraceTwi
 
 TEST_F(SaveBackgroundFileTest, AddsNoExtensionToTheName) {
   const mesh::MeshStore empty_store;
-  ASSERT_TRUE(SaveBackgroundFile(empty_store, PathOf("plain"), trace_).Saved());
+  ASSERT_FALSE(SaveBackgroundFile(empty_store, PathOf("plain"), trace_));
   EXPECT_EQ(Entries(folder_.path()), QStringList{"plain"});
 }
 
@@ -127,10 +127,11 @@ TEST_F(SaveBackgroundFileTest, AddsNoExtensionToTheName) {
 // byte for byte as they were, and traces nothing.
 struct FailureCase {
   std::string name;
-  // The target, relative to the test folder unless absolute; old.BTG exists there before the save.
+  // The target, relative to the test folder unless absolute or empty; old.BTG exists there before
+  // the save.
   QString target;
-  SaveStatus status;
-  std::optional<qint64> free_bytes;
+  // The room the disk has left, when it fills up during the save.
+  std::optional<qint64> room;
   bool needs_permissions = false;
   // Names the row in the test listing.
   friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
@@ -162,17 +163,20 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
     GTEST_SKIP() << "running as root, which may write into a read-only folder";
   }
   const auto store = testing::FullMesh();
-  const QString target = QDir::isAbsolutePath(c.target) ? c.target : PathOf(c.target);
+  const QString target = c.target.isEmpty() || QDir::isAbsolutePath(c.target) ? c.target : PathOf(c.target);
   const QStringList entries_before = Entries(folder_.path());
   const QStringList locked_before = Entries(PathOf("locked"));
 
-  const SaveResult result = SaveBackgroundFile(*store, target, trace_, c.free_bytes);
+  const auto failure = SaveBackgroundFile(*store, target, trace_, {.room = c.room, .before_replace = {}});
 
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_FALSE(result.Saved());
-  EXPECT_EQ(result.path, target);
-  EXPECT_FALSE(result.reason.isEmpty());
-  EXPECT_EQ(result.message, QString("Cannot save %1: %2").arg(target, result.reason)) << result.message.toStdString();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->action, Action::kSave);
+  EXPECT_EQ(failure->path, target);
+  EXPECT_FALSE(failure->reason.isEmpty());
+  // A full disk is told in the system's words, never as a count of bytes or an unknown error.
+  if (c.room) {
+    EXPECT_EQ(failure->reason, SystemReason(ENOSPC));
+  }
   EXPECT_EQ(ReadAll(PathOf("old.BTG")), old_content_);
   EXPECT_EQ(ReadAll(PathOf("locked/old.BTG")), old_content_);
   EXPECT_EQ(Entries(folder_.path()), entries_before);
@@ -184,39 +188,55 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, SaveFailureTest,
     ::testing::Values(
-        FailureCase{"MissingFolder", "missing/new.BTG", SaveStatus::kCannotOpen, std::nullopt},
-        FailureCase{"PathIsAFolder", "folder.BTG", SaveStatus::kCannotOpen, std::nullopt},
-        FailureCase{"ReadOnlyFolder", "locked/old.BTG", SaveStatus::kCannotOpen, std::nullopt, true},
+        FailureCase{"MissingFolder", "missing/new.BTG", std::nullopt},
+        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt},
+        FailureCase{"ReadOnlyFolder", "locked/old.BTG", std::nullopt, true},
         // A folder in which even root cannot create a file.
-        FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", SaveStatus::kCannotOpen, std::nullopt},
-        FailureCase{"DiskFullBeforeTheHeader", "old.BTG", SaveStatus::kCannotWrite, 0},
-        FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", SaveStatus::kCannotWrite, 70},
-        FailureCase{"DiskFullAmongTheVertices", "old.BTG", SaveStatus::kCannotWrite, 1000},
-        FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", SaveStatus::kCannotWrite, 93739}),
+        FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", std::nullopt},
+        FailureCase{"NoName", "", std::nullopt},
+        FailureCase{"DiskFullBeforeTheHeader", "old.BTG", 0},
+        FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", 70},
+        FailureCase{"DiskFullAmongTheVertices", "old.BTG", 1000},
+        FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", 93739}),
     [](const auto& row) { return row.param.name; });
 
-TEST(SaveShortWrite, NamesTheShortCountAsTheReason) {
+TEST(SaveFullDisk, SentenceNamesThePathAndTheSystemsReason) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const mesh::MeshStore empty_store;
   trace::TraceLog trace;
   const QString path = folder.filePath("full-disk.BTG");
 
-  const SaveResult result = SaveBackgroundFile(empty_store, path, trace, 100);
+  // The 140 bytes of an empty mesh on a disk with room for 100: the write comes back short.
+  const auto failure = SaveBackgroundFile(empty_store, path, trace, {.room = 100, .before_replace = {}});
 
-  EXPECT_EQ(result.message, QString("Cannot save %1: only 16 of 56 bytes could be written").arg(path));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(FailureSentence(*failure), QString("Cannot save %1: %2").arg(path, SystemReason(ENOSPC)));
   EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(Entries(folder.path()).isEmpty());
 }
 
-TEST(SaveEmptyPath, IsRefusedBeforeAnythingIsOpened) {
-  const mesh::MeshStore empty_store;
-  trace::TraceLog trace;
+// The last step of a save, the rename over the target, fails: here because a folder has taken the
+// target's name while the file was written.
+TEST_F(SaveBackgroundFileTest, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
+  const auto store = testing::SmallMesh();
+  const QString path = PathOf("taken.BTG");
+  bool replaced = false;
+  const OutputFaults folder_appears{.room = std::nullopt, .before_replace = [&] {
+                                      replaced = true;
+                                      ASSERT_TRUE(QDir(folder_.path()).mkpath("taken.BTG/inside"));
+                                    }};
 
-  const SaveResult result = SaveBackgroundFile(empty_store, QString(), trace);
+  const auto failure = SaveBackgroundFile(*store, path, trace_, folder_appears);
 
-  EXPECT_EQ(result.status, SaveStatus::kCannotOpen);
-  EXPECT_EQ(result.message, QString("Cannot save : no file name was given"));
-  EXPECT_EQ(trace.LineCount(), 0U);
+  EXPECT_TRUE(replaced);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->action, Action::kSave);
+  EXPECT_EQ(failure->path, path);
+  EXPECT_FALSE(failure->reason.isEmpty());
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"taken.BTG"});
+  EXPECT_EQ(Entries(PathOf("taken.BTG")), QStringList{"inside"});
+  EXPECT_EQ(trace_.LineCount(), 0U);
 }
 
 }  // namespace

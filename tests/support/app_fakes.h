@@ -24,10 +24,14 @@ class ScriptedChooser final : public app::FileChooser {
   QStringList answers_;
 };
 
-// Keeps the messages a command would have shown.
+// Keeps the failures a command would have shown, and the sentences the message box would show.
 class RecordedMessages final : public app::UserMessages {
  public:
-  void ShowError(QWidget*, const QString& message) override { errors.append(message); }
+  void ShowFailure(QWidget*, const save::Failure& failure) override {
+    failures.append(failure);
+    errors.append(save::FailureSentence(failure));
+  }
+  QList<save::Failure> failures;
   QStringList errors;
 };
 

@@ -1,0 +1,208 @@
+#include "save/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/support/case_name.h"
+#include "tests/support/fifo_reader.h"
+
+namespace skyloom::save {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "cannot read " << path.toStdString() << ": " << file.errorString().toStdString();
+    return {};
+  }
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The node at `path` itself, links not followed.
+struct stat NodeStatus(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status;
+}
+
+// Bytes with distinct values at every place, a little over one pipe's buffer.
+QByteArray Content() {
+  QByteArray bytes(70000, '\0');
+  for (qsizetype k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 + k / 256);
+  return bytes;
+}
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+  [[nodiscard]] QString PathOf(const QString& name) const { return folder_.filePath(name); }
+  QTemporaryDir folder_;
+};
+
+TEST_F(OutputFileTest, NamedPipeIsWrittenThroughToItsReader) {
+  const QString path = PathOf("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << std::strerror(errno);
+  testing::FifoReader reader(QFile::encodeName(path).toStdString());
+  ASSERT_TRUE(reader.IsOpen());
+
+  const auto failure = WriteOutputFile(path, Content());
+  reader.WriterDone();
+
+  EXPECT_FALSE(failure) << FailureSentence(*failure).toStdString();
+  EXPECT_EQ(QByteArray::fromStdString(reader.Received()), Content());
+  EXPECT_TRUE(S_ISFIFO(NodeStatus(path).st_mode));
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"pipe"});
+}
+
+// Copies of the kernel's null and full devices, made by the test so that a fault can only ever
+// replace these.
+struct DeviceCase {
+  std::string name;
+  unsigned minor;                   // of the memory devices, major 1
+  std::optional<int> system_error;  // the failure's reason, or none when the bytes are taken
+};
+SKYLOOM_PRINT_CASE_BY_NAME(DeviceCase)
+
+class DeviceOutput : public OutputFileTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceOutput, IsWrittenInPlaceAndStaysTheDevice) {
+  const QString path = PathOf("device");
+  if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, GetParam().minor)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  struct statvfs volume {};
+  if (::statvfs(QFile::encodeName(folder_.path()).constData(), &volume) == 0 && (volume.f_flag & ST_NODEV) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system does not open devices";
+  }
+
+  const auto failure = WriteOutputFile(path, Content());
+
+  if (GetParam().system_error) {
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->action, Action::kSave);
+    EXPECT_EQ(failure->path, path);
+    EXPECT_EQ(failure->reason, SystemReason(*GetParam().system_error));
+  } else {
+    EXPECT_FALSE(failure) << FailureSentence(*failure).toStdString();
+  }
+  const struct stat after = NodeStatus(path);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, makedev(1, GetParam().minor));
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"device"});
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryDevices, DeviceOutput,
+                         ::testing::Values(DeviceCase{"Null", 3, std::nullopt}, DeviceCase{"Full", 7, ENOSPC}),
+                         testing::CaseName{});
+
+TEST_F(OutputFileTest, SocketIsRefusedWithTheSystemsReasonAndKept) {
+  const QString path = PathOf("socket");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) GTEST_SKIP() << "socket path too long";
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << std::strerror(errno);
+
+  const auto failure = WriteOutputFile(path, Content());
+  ::close(listener);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, path);
+  EXPECT_FALSE(failure->reason.isEmpty());
+  EXPECT_TRUE(S_ISSOCK(NodeStatus(path).st_mode));
+  EXPECT_EQ(Entries(folder_.path()), QStringList{"socket"});
+}
+
+TEST_F(OutputFileTest, SymbolicLinkIsFollowedAndKept) {
+  WriteAll(PathOf("target"), "old content");
+  ASSERT_TRUE(QFile::link("target", PathOf("link")));
+  ASSERT_TRUE(QFile::link("not-yet", PathOf("dangling")));
+
+  EXPECT_FALSE(WriteOutputFile(PathOf("link"), "new content"));
+  EXPECT_FALSE(WriteOutputFile(PathOf("dangling"), "made through the link"));
+
+  EXPECT_EQ(ReadAll(PathOf("target")), "new content");
+  EXPECT_EQ(ReadAll(PathOf("not-yet")), "made through the link");
+  EXPECT_TRUE(S_ISLNK(NodeStatus(PathOf("link")).st_mode));
+  EXPECT_TRUE(S_ISLNK(NodeStatus(PathOf("dangling")).st_mode));
+  EXPECT_EQ(Entries(folder_.path()), QStringList({"dangling", "link", "not-yet", "target"}));
+}
+
+// The output's name gets a new file; the file's other names keep the old content.
+TEST_F(OutputFileTest, HardLinkedOutputIsReplacedByANewFile) {
+  WriteAll(PathOf("output"), "old content");
+  ASSERT_EQ(::link(QFile::encodeName(PathOf("output")).constData(), QFile::encodeName(PathOf("other")).constData()), 0);
+
+  EXPECT_FALSE(WriteOutputFile(PathOf("output"), "new content"));
+
+  EXPECT_EQ(ReadAll(PathOf("output")), "new content");
+  EXPECT_EQ(ReadAll(PathOf("other")), "old content");
+  EXPECT_EQ(NodeStatus(PathOf("output")).st_nlink, 1U);
+}
+
+// A real full disk: a small memory file system, where the system is allowed to mount one.
+class SmallDiskTest : public OutputFileTest {
+ protected:
+  void SetUp() override {
+    OutputFileTest::SetUp();
+    disk_ = PathOf("disk");
+    ASSERT_TRUE(QDir().mkpath(disk_));
+    if (::mount("tmpfs", QFile::encodeName(disk_).constData(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) {
+      EXPECT_EQ(::umount(QFile::encodeName(disk_).constData()), 0) << std::strerror(errno);
+    }
+  }
+  QString disk_;
+  bool mounted_ = false;
+};
+
+TEST_F(SmallDiskTest, FullDiskIsReportedWithTheSystemsReasonAndTheOldFileKept) {
+  const QString path = disk_ + "/out.BTG";
+  WriteAll(path, "old content");
+
+  const auto failure = WriteOutputFile(path, QByteArray(200000, 'x'));
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->reason, SystemReason(ENOSPC));
+  EXPECT_EQ(ReadAll(path), "old content");
+  EXPECT_EQ(Entries(disk_), QStringList{"out.BTG"});
+}
+
+}  // namespace
+}  // namespace skyloom::save
