@@ -56,7 +56,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
   std::atomic<bool> traced_job_converted{false};
   const auto work = [&] {
     // Each worker allocates its own mesh store and picture area, once.
-    auto converter = std::make_unique<PictureConverter>();
+    auto converter = std::make_unique<PictureConverter>(options.fit);
     for (std::size_t k = next_job++; k < plan.jobs.size(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
       const QString shown_picture =

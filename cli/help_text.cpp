@@ -24,7 +24,7 @@ Exit status:
 )";
 
 const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]
-                           [--trace-samples FILE] [--trace-file FILE]
+                           [--fit stretch|crop|pad] [--trace-samples FILE] [--trace-file FILE]
 
 Does for each picture what the desktop program does for Load Image, Create Background and Save
 Background, without a window: the picture is stretched to 640 x 480, sampled on the 36 x 37 grid,
@@ -40,6 +40,10 @@ Options:
   -d, --directory DIR      write the NAME.BTG files into DIR, made when missing; the pictures
                            of a folder keep their subfolders under DIR
   -j, --jobs N             convert N pictures at a time (1 to 256; default: one per core)
+      --fit HOW            how a picture of other proportions than 4:3 fills the 640 x 480 area:
+                           stretch (the default, as the program does), crop (its middle at its
+                           own proportions fills the area) or pad (the whole of it at its own
+                           proportions over black: the bars become holes in the mesh)
       --trace-samples FILE write the sampling trace of the one conversion to FILE, one line
                            per line of the program's hidden list List1 (- for standard output)
       --trace-file FILE    the same for the file trace, the list List2

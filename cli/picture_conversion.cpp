@@ -1,13 +1,16 @@
 #include "cli/picture_conversion.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "picture/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
 #include "save/save_background_file.h"
@@ -44,15 +47,64 @@ picture::LoadResult LoadJobPicture(const QString& picture) {
   return picture::LoadPicture(input);
 }
 
+// The size the picture on `device` has once turned upright, from its header; empty when no
+// reader can tell.
+QSize UprightSize(QIODevice& device) {
+  QImageReader reader(&device);
+  reader.setAutoTransform(true);
+  QSize size = reader.size();
+  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) size.transpose();
+  return size;
+}
+
+// The picture fitted as `fit` asks. Crop and pad need the picture's own proportions, which the
+// loader's area picture no longer has: they are read from the picture's header.
+picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) {
+  if (fit == picture::Fit::kStretch) return LoadJobPicture(picture);
+  picture::LoadResult loaded;
+  QSize upright;
+  if (picture != QLatin1String(kStandardStream)) {
+    loaded = picture::LoadPicture(picture);
+    if (!loaded.IsLoaded()) return loaded;
+    QFile file(picture);
+    if (file.open(QIODevice::ReadOnly)) upright = UprightSize(file);
+  } else {
+    // Standard input is read once, into memory, for both the loader and the header.
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+      return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
+    }
+    QByteArray held = input.read(picture::kDecodeMemoryLimit + 1);
+    if (input.error() != QFileDevice::NoError) {
+      return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
+    }
+    QBuffer buffer(&held);
+    buffer.open(QIODevice::ReadOnly);
+    loaded = picture::LoadPicture(buffer);
+    if (!loaded.IsLoaded()) return loaded;
+    buffer.seek(0);
+    upright = UprightSize(buffer);
+  }
+  if (upright.isEmpty()) {
+    return {QImage(), picture::LoadError{picture::LoadFailure::kDamaged,
+                                         QStringLiteral("Its size cannot be read, so it cannot be cropped or padded")}};
+  }
+  QImage fitted = picture::RefitArea(loaded.picture, upright, fit);
+  if (fitted.isNull()) {
+    return {QImage(), picture::LoadError{picture::LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")}};
+  }
+  return {std::move(fitted), std::nullopt};
+}
+
 }  // namespace
 
 // Sampling reads the picture area relative to its own corner, so where the area sits does not
 // change a single sample.
-PictureConverter::PictureConverter() : surface_(mesh::Point{0, 0}) {}
+PictureConverter::PictureConverter(picture::Fit fit) : fit_(fit), surface_(mesh::Point{0, 0}) {}
 
 std::optional<save::Failure> PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                                       ConversionTraces traces) {
-  const picture::LoadResult loaded = LoadJobPicture(job.picture);
+  const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
   if (!loaded.IsLoaded()) return save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason};
   picture::SetSurfacePicture(surface_, loaded.picture);
 

@@ -6,6 +6,7 @@
 
 #include "cli/convert_plan.h"
 #include "mesh/mesh_store.h"
+#include "picture/fit_to_area.h"
 #include "mesh/raster_surface.h"
 #include "save/failure.h"
 #include "trace/trace_log.h"
@@ -22,12 +23,13 @@ struct ConversionTraces {
 // area. Not shared between threads.
 class PictureConverter {
  public:
-  PictureConverter();
+  explicit PictureConverter(picture::Fit fit = picture::Fit::kStretch);
 
   // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
-  // runs them, with the same loader, core and save. Returns the failure when the picture cannot
-  // be loaded (its path is then `shown_picture`) or its background file cannot be written; the
-  // output is then left as it was (a file output is replaced only by a complete new file).
+  // runs them (crop and pad fit the loaded picture anew), with the same loader, core and save.
+  // Returns the failure when the picture cannot be loaded (its path is then `shown_picture`) or
+  // its background file cannot be written; the output is then left as it was (a file output is
+  // replaced only by a complete new file).
   [[nodiscard]] std::optional<save::Failure> Convert(const ConvertJob& job, const QString& shown_picture,
                                                      ConversionTraces traces);
 
@@ -35,6 +37,7 @@ class PictureConverter {
   // `file_trace` may be null; the lines are appended only once the whole file is written out.
   [[nodiscard]] std::optional<save::Failure> SaveToStandardOutput(trace::TraceLog* file_trace);
 
+  picture::Fit fit_;
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;
 };

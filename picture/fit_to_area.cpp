@@ -1,5 +1,6 @@
 #include "picture/fit_to_area.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "picture/area_resampler.h"
@@ -44,6 +45,48 @@ QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transform
     fitted = resampler.TakePicture();
   }
   return ApplyTransformation(std::move(fitted), transformation);
+}
+
+QImage RefitArea(const QImage& stretched, QSize upright, Fit fit) {
+  Q_ASSERT(stretched.size() == QSize(kAreaWidth, kAreaHeight) && stretched.format() == QImage::Format_RGB32);
+  if (fit == Fit::kStretch || upright.isEmpty()) return stretched;
+  // Whole pixels of the stretched picture; `wider` when the picture is wider than the area's 4:3.
+  const qint64 picture_across = qint64{upright.width()} * kAreaHeight;
+  const qint64 area_across = qint64{kAreaWidth} * upright.height();
+  const bool wider = picture_across > area_across;
+  const auto scaled = [](int length, qint64 numerator, qint64 denominator) {
+    return std::max(1, int((length * numerator + denominator / 2) / denominator));
+  };
+  if (fit == Fit::kCrop) {
+    // The middle part, in the stretched picture, that has the picture's own proportions.
+    const QSize part = wider ? QSize(scaled(kAreaWidth, area_across, picture_across), kAreaHeight)
+                             : QSize(kAreaWidth, scaled(kAreaHeight, picture_across, area_across));
+    const int left = (kAreaWidth - part.width()) / 2;
+    const int top = (kAreaHeight - part.height()) / 2;
+    AreaResampler resampler(part, QSize(kAreaWidth, kAreaHeight));
+    if (!resampler.IsValid()) return {};
+    for (int y = top; y < top + part.height(); ++y) {
+      resampler.AddRow(reinterpret_cast<const QRgb*>(stretched.constScanLine(y)) + left);
+    }
+    return resampler.TakePicture();
+  }
+  // The whole picture, shrunk along one direction to its own proportions, centred over black.
+  const QSize part = wider ? QSize(kAreaWidth, scaled(kAreaHeight, area_across, picture_across))
+                           : QSize(scaled(kAreaWidth, picture_across, area_across), kAreaHeight);
+  AreaResampler resampler(QSize(kAreaWidth, kAreaHeight), part);
+  if (!resampler.IsValid()) return {};
+  for (int y = 0; y < kAreaHeight; ++y) resampler.AddRow(stretched.constScanLine(y));
+  const QImage shrunk = resampler.TakePicture();
+  QImage padded(kAreaWidth, kAreaHeight, QImage::Format_RGB32);
+  if (padded.isNull()) return {};
+  padded.fill(Qt::black);
+  const int left = (kAreaWidth - part.width()) / 2;
+  const int top = (kAreaHeight - part.height()) / 2;
+  for (int y = 0; y < part.height(); ++y) {
+    std::copy_n(reinterpret_cast<const QRgb*>(shrunk.constScanLine(y)), part.width(),
+                reinterpret_cast<QRgb*>(padded.scanLine(top + y)) + left);
+  }
+  return padded;
 }
 
 }  // namespace skyloom::picture

@@ -23,4 +23,10 @@ enum class Fit {
 // no memory for the work.
 [[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation);
 
+// The area picture `stretched` (as FitToArea makes it) of a picture `upright` pixels in size once turned
+// upright, fitted as `fit` asks instead: kStretch gives it back as it is; kCrop stretches the middle of it
+// that has the picture's own proportions to the whole area; kPad shrinks it to the largest size of the
+// picture's own proportions that fits the area and centres that over black. Null without the memory.
+[[nodiscard]] QImage RefitArea(const QImage& stretched, QSize upright, Fit fit);
+
 }  // namespace skyloom::picture

@@ -48,6 +48,47 @@ class ConvertTest : public ::testing::Test {
   QTemporaryDir folder_;
 };
 
+TEST_F(ConvertTest, PaddedWidePictureLeavesHolesWhereItsBarsAre) {
+  SavePicture(WavesPicture(320, 180), Path("wide.png"), "png");
+  ASSERT_EQ(Cli({"convert", "wide.png", "-o", "plain.BTG"}).exit_code, 0);
+  ASSERT_EQ(Cli({"convert", "wide.png", "-o", "stretched.BTG", "--fit", "stretch"}).exit_code, 0);
+  ASSERT_EQ(Cli({"convert", "wide.png", "-o", "cropped.BTG", "--fit", "crop"}).exit_code, 0);
+  const CliRun run = Cli({"convert", "wide.png", "-o", "padded.BTG", "--fit=pad"});
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+
+  EXPECT_EQ(ReadWholeFile(Path("stretched.BTG")), ReadWholeFile(Path("plain.BTG")));
+  EXPECT_NE(ReadWholeFile(Path("cropped.BTG")), ReadWholeFile(Path("plain.BTG")));
+  const QByteArray padded = ReadWholeFile(Path("padded.BTG"));
+  btg::SpanSource source(std::as_bytes(std::span(padded.constData(), static_cast<std::size_t>(padded.size()))));
+  const btg::ReadResult read = btg::ReadBackground(source);
+  ASSERT_TRUE(read.Valid());
+  // The picture covers rows 60 to 419 of the area; a vertex samples pixel (X + 5, Y + 5).
+  for (const btg::BtgVertex& vertex : read.file->vertices) {
+    const double row = vertex.Y + 5;
+    const bool black = vertex.R == 0 && vertex.G == 0 && vertex.B == 0;
+    if (row < 60 || row >= 420) {
+      EXPECT_TRUE(black) << "vertex at " << vertex.X << ", " << vertex.Y;
+    } else if (row >= 62 && row < 418) {
+      EXPECT_FALSE(black) << "vertex at " << vertex.X << ", " << vertex.Y;
+    }
+  }
+  // Sample rows are 13 apart: row 57 is the bar's last, so a triangle with a corner above it lies
+  // wholly in the bar and is dropped.
+  for (const btg::BtgPolygon& polygon : read.file->polygons) {
+    for (std::int32_t corner : {polygon.V0, polygon.V1, polygon.V2}) {
+      EXPECT_GE(read.file->vertices[static_cast<std::size_t>(corner)].Y + 5, 57) << "a triangle lies in the top bar";
+    }
+  }
+}
+
+TEST_F(ConvertTest, CropFromStandardInputIsTheCropOfTheFile) {
+  SavePicture(WavesPicture(90, 120), Path("tall.jpg"), "jpg");
+  ASSERT_EQ(Cli({"convert", "tall.jpg", "-o", "file.BTG", "--fit", "crop"}).exit_code, 0);
+  const CliRun run = Cli({"convert", "-", "-o", "-", "--fit", "crop"}, ReadWholeFile(Path("tall.jpg")));
+  ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out, ReadWholeFile(Path("file.BTG")));
+}
+
 TEST_F(ConvertTest, BadPictureAmongGoodOnesIsReportedAndTheOthersAreWritten) {
   Picture("first.png", "png");
   Picture("second.jpg", "jpg");
@@ -195,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OutputAndFolder", {"convert", "a.png", "-o", "x.BTG", "-d", "out"}, "-o and -d cannot be used together"},
         UsageCase{"OutputForAFolder", {"convert", ".", "-o", "x.BTG"}, "-o names the output of one picture, but . is a folder; use -d"},
         UsageCase{"StandardInputWithoutOutput", {"convert", "-"}, "a picture from standard input (-) needs -o to name its output"},
+        UsageCase{"UnknownFit", {"convert", "a.png", "--fit", "zoom"}, "--fit takes stretch, crop or pad, not \"zoom\""},
         UsageCase{"NoWorkers", {"convert", "a.png", "-j", "0"}, "-j takes a whole number from 1 to 256, not \"0\""},
         UsageCase{"WorkersNotANumber", {"convert", "a.png", "-jmany"}, "-j takes a whole number from 1 to 256, not \"many\""},
         UsageCase{"MissingValue", {"convert", "a.png", "-d"}, "missing value after '-d'"},
