@@ -16,6 +16,11 @@ const QSet<QString>& PictureSuffixes() {
   static const QSet<QString> suffixes = [] {
     QSet<QString> known = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
                            QStringLiteral("jfif")};
+    // Formats the picture loader reads with libraries of its own rather than Qt's readers.
+    for (const char* suffix : {"heic", "heif", "hif", "avif", "jxl", "svg", "svgz", "dng", "cr2", "cr3", "nef", "arw",
+                               "raf", "orf", "rw2"}) {
+      known.insert(QString::fromLatin1(suffix));
+    }
     for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
     return known;
   }();

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "picture/fit_to_area.h"
+#include "picture/heif_decoder.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/picture_bytes.h"
@@ -37,10 +38,11 @@ LoadResult LoadPicture(QIODevice& device) {
   if (auto error = bytes.Read(device, kDecodeMemoryLimit)) return Failed(std::move(*error));
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
-  // JPEG and plain PNG have decoders of their own, for speed and memory, and SVG one that keeps the
-  // drawing from reaching outside itself; Qt's readers take the rest.
+  // JPEG and plain PNG have decoders of their own, for speed and memory, SVG one that keeps the drawing
+  // from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
   auto decoded = LooksLikeJpeg(data)     ? DecodeJpeg(data, bytes.HeldBytes())
                  : IsSequentialPng(data) ? DecodePng(data, bytes.HeldBytes())
+                 : LooksLikeHeif(data)   ? DecodeHeif(data, bytes.HeldBytes())
                  : LooksLikeSvg(data)    ? DecodeSvg(data)
                                          : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));

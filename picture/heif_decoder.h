@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+#include <span>
+#include <variant>
+
+#include "picture/picture_loader.h"
+
+namespace skyloom::picture {
+
+// Whether `data` starts as a HEIF file: HEIC, AVIF and their relatives, by the brands of its type box.
+[[nodiscard]] bool LooksLikeHeif(std::span<const unsigned char> data);
+
+// Decodes the primary picture of the HEIF `data` with libheif, turned and mirrored as the file states,
+// and fits it to the area: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black.
+// Refuses data that ends before the picture does, that libheif cannot decode, and a picture whose decoding
+// would need more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes in memory.
+[[nodiscard]] std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes);
+
+}  // namespace skyloom::picture

@@ -1,0 +1,220 @@
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture/picture_loader.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/support/case_name.h"
+#include "tests/support/format_encoders.h"
+
+namespace skyloom::picture {
+namespace {
+
+using testing::ChannelDistance;
+using testing::Compression;
+using testing::FixtureFolder;
+using testing::HeifCodec;
+using testing::kBottomLeft;
+using testing::kBottomRight;
+using testing::kTopLeft;
+using testing::kTopRight;
+
+std::string Describe(const LoadResult& result) {
+  return result.error ? result.error->reason.toStdString() : std::string("loaded");
+}
+
+// Makes a file of one format from a picture, with the EXIF orientation it is to be shown with.
+using Encoder = std::function<QByteArray(const QImage& image, int orientation)>;
+
+QByteArray Heic(const QImage& image, int orientation) {
+  return testing::EncodeHeif(image, HeifCodec::kHevc, Compression::kLossless, orientation);
+}
+QByteArray Avif(const QImage& image, int orientation) {
+  return testing::EncodeHeif(image, HeifCodec::kAv1, Compression::kLossless, orientation);
+}
+QByteArray LossyHeic(const QImage& image, int orientation) {
+  return testing::EncodeHeif(image, HeifCodec::kHevc, Compression::kLossy, orientation, 90);
+}
+
+struct Probe {
+  int x;
+  int y;
+  QRgb color;
+};
+
+// The quadrant picture's colours at the middle of each quarter of the area and near its corners.
+const std::vector<Probe> kQuadrantProbes = {
+    {160, 120, kTopLeft},  {480, 120, kTopRight}, {160, 360, kBottomLeft}, {480, 360, kBottomRight},
+    {2, 2, kTopLeft},      {637, 2, kTopRight},   {2, 477, kBottomLeft},   {637, 477, kBottomRight},
+};
+
+struct ColourCase {
+  std::string name;
+  Encoder encode;
+  QSize size;
+  int tolerance;  // largest channel difference allowed, for lossy coding
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ColourCase)
+
+class SampleColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(SampleColourTest, QuadrantsKeepTheirColours) {
+  FixtureFolder folder;
+  const ColourCase& row = GetParam();
+  const QImage quadrants = testing::QuadrantImage(row.size.width(), row.size.height());
+  const LoadResult result = LoadPicture(folder.Write("quadrants", row.encode(quadrants, 1)));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  for (const Probe& probe : kQuadrantProbes) {
+    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    EXPECT_LE(ChannelDistance(pixel, probe.color), row.tolerance)
+        << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
+                         ::testing::Values(ColourCase{"HeicEnlarged", Heic, {64, 48}, 1},
+                                           ColourCase{"HeicShrunk", Heic, {1280, 960}, 1},
+                                           ColourCase{"LossyHeic", LossyHeic, {320, 240}, 6},
+                                           ColourCase{"AvifEnlarged", Avif, {64, 48}, 1},
+                                           ColourCase{"AvifOddSize", Avif, {801, 599}, 1}),
+                         testing::CaseName{});
+
+// A picture stored sideways or mirrored comes out upright. Stored quadrants: A top left, B top right,
+// C bottom left, D bottom right.
+struct OrientationCase {
+  std::string name;
+  Encoder encode;
+  int orientation;
+  const char* upright;  // quadrants after turning: top left, top right, bottom left, bottom right
+};
+SKYLOOM_PRINT_CASE_BY_NAME(OrientationCase)
+
+QRgb QuadrantColor(char letter) {
+  return letter == 'A' ? kTopLeft : letter == 'B' ? kTopRight : letter == 'C' ? kBottomLeft : kBottomRight;
+}
+
+class FormatOrientationTest : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(FormatOrientationTest, PictureComesOutUpright) {
+  FixtureFolder folder;
+  const OrientationCase& row = GetParam();
+  const LoadResult result =
+      LoadPicture(folder.Write("turned", row.encode(testing::QuadrantImage(96, 64), row.orientation)));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  const Probe probes[] = {{160, 120, QuadrantColor(row.upright[0])},
+                          {480, 120, QuadrantColor(row.upright[1])},
+                          {160, 360, QuadrantColor(row.upright[2])},
+                          {480, 360, QuadrantColor(row.upright[3])}};
+  for (const Probe& probe : probes) {
+    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    EXPECT_LE(ChannelDistance(pixel, probe.color), 3)
+        << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, FormatOrientationTest,
+                         ::testing::Values(OrientationCase{"HeicTurnedHalfRound", Heic, 3, "DCBA"},
+                                           OrientationCase{"HeicQuarterClockwise", Heic, 6, "CADB"},
+                                           OrientationCase{"AvifMirrored", Avif, 2, "BADC"},
+                                           OrientationCase{"AvifTransposed", Avif, 5, "ACBD"}),
+                         testing::CaseName{});
+
+// Left half fully transparent red, right half white at half opacity: black and mid grey over black.
+struct TransparencyCase {
+  std::string name;
+  Encoder encode;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(TransparencyCase)
+
+class TransparencyTest : public ::testing::TestWithParam<TransparencyCase> {};
+
+TEST_P(TransparencyTest, TransparentPixelsAreShownOverBlack) {
+  QImage image(80, 60, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, x < 40 ? qRgba(255, 0, 0, 0) : qRgba(255, 255, 255, 128));
+  }
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("clear", GetParam().encode(image, 1)));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  for (const Probe& probe : {Probe{100, 240, 0xFF000000}, Probe{540, 240, 0xFF808080}}) {
+    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    EXPECT_LE(ChannelDistance(pixel, probe.color), 1) << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, TransparencyTest,
+                         ::testing::Values(TransparencyCase{"Heic", Heic}, TransparencyCase{"Avif", Avif}),
+                         testing::CaseName{});
+
+// A damaged or cut file of each kind is refused with its reason.
+struct BadFileCase {
+  std::string name;
+  std::function<QByteArray()> make;
+  LoadFailure failure;
+  std::string reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(BadFileCase)
+
+class BadFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFileTest, IsRefusedWithItsReason) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("bad", GetParam().make()));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_EQ(result.error->failure, GetParam().failure) << Describe(result);
+  EXPECT_EQ(Describe(result), GetParam().reason);
+}
+
+QByteArray CutTo(const QByteArray& bytes, double share) { return bytes.left(qsizetype(bytes.size() * share)); }
+
+// `bytes` with 8 bytes turned over, `offset` bytes after the first `marker`. The coded pictures carry no
+// checksums, so damage is found where it breaks the structure of the data: near the start of a coded
+// picture, for one.
+QByteArray Damaged(QByteArray bytes, const char* marker, qsizetype offset) {
+  const qsizetype start = bytes.indexOf(marker) + offset;
+  for (qsizetype at = start; at < start + 8; ++at) bytes[at] = char(~bytes[at]);
+  return bytes;
+}
+
+// `heif` with the size box of its picture claiming `width` x `height` pixels.
+QByteArray WithStatedSize(QByteArray heif, quint32 width, quint32 height) {
+  const qsizetype box = heif.indexOf("ispe");
+  qToBigEndian(width, heif.data() + box + 8);
+  qToBigEndian(height, heif.data() + box + 12);
+  return heif;
+}
+
+QByteArray NoisyHeic() { return LossyHeic(testing::NoiseImage(128, 96), 1); }
+QByteArray NoisyAvif() {
+  return testing::EncodeHeif(testing::NoiseImage(128, 96), HeifCodec::kAv1, Compression::kLossy, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeifJxlRaw, BadFileTest,
+    ::testing::Values(
+        BadFileCase{"TruncatedHeic", [] { return CutTo(NoisyHeic(), 0.6); }, LoadFailure::kTruncated,
+                    "The file is truncated: the HEIF data ends before the picture does"},
+        BadFileCase{"DamagedHeic", [] { return Damaged(NoisyHeic(), "mdat", 8); }, LoadFailure::kDamaged,
+                    "The HEIF data is damaged (its coded picture cannot be decoded)"},
+        BadFileCase{"TruncatedAvif", [] { return CutTo(NoisyAvif(), 0.6); }, LoadFailure::kTruncated,
+                    "The file is truncated: the AVIF data ends before the picture does"},
+        BadFileCase{"DamagedAvif", [] { return Damaged(NoisyAvif(), "mdat", 16); }, LoadFailure::kDamaged,
+                    "The AVIF data is damaged (its coded picture cannot be decoded)"},
+        // Refused from the stated size alone, before anything is decoded.
+        BadFileCase{"HeicTooLarge", [] { return WithStatedSize(NoisyHeic(), 30000, 20000); }, LoadFailure::kTooLarge,
+                    "The picture is too large: decoding its 30000 x 20000 pixels would need more than the 1024 MiB "
+                    "of memory allowed"}),
+    testing::CaseName{});
+
+}  // namespace
+}  // namespace skyloom::picture

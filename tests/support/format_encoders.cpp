@@ -1,0 +1,270 @@
+#include "tests/support/format_encoders.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <jxl/encode.h>
+#include <libheif/heif.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace skyloom::testing {
+namespace {
+
+heif_error AppendBytes(heif_context*, const void* data, size_t size, void* out) {
+  static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+void ExpectOk(const heif_error& error, const char* step) {
+  EXPECT_EQ(error.code, heif_error_Ok) << step << ": " << error.message;
+}
+
+}  // namespace
+
+QByteArray EncodeHeif(const QImage& image, HeifCodec codec, Compression compression, int orientation, int quality) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  heif_image* picture = nullptr;
+  ExpectOk(heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
+                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture),
+           "create");
+  ExpectOk(heif_image_add_plane(picture, heif_channel_interleaved, pixels.width(), pixels.height(), 8), "plane");
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+  const std::size_t row_bytes = std::size_t(pixels.width()) * (alpha ? 4 : 3);
+  for (int y = 0; y < pixels.height(); ++y) std::memcpy(plane + std::ptrdiff_t(stride) * y, pixels.constScanLine(y), row_bytes);
+
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  ExpectOk(heif_context_get_encoder_for_format(
+               context, codec == HeifCodec::kHevc ? heif_compression_HEVC : heif_compression_AV1, &encoder),
+           "encoder");
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  options->image_orientation = static_cast<heif_orientation>(orientation);
+  if (compression == Compression::kLossless) {
+    ExpectOk(heif_encoder_set_lossless(encoder, 1), "lossless");
+    // Lossless means the RGB samples as they are, without any conversion to luma and chroma.
+    ExpectOk(heif_encoder_set_parameter_string(encoder, "chroma", "444"), "chroma");
+    nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
+    nclx->full_range_flag = 1;
+    options->output_nclx_profile = nclx;
+  } else {
+    ExpectOk(heif_encoder_set_lossy_quality(encoder, quality), "quality");
+  }
+  ExpectOk(heif_context_encode_image(context, picture, encoder, options, nullptr), "encode");
+  QByteArray out;
+  heif_writer writer{1, AppendBytes};
+  ExpectOk(heif_context_write(context, &writer, &out), "write");
+  heif_nclx_color_profile_free(nclx);
+  heif_encoding_options_free(options);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  heif_image_release(picture);
+  return out;
+}
+
+QByteArray EncodeJxl(const QImage& image, Compression compression, int orientation, JxlPasses passes, float distance,
+                     int effort) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+  JxlBasicInfo info;
+  JxlEncoderInitBasicInfo(&info);
+  info.xsize = uint32_t(pixels.width());
+  info.ysize = uint32_t(pixels.height());
+  info.bits_per_sample = 8;
+  info.num_color_channels = 3;
+  info.orientation = static_cast<JxlOrientation>(orientation);
+  info.uses_original_profile = compression == Compression::kLossless ? JXL_TRUE : JXL_FALSE;
+  if (alpha) {
+    info.num_extra_channels = 1;
+    info.alpha_bits = 8;
+  }
+  EXPECT_EQ(JxlEncoderSetBasicInfo(encoder, &info), JXL_ENC_SUCCESS);
+  if (alpha) {
+    JxlExtraChannelInfo channel;
+    JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_ALPHA, &channel);
+    channel.bits_per_sample = 8;
+    EXPECT_EQ(JxlEncoderSetExtraChannelInfo(encoder, 0, &channel), JXL_ENC_SUCCESS);
+  }
+  JxlColorEncoding colour;
+  JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+  EXPECT_EQ(JxlEncoderSetColorEncoding(encoder, &colour), JXL_ENC_SUCCESS);
+  JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+  JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, effort);
+  if (compression == Compression::kLossless) {
+    EXPECT_EQ(JxlEncoderSetFrameLossless(settings, JXL_TRUE), JXL_ENC_SUCCESS);
+  } else {
+    EXPECT_EQ(JxlEncoderSetFrameDistance(settings, distance), JXL_ENC_SUCCESS);
+  }
+  if (passes == JxlPasses::kProgressive) {
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_PROGRESSIVE_AC, 1);
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_QPROGRESSIVE_AC, 1);
+    JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_PROGRESSIVE_DC, 1);
+  }
+  const JxlPixelFormat format{alpha ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  QByteArray packed;
+  const qsizetype row_bytes = qsizetype(pixels.width()) * (alpha ? 4 : 3);
+  for (int y = 0; y < pixels.height(); ++y) packed.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), row_bytes);
+  EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, packed.constData(), std::size_t(packed.size())), JXL_ENC_SUCCESS);
+  JxlEncoderCloseInput(encoder);
+  QByteArray out(1 << 16, '\0');
+  std::size_t written = 0;
+  for (;;) {
+    auto* next = reinterpret_cast<uint8_t*>(out.data()) + written;
+    std::size_t room = std::size_t(out.size()) - written;
+    const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder, &next, &room);
+    written = std::size_t(out.size()) - room;
+    if (status != JXL_ENC_NEED_MORE_OUTPUT) {
+      EXPECT_EQ(status, JXL_ENC_SUCCESS);
+      break;
+    }
+    out.resize(out.size() * 2);
+  }
+  out.resize(qsizetype(written));
+  JxlEncoderDestroy(encoder);
+  return out;
+}
+
+namespace {
+
+// A TIFF directory entry and the value it points to when that does not fit in its four bytes.
+struct TiffEntry {
+  std::uint16_t tag;
+  std::uint16_t type;  // 1 byte, 2 ASCII, 3 short, 4 long, 5 rational, 10 signed rational
+  std::uint32_t count;
+  QByteArray value;    // little-endian bytes, count x the type's size
+};
+
+QByteArray Shorts(std::initializer_list<std::uint16_t> values) {
+  QByteArray out;
+  for (std::uint16_t value : values) {
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+  }
+  return out;
+}
+
+QByteArray Longs(std::initializer_list<std::uint32_t> values) {
+  QByteArray out;
+  for (std::uint32_t value : values) {
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+  }
+  return out;
+}
+
+TiffEntry Short(std::uint16_t tag, std::uint16_t value) { return {tag, 3, 1, Shorts({value})}; }
+TiffEntry Long(std::uint16_t tag, std::uint32_t value) { return {tag, 4, 1, Longs({value})}; }
+TiffEntry Ascii(std::uint16_t tag, const char* text) {
+  return {tag, 2, std::uint32_t(std::strlen(text) + 1), QByteArray(text, qsizetype(std::strlen(text) + 1))};
+}
+
+std::size_t TypeSize(std::uint16_t type) { return type == 3 ? 2 : type == 4 ? 4 : type >= 5 ? 8 : 1; }
+
+// Appends a directory of `entries` (sorted by tag) at the end of `file`, its larger values after it,
+// and returns the directory's offset. Offsets inside entries must already be final.
+std::uint32_t AppendDirectory(QByteArray& file, std::vector<TiffEntry> entries) {
+  if (file.size() % 2 != 0) file.append('\0');
+  const auto at = std::uint32_t(file.size());
+  std::uint32_t values_at = at + 2 + std::uint32_t(entries.size()) * 12 + 4;
+  QByteArray values;
+  file.append(Shorts({std::uint16_t(entries.size())}));
+  for (const TiffEntry& entry : entries) {
+    file.append(Shorts({entry.tag, entry.type}));
+    file.append(Longs({entry.count}));
+    if (entry.count * TypeSize(entry.type) <= 4) {
+      file.append(entry.value.leftJustified(4, '\0'));
+    } else {
+      file.append(Longs({values_at + std::uint32_t(values.size())}));
+      values.append(entry.value);
+      if (values.size() % 2 != 0) values.append('\0');
+    }
+  }
+  file.append(Longs({0}));
+  file.append(values);
+  return at;
+}
+
+// The inverse of the sRGB transfer curve, to 16 bits.
+std::uint16_t Linear(int value) {
+  const double v = value / 255.0;
+  const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  return std::uint16_t(std::lround(linear * 65535.0));
+}
+
+}  // namespace
+
+QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  QByteArray file("II*\0\0\0\0\0", 8);
+  // Pixel data first, so that every offset is known before the directories are written.
+  const auto raw_at = std::uint32_t(file.size());
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* line = rgb.constScanLine(y);
+    for (int x = 0; x < rgb.width() * 3; ++x) file.append(Shorts({Linear(line[x])}));
+  }
+  const auto raw_bytes = std::uint32_t(file.size()) - raw_at;
+  QByteArray jpeg;
+  if (!preview.isNull()) {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(preview.convertToFormat(QImage::Format_RGB32))) << writer.errorString().toStdString();
+  }
+  const auto jpeg_at = std::uint32_t(file.size());
+  file.append(jpeg);
+
+  const auto width = std::uint32_t(rgb.width());
+  const auto height = std::uint32_t(rgb.height());
+  std::vector<TiffEntry> raw_ifd = {
+      Long(254, 0), Long(256, width), Long(257, height), {258, 3, 3, Shorts({16, 16, 16})}, Short(259, 1),
+      Short(262, 34892),  // linear raw
+      Long(273, raw_at), Short(277, 3), Long(278, height), Long(279, raw_bytes), Short(284, 1),
+      Long(50717, 65535),  // white level
+  };
+  // XYZ (D65) to linear sRGB, so that the camera's colours are sRGB's own.
+  const int kMatrix[9] = {32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570};
+  QByteArray matrix;
+  for (int value : kMatrix) matrix.append(Longs({std::uint32_t(value), 10000}));
+  std::vector<TiffEntry> main_ifd = {
+      Ascii(271, "Skyloom"), Ascii(272, "Test camera"), Short(274, std::uint16_t(orientation)),
+      {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)}, Ascii(50708, "Skyloom test camera"),
+      {50721, 10, 9, matrix}, {50728, 5, 3, Longs({1, 1, 1, 1, 1, 1})}, Short(50778, 21),
+  };
+  const std::uint32_t first = [&] {
+    if (jpeg.isEmpty()) {
+      main_ifd.insert(main_ifd.begin(), raw_ifd.begin(), raw_ifd.end());
+      std::sort(main_ifd.begin(), main_ifd.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+      return AppendDirectory(file, main_ifd);
+    }
+    // As cameras store it: the preview in the first directory, the picture in a directory below it.
+    const std::uint32_t raw_directory = AppendDirectory(file, raw_ifd);
+    const QImage shown = preview;
+    std::vector<TiffEntry> preview_ifd = {
+        Long(254, 1), Long(256, std::uint32_t(shown.width())), Long(257, std::uint32_t(shown.height())),
+        {258, 3, 3, Shorts({8, 8, 8})}, Short(259, 7), Short(262, 6), Long(273, jpeg_at), Short(277, 3),
+        Long(278, std::uint32_t(shown.height())), Long(279, std::uint32_t(jpeg.size())), Long(330, raw_directory),
+    };
+    preview_ifd.insert(preview_ifd.end(), main_ifd.begin(), main_ifd.end());
+    std::sort(preview_ifd.begin(), preview_ifd.end(),
+              [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    return AppendDirectory(file, preview_ifd);
+  }();
+  qToLittleEndian(first, file.data() + 4);
+  return file;
+}
+
+}  // namespace skyloom::testing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <vector>
+
+namespace skyloom::testing {
+
+// Pictures in the formats the loader reads through libheif, libjxl and LibRaw, made by those libraries
+// (or, for camera files, written byte by byte) so that the tests need no files of their own.
+
+enum class HeifCodec { kHevc, kAv1 };
+enum class Compression { kLossless, kLossy };
+
+// `image` as a HEIC (HEVC) or AVIF (AV1) file whose picture is to be shown turned as EXIF `orientation`
+// (1 to 8) says, which libheif records as rotation and mirror transforms; with its alpha channel when the
+// image has one. Lossless pictures keep every pixel exactly; `quality` is for lossy ones.
+[[nodiscard]] QByteArray EncodeHeif(const QImage& image, HeifCodec codec, Compression compression,
+                                    int orientation = 1, int quality = 90);
+
+enum class JxlPasses { kSingle, kProgressive };
+
+// `image` as a JPEG XL file with EXIF `orientation`, with its alpha channel when the image has one.
+// kLossy uses `distance` (1 is visually lossless); kProgressive stores lossy pictures in several passes of
+// growing detail, as cjxl -p does.
+[[nodiscard]] QByteArray EncodeJxl(const QImage& image, Compression compression, int orientation = 1,
+                                   JxlPasses passes = JxlPasses::kSingle, float distance = 1.0f, int effort = 7);
+
+// A camera file in the DNG form: little-endian TIFF, the main picture a linear RGB image of 16-bit samples
+// (white 0xFFFF, identity colour matrix, neutral white balance), EXIF `orientation`, and, when `preview`
+// is not null, an embedded baseline JPEG preview of it in the first directory as cameras store one.
+[[nodiscard]] QByteArray MakeDng(const QImage& image, int orientation = 1, const QImage& preview = QImage());
+
+}  // namespace skyloom::testing
