@@ -268,3 +268,7 @@ QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) 
 }
 
 }  // namespace skyloom::testing
+
+// libx265 keeps a small block of every encoder it makes until the process ends; the encoder is the tests'
+// own, never the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
