@@ -6,13 +6,12 @@
 #include <QImageReader>
 
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "picture/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
+#include "save/output_file.h"
 #include "save/save_background_file.h"
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
@@ -28,15 +27,6 @@ class NoCounterBoxes final : public mesh::CounterBoxes {
  public:
   void SetText(mesh::Counter, std::string_view) override {}
 };
-
-// Makes the folder an output goes into, with its parents; the failure names the system's reason.
-std::optional<save::Failure> MakeFolderOf(const QString& output) {
-  const QString folder = QFileInfo(output).path();
-  std::error_code error;
-  std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
-  if (!error) return std::nullopt;
-  return save::Failure{save::Action::kMakeFolder, folder, save::SystemReason(error.value())};
-}
 
 picture::LoadResult LoadJobPicture(const QString& picture) {
   if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
@@ -116,7 +106,7 @@ std::optional<save::Failure> PictureConverter::Convert(const ConvertJob& job, co
   if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(traces.file);
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
-  if (auto failure = MakeFolderOf(job.output)) return failure;
+  if (auto failure = save::MakeFolder(QFileInfo(job.output).path())) return failure;
   return save::SaveBackgroundFile(store_, job.output, file_trace);
 }
 

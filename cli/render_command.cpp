@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "cli/file_source.h"
 #include "cli/inspect_command.h"
 #include "cli/terminal.h"
+#include "save/output_file.h"
 
 namespace skyloom::cli {
 namespace {
@@ -31,44 +31,23 @@ bool Failed(const QString& path, const QString& reason) {
   return false;
 }
 
-bool WriteBytes(const QString& path, std::string_view bytes) {
-  if (path == QLatin1String(kStandardStream)) {
-    QString reason;
-    if (WriteStandardOutput(bytes, reason) && FlushStandardOutput(reason)) return true;
-    PrintError(QStringLiteral("Cannot write to standard output: %1").arg(reason));
-    return false;
-  }
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    return Failed(path, QStringLiteral("Cannot save it: %1").arg(file.errorString()));
-  }
-  return true;
+// Writes an output of the drawing of `input` to `output`, "-" for standard output.
+bool WriteOutput(const QString& input, const QString& output, QByteArrayView bytes) {
+  const auto failure = output == QLatin1String(kStandardStream)
+                           ? WriteAndFlushStandardOutput(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())))
+                           : save::WriteOutputFile(output, bytes);
+  if (!failure) return true;
+  PrintFailure(ShownPath(input), *failure);
+  return false;
 }
 
-bool WriteRaster(const QString& path, const QByteArray& format, const QImage& image) {
-  if (path == QLatin1String(kStandardStream)) {
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(image)) return Failed(path, QStringLiteral("Cannot encode the picture: %1").arg(writer.errorString()));
-    return WriteBytes(path, std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
-  }
-  QSaveFile file(path);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return Failed(path, QStringLiteral("Cannot save it: %1").arg(file.errorString()));
-  QImageWriter writer(&file, format);
-  if (!writer.write(image)) {
-    // The writer reports a failing device as its own error; the file knows the system's reason.
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-    file.cancelWriting();
-    return Failed(path, QStringLiteral("Cannot save it: %1").arg(reason));
-  }
-  if (!file.commit()) return Failed(path, QStringLiteral("Cannot save it: %1").arg(file.errorString()));
-  return true;
+bool WriteRaster(const QString& input, const QString& output, const QByteArray& format, const QImage& image) {
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) return Failed(input, QStringLiteral("Cannot encode the picture: %1").arg(writer.errorString()));
+  return WriteOutput(input, output, encoded);
 }
 
 // The picture's size for --size: the longer side, the width, is `size`; the height keeps 4:3.
@@ -83,12 +62,16 @@ QString OutputOf(const RenderOptions& options, const QString& file) {
 
 bool RenderOne(const RenderOptions& options, const QString& path, const QString& output) {
   FileSource source;
-  if (auto reason = source.Open(path)) return Failed(path, *reason);
+  if (auto reason = source.Open(path)) {
+    PrintFailure(ShownPath(path), {save::Action::kRead, ShownPath(path), *reason});
+    return false;
+  }
   const btg::ReadResult result = btg::ReadBackground(source);
   if (!result.file) {
     const btg::FileProblem& problem = *result.problem;
     if (problem.kind == btg::ProblemKind::kCannotRead) {
-      return Failed(path, QStringLiteral("Cannot read it: %1").arg(source.FailureReason()));
+      PrintFailure(ShownPath(path), {save::Action::kRead, ShownPath(path), source.FailureReason()});
+      return false;
     }
     return Failed(path, QString::fromStdString(ProblemText(problem)));
   }
@@ -99,7 +82,8 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
   const DrawingOptions drawing{scale, options.wireframe};
   if (options.kind == PictureKind::kSvg) {
     const QSize shown = options.size > 0 ? SizedPicture(options.size) : QSize(kDrawingWidth * scale, kDrawingHeight * scale);
-    return WriteBytes(output, BackgroundSvg(*result.file, drawing, shown));
+    const std::string svg = BackgroundSvg(*result.file, drawing, shown);
+    return WriteOutput(path, output, QByteArrayView(svg.data(), static_cast<qsizetype>(svg.size())));
   }
 
   const std::int64_t canvas = std::int64_t{kDrawingWidth} * kDrawingHeight * scale * scale;
@@ -113,15 +97,17 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
     image = image.scaled(SizedPicture(options.size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.isNull()) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));
   }
-  return WriteRaster(output, options.raster_format, image);
+  return WriteRaster(path, output, options.raster_format, image);
 }
 
 }  // namespace
 
 ExitStatus RunRender(const RenderOptions& options) {
-  if (!options.folder.isEmpty() && !QDir().mkpath(options.folder)) {
-    PrintError(QStringLiteral("%1: Cannot make the folder").arg(options.folder));
-    return ExitStatus::kFailed;
+  if (!options.folder.isEmpty()) {
+    if (auto failure = save::MakeFolder(options.folder)) {
+      PrintFailure({}, *failure);
+      return ExitStatus::kFailed;
+    }
   }
   bool all_written = true;
   for (const QString& file : options.files) {

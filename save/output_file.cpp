@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace skyloom::save {
 namespace {
@@ -75,6 +77,13 @@ std::optional<Failure> WriteOutputFile(const QString& path, QByteArrayView bytes
   if (path.isEmpty()) return SaveFailure(path, QStringLiteral("No file name was given"));
   if (IsSpecialNode(path)) return WriteInPlace(path, bytes, faults);
   return ReplaceAtomically(path, bytes, faults);
+}
+
+std::optional<Failure> MakeFolder(const QString& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+  if (!error) return std::nullopt;
+  return Failure{Action::kMakeFolder, folder, SystemReason(error.value())};
 }
 
 }  // namespace skyloom::save

@@ -34,4 +34,8 @@ struct OutputFaults {
 [[nodiscard]] std::optional<Failure> WriteOutputFile(const QString& path, QByteArrayView bytes,
                                                      const OutputFaults& faults = {});
 
+// Makes `folder` and its missing parents, for outputs to go into. Returns the failure
+// (Action::kMakeFolder, `folder`, the system's reason), or nothing when the folder is there.
+[[nodiscard]] std::optional<Failure> MakeFolder(const QString& folder);
+
 }  // namespace skyloom::save
