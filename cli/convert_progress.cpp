@@ -48,9 +48,9 @@ void ConvertProgress::Finish() {
   if (bar_ == ProgressBar::kShown) PrintToStandardError(QString::fromLatin1(kClearLine));
   const std::size_t done = succeeded_ + failed_;
   if (failed_ == 0 && done == total_) {
-    PrintToStandardError(QStringLiteral("Converted %1.\n").arg(Pictures(succeeded_)));
+    PrintToStandardError(QStringLiteral("Converted %1\n").arg(Pictures(succeeded_)));
   } else {
-    PrintToStandardError(QStringLiteral("Converted %1 of %2; %3 failed.\n")
+    PrintToStandardError(QStringLiteral("Converted %1 of %2; %3 failed\n")
                              .arg(succeeded_)
                              .arg(Pictures(total_))
                              .arg(failed_));

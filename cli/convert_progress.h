@@ -24,8 +24,8 @@ class ConvertProgress {
   // A failure that is not a picture's, such as a trace that cannot be written; not counted.
   void Error(const QString& message);
 
-  // Removes the bar and prints the summary: "Converted 3 pictures." or
-  // "Converted 2 of 3 pictures; 1 failed."
+  // Removes the bar and prints the summary: "Converted 3 pictures" or
+  // "Converted 2 of 3 pictures; 1 failed"
   void Finish();
 
   [[nodiscard]] std::size_t FailedCount() const;

@@ -157,9 +157,9 @@ QString HelpText(std::optional<Command> command) {
 QString VersionText() { return QStringLiteral("skyloom-cli " SKYLOOM_VERSION "\n"); }
 
 QString HelpHint(std::optional<Command> command) {
-  if (!command) return QStringLiteral("Try 'skyloom-cli --help'.\n");
+  if (!command) return QStringLiteral("Try 'skyloom-cli --help'\n");
   static constexpr const char* kNames[] = {"convert", "inspect", "render"};
-  return QStringLiteral("Try 'skyloom-cli %1 --help'.\n").arg(QLatin1String(kNames[static_cast<int>(*command)]));
+  return QStringLiteral("Try 'skyloom-cli %1 --help'\n").arg(QLatin1String(kNames[static_cast<int>(*command)]));
 }
 
 }  // namespace skyloom::cli

@@ -57,7 +57,7 @@ bool Print(const std::string& text) {
 }  // namespace
 
 std::string ProblemText(const btg::FileProblem& problem) {
-  return "offset " + Number(problem.offset) + ", " + problem.field + ": " + problem.reason;
+  return "Offset " + Number(problem.offset) + ", " + problem.field + ": " + problem.reason;
 }
 
 std::string FileSummary(const std::string& name, const btg::ReadResult& result) {

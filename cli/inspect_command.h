@@ -15,7 +15,7 @@ namespace skyloom::cli {
 // a first line "<name>: valid" or "<name>: not valid".
 [[nodiscard]] std::string FileSummary(const std::string& name, const btg::ReadResult& result);
 
-// "offset 28, header Long at 28: holds 640; Skyloom writes 635"
+// "Offset 28, header Long at 28: holds 640; Skyloom writes 635"
 [[nodiscard]] std::string ProblemText(const btg::FileProblem& problem);
 
 }  // namespace skyloom::cli

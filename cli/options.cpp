@@ -103,10 +103,10 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
         .arg(options.pictures.size());
   }
   if (options.pictures.count(QLatin1String(kStandardStream)) > 1) {
-    return QStringLiteral("standard input (-) can be read only once");
+    return QStringLiteral("Standard input (-) can be read only once");
   }
   if (options.pictures.contains(QLatin1String(kStandardStream)) && options.output.isEmpty()) {
-    return QStringLiteral("a picture from standard input (-) needs -o to name its output");
+    return QStringLiteral("A picture from standard input (-) needs -o to name its output");
   }
   const bool traced = !options.sampling_trace_path.isEmpty() || !options.file_trace_path.isEmpty();
   if (traced && options.pictures.size() > 1) {
@@ -117,7 +117,7 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
   for (const QString* path : {&options.output, &options.sampling_trace_path, &options.file_trace_path}) {
     if (*path == QLatin1String(kStandardStream)) ++to_standard_output;
   }
-  if (to_standard_output > 1) return QStringLiteral("only one output can go to standard output (-)");
+  if (to_standard_output > 1) return QStringLiteral("Only one output can go to standard output (-)");
   return std::nullopt;
 }
 
@@ -130,7 +130,7 @@ std::optional<QString> ReadInspect(const QCommandLineParser& parser, InspectOpti
   if (json) options.output = InspectOutput::kJson;
   if (options.files.isEmpty()) return QStringLiteral("inspect needs at least one background file");
   if (options.files.count(QLatin1String(kStandardStream)) > 1) {
-    return QStringLiteral("standard input (-) can be read only once");
+    return QStringLiteral("Standard input (-) can be read only once");
   }
   return std::nullopt;
 }
@@ -149,7 +149,7 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
 
   if (options.files.isEmpty()) return QStringLiteral("render needs a background file");
   if (options.files.count(QLatin1String(kStandardStream)) > 1) {
-    return QStringLiteral("standard input (-) can be read only once");
+    return QStringLiteral("Standard input (-) can be read only once");
   }
   if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");
   if (options.folder.isEmpty()) {
@@ -159,7 +159,7 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
     }
     if (options.output.isEmpty()) return QStringLiteral("render needs -o to name the picture it writes");
   } else if (options.files.contains(QLatin1String(kStandardStream))) {
-    return QStringLiteral("a background file from standard input (-) needs -o to name its picture");
+    return QStringLiteral("A background file from standard input (-) needs -o to name its picture");
   }
 
   // Standard output and -d get PNG pictures; a named output's suffix chooses the format.
@@ -172,7 +172,7 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
     return std::nullopt;
   }
   if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)) {
-    return QStringLiteral("cannot tell the picture format of %1 from its suffix; use .png or .svg").arg(options.output);
+    return QStringLiteral("Cannot tell the picture format of %1 from its suffix; use .png or .svg").arg(options.output);
   }
   options.raster_format = suffix;
   return std::nullopt;
@@ -196,7 +196,7 @@ bool IsHelp(const QString& argument) {
 }  // namespace
 
 ParseResult ParseArguments(const QStringList& arguments) {
-  if (arguments.isEmpty()) return Wrong(QStringLiteral("no command given"), std::nullopt);
+  if (arguments.isEmpty()) return Wrong(QStringLiteral("No command given"), std::nullopt);
   const QString& first = arguments.front();
   if (IsHelp(first) || first == QLatin1String("help")) {
     Invocation run{Action::kHelp, std::nullopt, {}, {}, {}};
@@ -206,8 +206,8 @@ ParseResult ParseArguments(const QStringList& arguments) {
   if (first == QLatin1String("--version")) return ParseResult{Invocation{Action::kVersion, std::nullopt, {}, {}, {}}, {}, {}};
   const std::optional<Command> command = CommandNamed(first);
   if (!command) {
-    return Wrong(first.startsWith(QLatin1Char('-')) ? QStringLiteral("the command comes first, before %1").arg(first)
-                                                   : QStringLiteral("there is no command \"%1\"").arg(first),
+    return Wrong(first.startsWith(QLatin1Char('-')) ? QStringLiteral("The command comes first, before %1").arg(first)
+                                                   : QStringLiteral("There is no command \"%1\"").arg(first),
                  std::nullopt);
   }
 

@@ -107,7 +107,7 @@ TEST_F(ConvertTest, BadPictureAmongGoodOnesIsReportedAndTheOthersAreWritten) {
   const QStringList lines = run.ErrorLines();
   ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
   EXPECT_TRUE(lines[0].startsWith("skyloom-cli: broken.jpg: ")) << lines[0].toStdString();
-  EXPECT_EQ(lines[1], "Converted 3 of 4 pictures; 1 failed.");
+  EXPECT_EQ(lines[1], "Converted 3 of 4 pictures; 1 failed");
   EXPECT_TRUE(run.out.isEmpty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(ConvertTest, AllConvertedEndsWithStatusZeroAndASummary) {
   Picture("only.png", "png");
   const CliRun run = Cli({"convert", "only.png"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.ErrorLines(), QStringList({"Converted 1 picture."}));
+  EXPECT_EQ(run.ErrorLines(), QStringList({"Converted 1 picture"}));
   EXPECT_EQ(Outputs(), QStringList({"only.BTG"}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(ConvertTest, StandardInputToStandardOutputGivesTheFileBytes) {
 
   EXPECT_EQ(piped.exit_code, 0) << piped.err.toStdString();
   EXPECT_EQ(piped.out, ReadWholeFile(Path("sky.BTG")));
-  EXPECT_EQ(piped.ErrorLines(), QStringList({"Converted 1 picture."}));
+  EXPECT_EQ(piped.ErrorLines(), QStringList({"Converted 1 picture"}));
 }
 
 TEST_F(ConvertTest, StandardInputThatIsNoPictureFails) {
@@ -173,7 +173,7 @@ TEST_F(ConvertTest, PicturesSharingAnOutputAreLeftOutAndReported) {
   EXPECT_EQ(run.ErrorLines(),
             QStringList({"skyloom-cli: beach.jpg: Not converted: its output beach.BTG would also be the output of beach.png",
                          "skyloom-cli: beach.png: Not converted: its output beach.BTG would also be the output of beach.jpg",
-                         "Converted 1 of 3 pictures; 2 failed."}));
+                         "Converted 1 of 3 pictures; 2 failed"}));
 }
 
 TEST_F(ConvertTest, FailedSaveNamesThePictureAndTheReason) {
@@ -225,9 +225,9 @@ TEST_P(WrongUsage, ExitsWithTwoSaysWhyAndDoesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, WrongUsage,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "no command given"},
-        UsageCase{"UnknownCommand", {"paint", "a.png"}, "there is no command \"paint\""},
-        UsageCase{"OptionBeforeCommand", {"-o", "x", "convert"}, "the command comes first, before -o"},
+        UsageCase{"NoCommand", {}, "No command given"},
+        UsageCase{"UnknownCommand", {"paint", "a.png"}, "There is no command \"paint\""},
+        UsageCase{"OptionBeforeCommand", {"-o", "x", "convert"}, "The command comes first, before -o"},
         UsageCase{"UnknownOption", {"convert", "a.png", "--fast"}, "convert has no option --fast"},
         UsageCase{"NoPicture", {"convert", "-j", "2"}, "convert needs at least one picture"},
         UsageCase{"OutputForTwoPictures",
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "-o names the output of one picture, but 2 are given; use -d for several"},
         UsageCase{"OutputAndFolder", {"convert", "a.png", "-o", "x.BTG", "-d", "out"}, "-o and -d cannot be used together"},
         UsageCase{"OutputForAFolder", {"convert", ".", "-o", "x.BTG"}, "-o names the output of one picture, but . is a folder; use -d"},
-        UsageCase{"StandardInputWithoutOutput", {"convert", "-"}, "a picture from standard input (-) needs -o to name its output"},
+        UsageCase{"StandardInputWithoutOutput", {"convert", "-"}, "A picture from standard input (-) needs -o to name its output"},
         UsageCase{"UnknownFit", {"convert", "a.png", "--fit", "zoom"}, "--fit takes stretch, crop or pad, not \"zoom\""},
         UsageCase{"NoWorkers", {"convert", "a.png", "-j", "0"}, "-j takes a whole number from 1 to 256, not \"0\""},
         UsageCase{"WorkersNotANumber", {"convert", "a.png", "-jmany"}, "-j takes a whole number from 1 to 256, not \"many\""},
@@ -247,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "--trace-samples and --trace-file are for one picture, but 2 are found"},
         UsageCase{"TwoOutputsToStandardOutput",
                   {"convert", "a.png", "-o", "-", "--trace-file", "-"},
-                  "only one output can go to standard output (-)"},
+                  "Only one output can go to standard output (-)"},
         UsageCase{"InspectWithoutFiles", {"inspect", "--trace"}, "inspect needs at least one background file"},
         UsageCase{"SwitchWithValue", {"inspect", "--trace=yes", "x.BTG"}, "unexpected value after '--trace'"},
         UsageCase{"RenderWithoutOutput", {"render", "x.BTG"}, "render needs -o to name the picture it writes"},
         UsageCase{"RenderTwoFiles", {"render", "x.BTG", "y.BTG", "-o", "x.png"}, "render takes one background file with -o, but 2 are given; use -d for several"},
         UsageCase{"RenderUnknownFormat", {"render", "x.BTG", "-o", "x.doc"},
-                  "cannot tell the picture format of x.doc from its suffix; use .png or .svg"},
+                  "Cannot tell the picture format of x.doc from its suffix; use .png or .svg"},
         UsageCase{"ScaleTooLarge", {"render", "x.BTG", "-o", "x.png", "--scale", "9"},
                   "--scale takes a whole number from 1 to 8, not \"9\""},
         UsageCase{"SizeTooLarge", {"render", "x.BTG", "-o", "x.png", "--size", "5121"},
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ScaleAndSize", {"render", "x.BTG", "-o", "x.png", "--size", "64", "--scale", "2"},
                   "--scale and --size cannot be used together"},
         UsageCase{"RenderStandardInputIntoAFolder", {"render", "-", "-d", "out"},
-                  "a background file from standard input (-) needs -o to name its picture"},
+                  "A background file from standard input (-) needs -o to name its picture"},
         UsageCase{"OutputGivenTwice", {"render", "x.BTG", "-o", "a.png", "--output=b.png"}, "-o is given twice"}),
     CaseName{});
 

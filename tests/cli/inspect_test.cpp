@@ -66,16 +66,16 @@ TEST_F(InspectTest, EachBadFileGetsOneLineAndTheOthersAreStillInspected) {
 
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: corner.BTG: offset 272, V2 of polygon 1: holds 4, not one of the file's "
+            QStringList({"skyloom-cli: corner.BTG: Offset 272, V2 of polygon 1: holds 4, not one of the file's "
                          "vertices 0 to 3",
                          "skyloom-cli: missing.BTG: No such file or directory",
-                         "skyloom-cli: short.BTG: offset 100, Y of vertex 0: the file ends here, after 100 bytes, but "
+                         "skyloom-cli: short.BTG: Offset 100, Y of vertex 0: the file ends here, after 100 bytes, but "
                          "its 4 vertices and 2 polygons need 332 bytes",
-                         "skyloom-cli: light.BTG: offset 300, LightR: holds 50; Skyloom writes 100"}));
+                         "skyloom-cli: light.BTG: Offset 300, LightR: holds 50; Skyloom writes 100"}));
   // A file whose records are all in place is still summarised, and says what is wrong.
   const QString out = QString::fromUtf8(run.out);
   EXPECT_TRUE(out.startsWith("light.BTG: not valid\n")) << out.toStdString();
-  EXPECT_TRUE(out.contains("  result    offset 300, LightR: holds 50; Skyloom writes 100\nsquare.BTG: valid\n"))
+  EXPECT_TRUE(out.contains("  result    Offset 300, LightR: holds 50; Skyloom writes 100\nsquare.BTG: valid\n"))
       << out.toStdString();
 }
 
@@ -89,7 +89,7 @@ TEST_F(InspectTest, HostileCountsAreRefusedFromTheHeaderAlone) {
   const CliRun run = Cli({"inspect", "hostile.BTG"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: hostile.BTG: offset 4, Vertices: holds 2147483647, more than the 100001 "
+            QStringList({"skyloom-cli: hostile.BTG: Offset 4, Vertices: holds 2147483647, more than the 100001 "
                          "vertex records a background file can hold"}));
   EXPECT_TRUE(run.out.isEmpty());
 }
@@ -98,7 +98,7 @@ TEST_F(InspectTest, StandardInputIsReadForADash) {
   const CliRun run = RunCli({"inspect", "-"}, folder_.path(), square_.left(300));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: standard input: offset 300, LightR: the file ends here, after 300 bytes, but "
+            QStringList({"skyloom-cli: standard input: Offset 300, LightR: the file ends here, after 300 bytes, but "
                          "its 4 vertices and 2 polygons need 332 bytes"}));
   const CliRun whole = RunCli({"inspect", "-"}, folder_.path(), square_);
   EXPECT_EQ(whole.exit_code, 0) << whole.err.toStdString();

@@ -169,7 +169,7 @@ TEST_F(RenderTest, DamagedFileIsRefusedAndNothingIsWritten) {
   const CliRun run = Cli({"render", "short.BTG", "-o", "short.png"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: short.BTG: offset 331, BackAL: the file ends here, after 331 bytes, but its "
+            QStringList({"skyloom-cli: short.BTG: Offset 331, BackAL: the file ends here, after 331 bytes, but its "
                          "4 vertices and 2 polygons need 332 bytes"}));
   EXPECT_FALSE(QFile::exists(Path("short.png")));
 }
