@@ -59,8 +59,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     auto converter = std::make_unique<PictureConverter>(options.fit);
     for (std::size_t k = next_job++; k < plan.jobs.size(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
-      const QString shown_picture =
-          job.picture == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : job.picture;
+      const QString shown_picture = ShownPath(job.picture);
       if (auto failure = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{})) {
         progress.Failed(shown_picture, save::FailureAfterSubject(shown_picture, *failure));
       } else {

@@ -178,10 +178,11 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
   return std::nullopt;
 }
 
-// The parser's own sentence in the tool's style: no capital, no full stop.
+// The parser's own sentence in the program's message style (see save/failure.h): a capital letter
+// first, no full stop.
 QString InToolStyle(QString sentence) {
   if (sentence.endsWith(u'.')) sentence.chop(1);
-  if (!sentence.isEmpty()) sentence[0] = sentence[0].toLower();
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
   return sentence;
 }
 
