@@ -13,6 +13,7 @@
 #include "picture/jpeg_layout.h"
 #include "picture/picture_bytes.h"
 #include "picture/png_decoder.h"
+#include "picture/png_layout.h"
 #include "picture/qt_decoder.h"
 #include "picture/svg_decoder.h"
 
@@ -38,13 +39,13 @@ LoadResult LoadPicture(QIODevice& device) {
   if (auto error = bytes.Read(device, kDecodeMemoryLimit)) return Failed(std::move(*error));
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
-  // JPEG and plain PNG have decoders of their own, for speed and memory, SVG one that keeps the drawing
-  // from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
-  auto decoded = LooksLikeJpeg(data)     ? DecodeJpeg(data, bytes.HeldBytes())
-                 : IsSequentialPng(data) ? DecodePng(data, bytes.HeldBytes())
-                 : LooksLikeHeif(data)   ? DecodeHeif(data, bytes.HeldBytes())
-                 : LooksLikeSvg(data)    ? DecodeSvg(data)
-                                         : DecodeWithQt(data, bytes.HeldBytes());
+  // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
+  // drawing from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
+  auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
+                 : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
+                 : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
+                 : LooksLikeSvg(data)  ? DecodeSvg(data)
+                                       : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   return {std::get<QImage>(std::move(decoded)), std::nullopt};
 }

@@ -11,12 +11,17 @@
 
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
+#include "picture/fit_to_area.h"
+#include "picture/orientation.h"
+#include "picture/pixel_rules.h"
+#include "picture/png_layout.h"
 
 namespace skyloom::picture {
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kInterlaceOffset = 28;  // signature, IHDR length and type, then 12 bytes into IHDR
+// libpng keeps the current and the previous row of the widest pixel it may produce: 16-bit RGBA.
+constexpr qint64 kLibpngRowBuffers = 2;
+constexpr qint64 kWidestPixelBytes = 8;
 
 // What libpng's callbacks leave behind; libpng leaves them by longjmp, so it holds plain data only.
 struct PngSession {
@@ -46,45 +51,69 @@ void RecordError(png_structp png, png_const_charp message) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// Asks libpng for 8-bit pixels: grey or RGB bytes when the picture is opaque, the 32-bit QImage layout
-// when it has transparency, which is premultiplied on the way.
-bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, bool* has_alpha,
-                AreaResampler::PixelLayout* layout) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  const int color_type = png_get_color_type(png, info);
-  *has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  png_set_expand(png);
-  png_set_scale_16(png);
-  if (*has_alpha) {
-    png_set_gray_to_rgb(png);
-    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-      png_set_bgr(png);
-    } else {
-      png_set_swap_alpha(png);
-    }
-    *layout = AreaResampler::kQRgb;
-  } else {
-    *layout = (color_type & PNG_COLOR_MASK_COLOR) != 0 ? AreaResampler::kRgb : AreaResampler::kGrey;
+// The pixels libpng is asked for: 8 bits a channel, grey or RGB, with an alpha byte after them when the
+// picture has transparency, which this decoder then puts over black.
+struct RowLayout {
+  int channels;  // 1 or 3, not counting alpha
+  bool has_alpha;
+  [[nodiscard]] int BytesPerPixel() const { return channels + (has_alpha ? 1 : 0); }
+  [[nodiscard]] AreaResampler::PixelLayout Resampled() const {
+    return channels == 1 ? AreaResampler::kGrey : AreaResampler::kRgb;
   }
-  png_read_update_info(png, info);
-  *width = png_get_image_width(png, info);
-  *height = png_get_image_height(png, info);
-  return png_get_rowbytes(png, info) == std::size_t{*width} * std::size_t(layout->bytes_per_pixel);
+};
+
+RowLayout RowLayoutOf(const PngLayout& layout) {
+  // Palette pictures are expanded to RGB; a tRNS chunk (palette alpha or a colour key) is checked by libpng.
+  const bool colour = (layout.color_type & PNG_COLOR_MASK_COLOR) != 0;
+  return {colour ? 3 : 1, (layout.color_type & PNG_COLOR_MASK_ALPHA) != 0};
 }
 
-// Every row through the resampler, premultiplied first when the picture has transparency.
-bool ReadRows(png_structp png, png_uint_32 height, bool has_alpha, unsigned char* row, AreaResampler* resampler,
-              int width) {
+// Asks libpng for the pixels of `row_layout`; libpng's scaling of 16-bit channels is round(v x 255 / 65535),
+// the ScaleBits rule. Also tells whether a tRNS chunk adds an alpha channel.
+bool ReadHeader(png_structp png, png_infop info, RowLayout* row_layout, png_uint_32 width) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) row_layout->has_alpha = true;
+  png_set_expand(png);
+  png_set_scale_16(png);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return png_get_image_width(png, info) == width && png_get_channels(png, info) == row_layout->BytesPerPixel() &&
+         png_get_rowbytes(png, info) == std::size_t{width} * std::size_t(row_layout->BytesPerPixel());
+}
+
+// Each pixel over black, packed in place from channels + alpha to channels bytes.
+void PutOverBlack(unsigned char* row, png_uint_32 width, int channels) {
+  const unsigned char* from = row;
+  unsigned char* to = row;
+  for (png_uint_32 x = 0; x < width; ++x, from += channels + 1, to += channels) {
+    const unsigned char alpha = from[channels];
+    for (int channel = 0; channel < channels; ++channel) to[channel] = OverBlack(from[channel], alpha);
+  }
+}
+
+void AddRow(unsigned char* row, png_uint_32 width, RowLayout row_layout, AreaResampler* resampler) {
+  if (row_layout.has_alpha) PutOverBlack(row, width, row_layout.channels);
+  resampler->AddRow(row);
+}
+
+// Every row through the resampler as libpng gives it.
+bool ReadSequentialRows(png_structp png, png_uint_32 width, png_uint_32 height, RowLayout row_layout,
+                        unsigned char* row, AreaResampler* resampler) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (png_uint_32 y = 0; y < height; ++y) {
     png_read_row(png, row, nullptr);
-    if (has_alpha) {
-      auto* pixels = reinterpret_cast<QRgb*>(row);
-      for (int x = 0; x < width; ++x) pixels[x] = qPremultiply(pixels[x]);
-    }
-    resampler->AddRow(row);
+    AddRow(row, width, row_layout, resampler);
   }
+  return true;
+}
+
+// Every pass of an interlaced picture into `rows`, the whole picture, and then its rows through the resampler.
+bool ReadInterlacedRows(png_structp png, png_uint_32 width, png_uint_32 height, RowLayout row_layout,
+                        png_bytep* rows, AreaResampler* resampler) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < height; ++y) AddRow(rows[y], width, row_layout, resampler);
   return true;
 }
 
@@ -105,12 +134,36 @@ struct ReadStructs {
 
 }  // namespace
 
-bool IsSequentialPng(std::span<const unsigned char> data) {
-  return data.size() > kInterlaceOffset && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0 &&
-         std::memcmp(data.data() + 12, "IHDR", 4) == 0 && data[kInterlaceOffset] == 0;
-}
-
 std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes) {
+  const PngLayout layout = ReadPngLayout(data);
+  if (!layout.has_header) {
+    if (data.size() < 33) {
+      return LoadError{LoadFailure::kTruncated,
+                       QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
+    }
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The PNG data is damaged (it has no valid IHDR chunk)")};
+  }
+  RowLayout row_layout = RowLayoutOf(layout);
+  const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
+  const QSize stored = StoredAreaSize(upright);
+  // A size libpng would refuse is left for it to report; the memory check is for sizes it accepts.
+  if (layout.width > 0 && layout.height > 0 && layout.width <= PNG_UINT_31_MAX && layout.height <= PNG_UINT_31_MAX) {
+    const QSize size(static_cast<int>(layout.width), static_cast<int>(layout.height));
+    // A tRNS chunk may add an alpha byte that the colour type does not show.
+    const qint64 row_bytes = qint64{layout.width} * (row_layout.channels + 1);
+    // An interlaced picture is held whole, with a pointer to each row for libpng.
+    const qint64 rows_held = layout.interlaced ? qint64{layout.height} : 1;
+    const qint64 row_pointers = layout.interlaced ? qint64{layout.height} * qint64{sizeof(png_bytep)} : 0;
+    const qint64 libpng_rows = kLibpngRowBuffers * (qint64{layout.width} * kWidestPixelBytes + 1);
+    const qint64 decoding_bytes = held_bytes + libpng_rows + rows_held * row_bytes + row_pointers + kUprightBytes;
+    // The rows alone may already be too many, and then the resampler is not even sized.
+    if (auto error = CheckDecodeMemory(size, decoding_bytes)) return *error;
+    if (auto error = CheckDecodeMemory(
+            size, decoding_bytes + AreaResampler::BytesNeeded(size, stored, row_layout.Resampled()))) {
+      return *error;
+    }
+  }
+
   PngSession session{data.data(), data.size(), 0, false, {}};
   ReadStructs structs;
   structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, RecordError, IgnoreWarning);
@@ -118,40 +171,37 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   structs.info = png_create_info_struct(structs.png);
   if (structs.info == nullptr) return OutOfMemory();
   png_set_read_fn(structs.png, &session, ReadBytes);
-  // The picture's size is limited by memory alone, checked below.
-  png_set_user_limits(structs.png, 0x7FFFFFFF, 0x7FFFFFFF);
-
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  bool has_alpha = false;
-  AreaResampler::PixelLayout layout = AreaResampler::kQRgb;
-  if (!ReadHeader(structs.png, structs.info, &width, &height, &has_alpha, &layout)) {
+  // The picture's size is limited by memory alone, checked above.
+  png_set_user_limits(structs.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  if (!ReadHeader(structs.png, structs.info, &row_layout, layout.width)) {
     if (session.message[0] == '\0') std::strcpy(session.message, "unsupported pixel layout");
     return Failure(session);
   }
-  const QSize size(static_cast<int>(width), static_cast<int>(height));
-  const QSize area(kAreaWidth, kAreaHeight);
-  const qint64 row_bytes = qint64{width} * layout.bytes_per_pixel;
-  // libpng keeps the current and the previous row, and this decoder one more.
-  if (auto error = CheckDecodeMemory(
-          size, held_bytes + 3 * row_bytes + AreaResampler::BytesNeeded(size, area, layout) + kUprightBytes)) {
-    return *error;
-  }
-  // QRgb elements keep the row aligned for the 32-bit layout.
-  std::vector<QRgb> row;
+
+  const png_uint_32 width = layout.width;
+  const png_uint_32 height = layout.height;
+  const std::size_t row_bytes = std::size_t{width} * std::size_t(row_layout.BytesPerPixel());
+  std::vector<unsigned char> pixels;
+  std::vector<png_bytep> rows;
   try {
-    row.resize((std::size_t(row_bytes) + 3) / 4);
+    pixels.resize(layout.interlaced ? row_bytes * height : row_bytes);
+    if (layout.interlaced) {
+      rows.resize(height);
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + row_bytes * y;
+    }
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  AreaResampler resampler(size, area, layout);
+  AreaResampler resampler(QSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled());
   if (!resampler.IsValid()) return OutOfMemory();
-  if (!ReadRows(structs.png, height, has_alpha, reinterpret_cast<unsigned char*>(row.data()), &resampler,
-                static_cast<int>(width))) {
-    return Failure(session);
-  }
+  const bool read = layout.interlaced
+                        ? ReadInterlacedRows(structs.png, width, height, row_layout, rows.data(), &resampler)
+                        : ReadSequentialRows(structs.png, width, height, row_layout, pixels.data(), &resampler);
+  if (!read) return Failure(session);
   // Whatever follows the last row (later chunks, the end marker) does not change the picture.
-  return resampler.TakePicture();
+  QImage picture = ApplyTransformation(resampler.TakePicture(), upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
 }
 
 }  // namespace skyloom::picture

@@ -10,14 +10,14 @@
 
 namespace skyloom::picture {
 
-// Whether `data` is a PNG that DecodePng reads: one that is not interlaced, so that its rows come out in
-// order. Interlaced ones are left to Qt's reader.
-[[nodiscard]] bool IsSequentialPng(std::span<const unsigned char> data);
-
-// Decodes the PNG `data` row by row straight into the picture of the area, so that the whole picture is
-// never in memory: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black. Refuses
-// data that ends before the last row, data libpng finds damaged, and a picture whose decoding would need
-// more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes in memory.
+// Decodes the PNG `data`, interlaced or not, into the picture of the area: kAreaWidth x kAreaHeight,
+// QImage::Format_RGB32, turned upright by the orientation of an eXIf chunk. Every channel is scaled to
+// 8 bits by rounding (ScaleBits) and transparent pixels are put over black (OverBlack). Rows go straight
+// into the resampler, so a picture that is not interlaced is never in memory whole; an interlaced one is,
+// since its rows are complete only after the last pass. Refuses data that ends before the last row, data
+// libpng finds damaged, and a picture whose decoding, libpng's row buffers included, would need more than
+// kDecodeMemoryLimit counting the `held_bytes` the data already takes in memory; the size is read from
+// the header and checked before libpng reads it.
 [[nodiscard]] std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes);
 
 }  // namespace skyloom::picture

@@ -194,7 +194,7 @@ QByteArray CmykJpeg(int width, int height) {
   return bytes;
 }
 
-QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big_endian) {
+QByteArray ExifBlock(int orientation, bool big_endian) {
   QByteArray tiff(26, '\0');
   auto* data = reinterpret_cast<uchar*>(tiff.data());
   const auto put16 = [&](int offset, quint16 value) {
@@ -212,6 +212,11 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big
   put32(14, 1);       // one value
   put16(18, quint16(orientation));
   put32(22, 0);  // no further IFD
+  return tiff;
+}
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big_endian) {
+  const QByteArray tiff = ExifBlock(orientation, big_endian);
   QByteArray segment("\xFF\xE1", 2);
   const int length = 2 + 6 + int(tiff.size());
   segment.append(char(length >> 8));

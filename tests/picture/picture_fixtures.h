@@ -37,6 +37,9 @@ inline constexpr QRgb kBottomRight = 0xFFD0C030;
 // A CMYK JPEG of `width` x `height` pixels, each ink running along its own gradient.
 [[nodiscard]] QByteArray CmykJpeg(int width, int height);
 
+// The TIFF block of EXIF data, as it follows "Exif\0\0" in a JPEG, recording only `orientation`.
+[[nodiscard]] QByteArray ExifBlock(int orientation, bool big_endian);
+
 // `jpeg` with an EXIF segment recording `orientation` inserted after its start-of-image marker.
 [[nodiscard]] QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big_endian);
 

@@ -197,11 +197,15 @@ void PrintTo(const PngLayoutCase& row, std::ostream* out) { *out << row.name; }
 
 class PngLayoutTest : public ::testing::TestWithParam<PngLayoutCase> {};
 
+// Each channel c of alpha a shown over black as round(c x a / 255).
 QImage OverBlack(const QImage& image) {
-  QImage expected = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage expected = image.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < expected.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
-    for (int x = 0; x < expected.width(); ++x) line[x] |= 0xFF000000u;
+    for (int x = 0; x < expected.width(); ++x) {
+      const auto over = [alpha = qAlpha(line[x])](int channel) { return (channel * alpha + 127) / 255; };
+      line[x] = qRgb(over(qRed(line[x])), over(qGreen(line[x])), over(qBlue(line[x])));
+    }
   }
   return expected.convertToFormat(QImage::Format_RGB32);
 }

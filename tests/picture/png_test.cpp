@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/picture_loader.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/png_fixtures.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::picture {
+namespace {
+
+using testing::FixtureFolder;
+using testing::PngPicture;
+
+std::string Describe(const LoadResult& result) {
+  return result.error ? result.error->reason.toStdString() : std::string("loaded");
+}
+
+LoadResult Load(const QByteArray& png) {
+  FixtureFolder folder;
+  return LoadPicture(folder.Write("picture.png", png));
+}
+
+// A 640 x 480 picture in four vertical bands, each pixel of a band made of `bands[band]`'s samples, so
+// that the area picture shows it pixel for pixel.
+PngPicture Bands(int bit_depth, int color_type, bool interlaced, const std::vector<std::vector<std::uint16_t>>& bands) {
+  PngPicture picture{640, 480, bit_depth, color_type, interlaced, {}, {}, {}};
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::vector<std::uint16_t>& pixel = bands[std::size_t(x / 160)];
+      picture.samples.insert(picture.samples.end(), pixel.begin(), pixel.end());
+    }
+  }
+  return picture;
+}
+
+// Every layout gives exactly the colours worked out by the two rules: each channel scaled to 8 bits by
+// round(v x 255 / (2^bits - 1)), then put over black by round(c x a / 255).
+struct PixelCase {
+  const char* name;
+  PngPicture picture;
+  QRgb expected[4];  // at the centre of each band
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PixelCase)
+
+class PngPixelTest : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(PngPixelTest, BandsHaveTheirWorkedOutColours) {
+  const LoadResult result = Load(testing::WritePng(GetParam().picture));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  for (int band = 0; band < 4; ++band) {
+    EXPECT_EQ(result.picture.pixel(80 + 160 * band, 240), GetParam().expected[band]) << "band " << band;
+  }
+}
+
+// 0x10F0 is 16.87 in 8 bits, 17 rounded where dropping the low byte gives 16. Put over black after
+// rounding, 0x8080 at alpha 0x3CF0 (61) is 31; composited in 16 bits first it would be 30.
+const std::vector<std::vector<std::uint16_t>> kRgba16Bands = {{0x10F0, 0x8080, 0xE0F0, 0xFFFF},
+                                                              {0x10F0, 0x9999, 0x4567, 0x8000},
+                                                              {0x8080, 0x9999, 0xE0F0, 0x3CF0},
+                                                              {0xFFFF, 0xFFFF, 0xFFFF, 0x0000}};
+constexpr QRgb kRgba16Expected[4] = {0xFF1180E0, 0xFF094D23, 0xFF1F2536, 0xFF000000};
+
+PngPicture ColourKeyed(bool interlaced) {
+  PngPicture picture = Bands(16, PNG_COLOR_TYPE_RGB, interlaced,
+                             {{0x1234, 0x5678, 0x9ABC}, {0x1234, 0x5678, 0x9ABD}, {0x10F0, 0x8080, 0xE0F0},
+                              {0xFFFF, 0x0000, 0x8000}});
+  picture.colour_key = std::vector<std::uint16_t>{0x1234, 0x5678, 0x9ABC};
+  return picture;
+}
+
+PngPicture TranslucentPalette() {
+  PngPicture picture = Bands(2, PNG_COLOR_TYPE_PALETTE, false, {{0}, {1}, {2}, {3}});
+  picture.palette = {qRgba(152, 200, 255, 229), qRgba(200, 10, 255, 128), qRgba(255, 255, 255, 0), qRgba(1, 2, 3, 255)};
+  return picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PngPixelTest,
+    ::testing::Values(
+        PixelCase{"Rgba16", Bands(16, PNG_COLOR_TYPE_RGB_ALPHA, false, kRgba16Bands),
+                  {kRgba16Expected[0], kRgba16Expected[1], kRgba16Expected[2], kRgba16Expected[3]}},
+        PixelCase{"Rgba16Interlaced", Bands(16, PNG_COLOR_TYPE_RGB_ALPHA, true, kRgba16Bands),
+                  {kRgba16Expected[0], kRgba16Expected[1], kRgba16Expected[2], kRgba16Expected[3]}},
+        // The key colour alone is transparent; one step away from it is opaque.
+        PixelCase{"Rgb16ColourKeyInterlaced", ColourKeyed(true), {0xFF000000, 0xFF12569A, 0xFF1180E0, 0xFFFF0080}},
+        PixelCase{"Rgb16ColourKey", ColourKeyed(false), {0xFF000000, 0xFF12569A, 0xFF1180E0, 0xFFFF0080}},
+        // 152 at alpha 229 is 136.502: 137, where Qt's premultiplication gives 136.
+        PixelCase{"TwoBitPaletteWithAlpha", TranslucentPalette(), {0xFF89B4E5, 0xFF640580, 0xFF000000, 0xFF010203}},
+        PixelCase{"GreyWithAlpha", Bands(8, PNG_COLOR_TYPE_GRAY_ALPHA, true, {{152, 229}, {255, 128}, {10, 0}, {77, 255}}),
+                  {0xFF898989, 0xFF808080, 0xFF000000, 0xFF4D4D4D}},
+        PixelCase{"TwoBitGrey", Bands(2, PNG_COLOR_TYPE_GRAY, false, {{0}, {1}, {2}, {3}}),
+                  {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},
+        PixelCase{"Grey16", Bands(16, PNG_COLOR_TYPE_GRAY, true, {{0x10F0}, {0x8080}, {0x7F7F}, {0xFFFF}}),
+                  {0xFF111111, 0xFF808080, 0xFF7F7F7F, 0xFFFFFFFF}}),
+    testing::CaseName());
+
+PngPicture Rgba16Noise(bool interlaced) {
+  PngPicture picture{200, 150, 16, PNG_COLOR_TYPE_RGB_ALPHA, interlaced, {}, {}, {}};
+  std::uint32_t state = 2024;
+  for (int index = 0; index < 200 * 150 * 4; ++index) {
+    state = state * 1664525u + 1013904223u;
+    picture.samples.push_back(std::uint16_t(state >> 16));
+  }
+  return picture;
+}
+
+TEST(PngDecodeTest, InterlacedAndSequentialRowsGiveTheSamePicture) {
+  const LoadResult sequential = Load(testing::WritePng(Rgba16Noise(false)));
+  const LoadResult interlaced = Load(testing::WritePng(Rgba16Noise(true)));
+  ASSERT_TRUE(sequential.IsLoaded()) << Describe(sequential);
+  ASSERT_TRUE(interlaced.IsLoaded()) << Describe(interlaced);
+  EXPECT_EQ(interlaced.picture, sequential.picture);
+}
+
+// A phone's picture stored sideways, with an eXIf chunk that says so, before or after the image data.
+// Stored quadrants: A top left, B top right, C bottom left, D bottom right.
+struct OrientationCase {
+  const char* name;
+  int orientation;
+  bool big_endian;
+  const char* before;  // the chunk the eXIf chunk is put in front of
+  bool interlaced;
+  bool with_jpeg_prefix;  // "Exif\0\0" in front of the TIFF block, as some writers leave it
+  int stored_width;
+  int stored_height;
+  const char* upright;  // quadrants after turning: top left, top right, bottom left, bottom right
+};
+SKYLOOM_PRINT_CASE_BY_NAME(OrientationCase)
+
+class PngOrientationTest : public ::testing::TestWithParam<OrientationCase> {};
+
+QRgb QuadrantColor(char letter) {
+  switch (letter) {
+    case 'A':
+      return testing::kTopLeft;
+    case 'B':
+      return testing::kTopRight;
+    case 'C':
+      return testing::kBottomLeft;
+    default:
+      return testing::kBottomRight;
+  }
+}
+
+PngPicture Quadrants(int width, int height, bool interlaced) {
+  PngPicture picture{width, height, 8, PNG_COLOR_TYPE_RGB, interlaced, {}, {}, {}};
+  const QImage image = testing::QuadrantImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      picture.samples.insert(picture.samples.end(),
+                             {std::uint16_t(qRed(pixel)), std::uint16_t(qGreen(pixel)), std::uint16_t(qBlue(pixel))});
+    }
+  }
+  return picture;
+}
+
+TEST_P(PngOrientationTest, PictureComesOutUpright) {
+  const OrientationCase& param = GetParam();
+  QByteArray exif = testing::ExifBlock(param.orientation, param.big_endian);
+  if (param.with_jpeg_prefix) exif.prepend(QByteArray("Exif\0\0", 6));
+  const QByteArray png =
+      testing::WithChunk(testing::WritePng(Quadrants(param.stored_width, param.stored_height, param.interlaced)),
+                         "eXIf", exif, param.before);
+  const LoadResult result = Load(png);
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  const QPoint centres[] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    EXPECT_EQ(result.picture.pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant]))
+        << "quadrant " << quadrant << " should be " << param.upright[quadrant];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, PngOrientationTest,
+    ::testing::Values(OrientationCase{"QuarterClockwiseBeforeData", 6, true, "IDAT", false, false, 48, 64, "CADB"},
+                      OrientationCase{"QuarterClockwiseAfterData", 6, false, "IEND", false, false, 48, 64, "CADB"},
+                      OrientationCase{"QuarterAnticlockwiseInterlacedAfterData", 8, true, "IEND", true, false, 48, 64,
+                                      "BDAC"},
+                      OrientationCase{"HalfTurnInterlacedBeforeData", 3, false, "IDAT", true, false, 64, 48, "DCBA"},
+                      OrientationCase{"MirroredWithJpegPrefix", 2, true, "IDAT", false, true, 64, 48, "BADC"},
+                      OrientationCase{"Upright", 1, true, "IEND", false, false, 64, 48, "ABCD"}),
+    testing::CaseName());
+
+// The header's size is checked against the memory limit before libpng reads the header and allocates its
+// rows: 2147483647 pixels of 8 bytes in each of libpng's two row buffers.
+TEST(PngDecodeTest, HeaderTooWideForMemoryIsRefusedBeforeLibpngReadsIt) {
+  QByteArray png = testing::WritePng(Bands(8, PNG_COLOR_TYPE_GRAY, false, {{0}, {0}, {0}, {0}}));
+  QByteArray header(13, '\0');
+  header.replace(0, 8, QByteArray("\x7F\xFF\xFF\xFF\x00\x00\x00\x01", 8));
+  header[8] = 8;  // bit depth; colour type, compression, filter and interlace stay 0
+  const qsizetype ihdr = png.indexOf("IHDR") - 4;
+  png = png.left(ihdr) + testing::WithChunk(png.mid(ihdr + 25).prepend(png.left(8)), "IHDR", header, "IDAT").mid(8);
+  const LoadResult result = Load(png);
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
+  EXPECT_EQ(result.error->reason.toStdString(),
+            "The picture is too large: decoding its 2147483647 x 1 pixels would need more than the 1024 MiB of "
+            "memory allowed");
+}
+
+}  // namespace
+}  // namespace skyloom::picture
