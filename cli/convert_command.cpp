@@ -1,6 +1,9 @@
 #include "cli/convert_command.h"
 
+#include <QFileInfo>
 #include <QThread>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include "cli/convert_plan.h"
 #include "cli/convert_progress.h"
 #include "cli/picture_conversion.h"
+#include "cli/stop_request.h"
 #include "cli/terminal.h"
 #include "save/output_file.h"
 #include "trace/trace_log.h"
@@ -41,8 +45,9 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     return ExitStatus::kUsage;
   }
 
+  const StopRequest stop;
   ConvertProgress progress(plan.jobs.size() + plan.failures.size(),
-                           StandardErrorIsTerminal() ? ProgressBar::kShown : ProgressBar::kHidden);
+                           StandardErrorIsTerminal() ? ProgressBar::kShown : ProgressBar::kHidden, options.verbosity);
   for (const PlanFailure& failure : plan.failures) progress.Failed(failure.picture, failure.reason);
 
   // Traces are only asked for with a single picture, so only one worker ever fills them.
@@ -56,15 +61,26 @@ ExitStatus RunConvert(const ConvertOptions& options) {
   std::atomic<bool> traced_job_converted{false};
   const auto work = [&] {
     // Each worker allocates its own mesh store and picture area, once.
-    auto converter = std::make_unique<PictureConverter>(options.fit);
-    for (std::size_t k = next_job++; k < plan.jobs.size(); k = next_job++) {
+    auto converter = std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); });
+    for (std::size_t k = next_job++; k < plan.jobs.size() && !stop.Asked(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
       const QString shown_picture = ShownPath(job.picture);
-      if (auto failure = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{})) {
-        progress.Failed(shown_picture, save::FailureAfterSubject(shown_picture, *failure));
-      } else {
-        progress.Succeeded();
-        if (traced) traced_job_converted = true;
+      if (options.existing == ExistingOutput::kKeep && job.output != QLatin1String(kStandardStream) &&
+          QFileInfo::exists(job.output)) {
+        progress.Skipped(shown_picture, job.output);
+        continue;
+      }
+      const ConversionResult result = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{});
+      switch (result.end) {
+        case ConversionEnd::kConverted:
+          progress.Succeeded();
+          if (traced) traced_job_converted = true;
+          break;
+        case ConversionEnd::kFailed:
+          progress.Failed(shown_picture, save::FailureAfterSubject(shown_picture, *result.failure));
+          break;
+        case ConversionEnd::kAbandoned:
+          break;
       }
     }
   };
@@ -87,6 +103,10 @@ ExitStatus RunConvert(const ConvertOptions& options) {
         traces_written = false;
       }
     }
+  }
+  if (stop.Asked()) {
+    progress.Stopped();
+    return stop.Signal() == SIGTERM ? ExitStatus::kTerminated : ExitStatus::kInterrupted;
   }
   progress.Finish();
   return progress.FailedCount() == 0 && traces_written ? ExitStatus::kSuccess : ExitStatus::kFailed;

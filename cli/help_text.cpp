@@ -9,7 +9,8 @@ Turns pictures into .BTG background files, checks background files and draws the
 same picture loading, sampling and file writing as the Skyloom desktop program.
 
 Commands:
-  convert PICTURE... [-o OUT | -d DIR] [-j N]       convert pictures into .BTG files
+  convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n] [--fit HOW]
+                                                    convert pictures into .BTG files
   inspect FILE.BTG... [--trace]                     check background files and summarise them
   render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe] [--scale N | --size PIXELS]
                                                     draw background files as PNG or SVG pictures
@@ -21,9 +22,10 @@ Exit status:
   0  everything asked for was done
   1  a picture, file or output failed; each failure is named on standard error
   2  wrong usage; nothing was done
+  130, 143  convert stopped by Ctrl-C or SIGTERM
 )";
 
-const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]
+const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]
                            [--fit stretch|crop|pad] [--trace-samples FILE] [--trace-file FILE]
 
 Does for each picture what the desktop program does for Load Image, Create Background and Save
@@ -40,6 +42,9 @@ Options:
   -d, --directory DIR      write the NAME.BTG files into DIR, made when missing; the pictures
                            of a folder keep their subfolders under DIR
   -j, --jobs N             convert N pictures at a time (1 to 256; default: one per core)
+  -q, --quiet              no progress bar and no summary: only the failures
+  -n, --no-clobber         keep an output that exists; its picture is reported as skipped and
+                           counted apart in the summary
       --fit HOW            how a picture of other proportions than 4:3 fills the 640 x 480 area:
                            stretch (the default, as the program does), crop (its middle at its
                            own proportions fills the area) or pad (the whole of it at its own
@@ -51,19 +56,27 @@ Options:
 
 Output names: the picture's name without its last suffix, then .BTG, beside the picture
 (photos/beach.jpg gives photos/beach.BTG) or in DIR with -d (DIR/beach.BTG; a folder's
-photos/2023/beach.jpg gives DIR/2023/beach.BTG). An existing file of that name is replaced.
+photos/2023/beach.jpg gives DIR/2023/beach.BTG). An existing file of that name is replaced,
+unless -n is given.
 Pictures that would share an output (beach.jpg and beach.png) are all left out and reported;
 convert them one by one with -o. A picture named twice is converted once.
 
 Each output is written beside its place under a temporary name and takes its place only when
 complete, so an output is either the whole new file or untouched. A progress bar is drawn on
-standard error when it is a terminal; each failed picture gets one line there, "skyloom-cli:
-PICTURE: reason", and a summary ends the run.
+standard error when it is a terminal, as wide as the terminal: pictures done of all, pictures per
+second and the time left. Each failed picture gets one line there, "skyloom-cli: PICTURE:
+reason", and a summary ends the run.
+
+Ctrl-C or SIGTERM stops the run: no new picture is started, the ones being converted are
+abandoned before their outputs are written, and the summary says what was done ("Stopped:
+converted 41 of 200 pictures; 159 not converted"). A second Ctrl-C ends the program at once.
 
 Exit status:
   0  every picture was converted
   1  a picture failed (the others are converted all the same)
   2  wrong usage; nothing was converted
+  130  stopped by Ctrl-C (SIGINT)
+  143  stopped by SIGTERM
 
 Examples:
   skyloom-cli convert photos -d backgrounds

@@ -20,7 +20,8 @@ void AddOptions(QCommandLineParser& parser, Command command) {
   switch (command) {
     case Command::kConvert:
       parser.addOptions({Option({"o", "output"}, "OUT"), Option({"d", "directory"}, "DIR"), Option({"j", "jobs"}, "N"),
-                         Option({"trace-samples"}, "FILE"), Option({"trace-file"}, "FILE"), Option({"fit"}, "HOW")});
+                         Option({"trace-samples"}, "FILE"), Option({"trace-file"}, "FILE"), Option({"q", "quiet"}),
+                         Option({"n", "no-clobber"}), Option({"fit"}, "HOW")});
       return;
     case Command::kInspect:
       parser.addOptions({Option({"trace"}), Option({"json"})});
@@ -95,6 +96,9 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
                      ReadPath(parser, "trace-file", options.file_trace_path), ReadFit(parser, options.fit)}) {
     if (error) return error;
   }
+
+  if (parser.isSet(QStringLiteral("quiet"))) options.verbosity = Verbosity::kQuiet;
+  if (parser.isSet(QStringLiteral("no-clobber"))) options.existing = ExistingOutput::kKeep;
 
   if (options.pictures.isEmpty()) return QStringLiteral("convert needs at least one picture");
   if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");

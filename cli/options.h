@@ -22,6 +22,10 @@ enum class ExitStatus {
   kSuccess = 0,  // everything asked for was done
   kFailed = 1,   // a picture, file or output failed; each failure was named on standard error
   kUsage = 2,    // the command line is wrong; nothing was done
+  // convert stopped by a signal between pictures: 128 and the signal's number, as a shell shows
+  // a program that the signal ended
+  kInterrupted = 130,  // Ctrl-C (SIGINT)
+  kTerminated = 143,   // SIGTERM
 };
 
 enum class Command { kConvert, kInspect, kRender };

@@ -90,24 +90,31 @@ picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) 
 
 // Sampling reads the picture area relative to its own corner, so where the area sits does not
 // change a single sample.
-PictureConverter::PictureConverter(picture::Fit fit) : fit_(fit), surface_(mesh::Point{0, 0}) {}
+PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_asked)
+    : fit_(fit), stop_asked_(std::move(stop_asked)), surface_(mesh::Point{0, 0}) {}
 
-std::optional<save::Failure> PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
-                                                      ConversionTraces traces) {
+ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
+                                           ConversionTraces traces) {
+  const auto failed = [](std::optional<save::Failure> failure) {
+    return failure ? ConversionResult{ConversionEnd::kFailed, std::move(failure)} : ConversionResult{};
+  };
   const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
-  if (!loaded.IsLoaded()) return save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason};
+  if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
+  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
   picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
   trace::DroppedLines no_trace;
   mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
+  // Past this point the output is written whole, under a temporary name renamed into place.
+  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
 
-  if (job.output == QLatin1String(kStandardStream)) return SaveToStandardOutput(traces.file);
+  if (job.output == QLatin1String(kStandardStream)) return failed(SaveToStandardOutput(traces.file));
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
-  if (auto failure = save::MakeFolder(QFileInfo(job.output).path())) return failure;
-  return save::SaveBackgroundFile(store_, job.output, file_trace);
+  if (auto failure = save::MakeFolder(QFileInfo(job.output).path())) return failed(std::move(failure));
+  return failed(save::SaveBackgroundFile(store_, job.output, file_trace));
 }
 
 std::optional<save::Failure> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {

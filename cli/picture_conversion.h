@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "cli/convert_plan.h"
@@ -19,25 +20,35 @@ struct ConversionTraces {
   trace::TraceLog* file = nullptr;      // the lines the program appends to List2
 };
 
+enum class ConversionEnd { kConverted, kFailed, kAbandoned };
+
+struct ConversionResult {
+  ConversionEnd end = ConversionEnd::kConverted;
+  std::optional<save::Failure> failure;  // with kFailed
+};
+
 // One worker's own copy of what the desktop program holds once: the mesh store and the picture
 // area. Not shared between threads.
 class PictureConverter {
  public:
-  explicit PictureConverter(picture::Fit fit = picture::Fit::kStretch);
+  // `stop_asked` is asked between the steps of a conversion; once it says yes, the conversion is
+  // abandoned before its output is written.
+  explicit PictureConverter(picture::Fit fit = picture::Fit::kStretch,
+                            std::function<bool()> stop_asked = [] { return false; });
 
   // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
   // runs them (crop and pad fit the loaded picture anew), with the same loader, core and save.
   // Returns the failure when the picture cannot be loaded (its path is then `shown_picture`) or
   // its background file cannot be written; the output is then left as it was (a file output is
   // replaced only by a complete new file).
-  [[nodiscard]] std::optional<save::Failure> Convert(const ConvertJob& job, const QString& shown_picture,
-                                                     ConversionTraces traces);
+  [[nodiscard]] ConversionResult Convert(const ConvertJob& job, const QString& shown_picture, ConversionTraces traces);
 
  private:
   // `file_trace` may be null; the lines are appended only once the whole file is written out.
   [[nodiscard]] std::optional<save::Failure> SaveToStandardOutput(trace::TraceLog* file_trace);
 
   picture::Fit fit_;
+  std::function<bool()> stop_asked_;
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;
 };

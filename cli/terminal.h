@@ -37,4 +37,8 @@ void PrintToStandardError(const QString& text);
 // Whether standard error is a terminal, where a progress bar can be redrawn in place.
 [[nodiscard]] bool StandardErrorIsTerminal();
 
+// The width of the terminal on standard error, read anew at every call so that a resized window
+// is followed; 80 when it cannot be told.
+[[nodiscard]] int StandardErrorColumns();
+
 }  // namespace skyloom::cli

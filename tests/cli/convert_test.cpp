@@ -119,6 +119,35 @@ TEST_F(ConvertTest, AllConvertedEndsWithStatusZeroAndASummary) {
   EXPECT_EQ(Outputs(), QStringList({"only.BTG"}));
 }
 
+TEST_F(ConvertTest, NoClobberKeepsAnExistingOutputAndCountsItApart) {
+  Picture("old.png", "png");
+  Picture("new.png", "png");
+  WriteWholeFile(Path("old.BTG"), QByteArray("kept as it was"));
+  const CliRun run = Cli({"convert", "old.png", "new.png", "--no-clobber"});
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: old.png: Skipped: old.BTG exists", "Converted 1 of 2 pictures; 1 skipped"}));
+  EXPECT_EQ(ReadWholeFile(Path("old.BTG")), QByteArray("kept as it was"));
+  EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("new.BTG"))));
+  // Without -n the output is replaced.
+  ASSERT_EQ(Cli({"convert", "old.png"}).exit_code, 0);
+  EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("old.BTG"))));
+}
+
+TEST_F(ConvertTest, QuietShowsOnlyTheFailures) {
+  Picture("good.png", "png");
+  WriteWholeFile(Path("bad.png"), QByteArray("not a picture"));
+  WriteWholeFile(Path("kept.BTG"), QByteArray("kept"));
+  Picture("kept.png", "png");
+  const CliRun quiet = Cli({"convert", "good.png", "-qn", "kept.png"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+  const CliRun failing = Cli({"convert", "good.png", "bad.png", "--quiet"});
+  EXPECT_EQ(failing.exit_code, 1);
+  ASSERT_EQ(failing.ErrorLines().size(), 1) << failing.err.toStdString();
+  EXPECT_TRUE(failing.ErrorLines().front().startsWith("skyloom-cli: bad.png: ")) << failing.err.toStdString();
+}
+
 TEST_F(ConvertTest, StandardInputToStandardOutputGivesTheFileBytes) {
   Picture("sky.jpg", "jpg");
   ASSERT_EQ(Cli({"convert", "sky.jpg", "-o", "sky.BTG"}).exit_code, 0);
@@ -287,9 +316,9 @@ TEST_P(Help, GoesToStandardOutputWithTheExitStatuses) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, Help,
     ::testing::Values(HelpCase{"Overview", {"--help"}, "Usage: skyloom-cli COMMAND [OPTIONS] ARGUMENTS..."},
-                      HelpCase{"Convert", {"convert", "--help"}, "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]"},
+                      HelpCase{"Convert", {"convert", "--help"}, "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]"},
                       HelpCase{"ConvertOnAWrongLine", {"convert", "-j", "0", "-h"},
-                               "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N]"},
+                               "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]"},
                       HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace]"},
                       HelpCase{"Render", {"help", "render"},
                                "Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]"}),

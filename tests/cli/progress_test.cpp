@@ -1,0 +1,123 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli/convert_progress.h"
+#include "tests/cli/test_files.h"
+#include "tests/support/case_name.h"
+
+namespace skyloom::testing {
+namespace {
+
+using cli::ProgressCounts;
+using std::chrono::duration;
+
+struct LineCase {
+  std::string name;
+  ProgressCounts counts;
+  double elapsed_seconds;
+  int columns;
+  QString expected;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(LineCase)
+
+class BarLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(BarLine, FitsTheTerminal) {
+  const LineCase& row = GetParam();
+  const QString line = cli::ProgressLine(row.counts, duration<double>(row.elapsed_seconds), row.columns);
+  EXPECT_EQ(line.toStdString(), row.expected.toStdString());
+  EXPECT_LT(line.size(), row.columns);
+}
+
+QString Marks(int filled, int empty) { return QString(filled, u'#') + QString(empty, u'.'); }
+
+// Worked by hand: 41 pictures in 10 seconds are 4.1 a second, and the 159 left take 38.8 seconds,
+// shown rounded up. The bar takes the columns the text leaves, less one so the line never wraps,
+// and 41/200 of its marks are filled, rounded down.
+INSTANTIATE_TEST_SUITE_P(
+    Widths, BarLine,
+    ::testing::Values(
+        LineCase{"Eighty", {200, 41, 0, 0}, 10.0, 80, "[" + Marks(10, 42) + "] 41/200  4.1/s  0:39 left"},
+        LineCase{"Thirty", {200, 41, 0, 0}, 10.0, 30, "[" + Marks(1, 8) + "] 41/200  0:39 left"},
+        LineCase{"TwoHundred", {200, 41, 0, 0}, 10.0, 200, "[" + Marks(35, 137) + "] 41/200  4.1/s  0:39 left"},
+        LineCase{"EightyWithFailures", {200, 39, 2, 0}, 10.0, 80, "[" + Marks(8, 34) + "] 41/200, 2 failed  4.1/s  0:39 left"},
+        LineCase{"ThirtyWithFailures", {200, 39, 2, 0}, 10.0, 30, "[" + Marks(1, 8) + "] 41/200  0:39 left"},
+        LineCase{"SkippedAreDoneButNotInTheRate", {200, 20, 0, 21}, 10.0, 80,
+                 "[" + Marks(8, 32) + "] 41/200, 21 skipped  2.0/s  1:20 left"},
+        LineCase{"NothingDoneYet", {200, 0, 0, 0}, 0.5, 30, "[" + Marks(0, 21) + "] 0/200"},
+        LineCase{"TooNarrowForABar", {200, 41, 0, 0}, 10.0, 12, "41/200"},
+        LineCase{"Hours", {10000, 10, 0, 0}, 10.0, 80, "[" + Marks(0, 47) + "] 10/10000  1.0/s  2:46:30 left"},
+        LineCase{"FastBatch", {200, 150, 0, 0}, 10.0, 50, "[" + Marks(16, 6) + "] 150/200  15/s  0:04 left"},
+        LineCase{"Finished", {3, 3, 0, 0}, 1.0, 30, "[" + Marks(12, 0) + "] 3/3  0:00 left"}),
+    CaseName{});
+
+TEST(BarLineAtEveryWidth, NeverWraps) {
+  const ProgressCounts counts{123456, 65432, 1234, 5678};
+  for (int columns = 1; columns <= 250; ++columns) {
+    const QString line = cli::ProgressLine(counts, duration<double>(4321.0), columns);
+    EXPECT_LE(line.size(), std::max(columns - 1, 1)) << columns << " columns: " << line.toStdString();
+  }
+}
+
+// Everything the program writes to the terminal on `master` until it closes.
+QByteArray ReadAll(int master) {
+  QByteArray bytes;
+  char buffer[4096];
+  while (true) {
+    pollfd wanted{master, POLLIN, 0};
+    if (poll(&wanted, 1, 120000) <= 0) break;
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+TEST(BarOnATerminal, IsDrawnAtItsWidthAndCleared) {
+  QTemporaryDir folder;
+  for (int k = 0; k < 12; ++k) SavePicture(WavesPicture(64, 48), folder.filePath(QString("p%1.png").arg(k)), "png");
+  int master = -1;
+  int terminal = -1;
+  winsize size{};
+  size.ws_col = 30;
+  size.ws_row = 24;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+
+  QProcess process;
+  process.setWorkingDirectory(folder.path());
+  process.setChildProcessModifier([terminal] { dup2(terminal, STDERR_FILENO); });
+  process.start(QStringLiteral(SKYLOOM_CLI_PATH), {"convert", ".", "-j", "1"});
+  ASSERT_TRUE(process.waitForStarted());
+  close(terminal);
+  const QString shown = QString::fromUtf8(ReadAll(master));
+  close(master);
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitCode(), 0);
+
+  // Each drawing starts by going back to the start of the line and erasing it.
+  const QStringList drawings = shown.split(QStringLiteral("\r\x1b[K"));
+  ASSERT_GE(drawings.size(), 3) << shown.toStdString();
+  EXPECT_TRUE(drawings.front().isEmpty());
+  const QRegularExpression bar("^\\[[#.]{8,}\\] \\d+/12( .*)?$");
+  for (qsizetype k = 1; k + 1 < drawings.size(); ++k) {
+    EXPECT_TRUE(bar.match(drawings[k]).hasMatch()) << drawings[k].toStdString();
+    EXPECT_LE(drawings[k].size(), 29) << drawings[k].toStdString();
+  }
+  // The bar is erased before the summary.
+  EXPECT_EQ(drawings.back().trimmed().toStdString(), "Converted 12 pictures");
+}
+
+}  // namespace
+}  // namespace skyloom::testing
