@@ -11,6 +11,7 @@
 #include "picture/heif_decoder.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
+#include "picture/jxl_decoder.h"
 #include "picture/picture_bytes.h"
 #include "picture/png_decoder.h"
 #include "picture/png_layout.h"
@@ -44,6 +45,7 @@ LoadResult LoadPicture(QIODevice& device) {
   auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
                  : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
                  : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
+                 : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
                  : LooksLikeSvg(data)  ? DecodeSvg(data)
                                        : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));

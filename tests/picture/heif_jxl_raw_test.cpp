@@ -43,6 +43,13 @@ QByteArray LossyHeic(const QImage& image, int orientation) {
   return testing::EncodeHeif(image, HeifCodec::kHevc, Compression::kLossy, orientation, 90);
 }
 
+QByteArray Jxl(const QImage& image, int orientation) {
+  return testing::EncodeJxl(image, Compression::kLossless, orientation);
+}
+QByteArray LossyJxl(const QImage& image, int orientation) {
+  return testing::EncodeJxl(image, Compression::kLossy, orientation);
+}
+
 struct Probe {
   int x;
   int y;
@@ -85,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
                                            ColourCase{"HeicShrunk", Heic, {1280, 960}, 1},
                                            ColourCase{"LossyHeic", LossyHeic, {320, 240}, 6},
                                            ColourCase{"AvifEnlarged", Avif, {64, 48}, 1},
-                                           ColourCase{"AvifOddSize", Avif, {801, 599}, 1}),
+                                           ColourCase{"AvifOddSize", Avif, {801, 599}, 1},
+                                           ColourCase{"JxlEnlarged", Jxl, {64, 48}, 0},
+                                           ColourCase{"JxlShrunk", Jxl, {1280, 960}, 0},
+                                           ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4}),
                          testing::CaseName{});
 
 // A picture stored sideways or mirrored comes out upright. Stored quadrants: A top left, B top right,
@@ -125,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, FormatOrientationTest,
                          ::testing::Values(OrientationCase{"HeicTurnedHalfRound", Heic, 3, "DCBA"},
                                            OrientationCase{"HeicQuarterClockwise", Heic, 6, "CADB"},
                                            OrientationCase{"AvifMirrored", Avif, 2, "BADC"},
-                                           OrientationCase{"AvifTransposed", Avif, 5, "ACBD"}),
+                                           OrientationCase{"AvifTransposed", Avif, 5, "ACBD"},
+                                           OrientationCase{"JxlQuarterAnticlockwise", Jxl, 8, "BDAC"},
+                                           OrientationCase{"JxlTransversed", Jxl, 7, "DBCA"},
+                                           OrientationCase{"JxlMirroredTopToBottom", Jxl, 4, "CDAB"}),
                          testing::CaseName{});
 
 // Left half fully transparent red, right half white at half opacity: black and mid grey over black.
@@ -152,7 +165,8 @@ TEST_P(TransparencyTest, TransparentPixelsAreShownOverBlack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, TransparencyTest,
-                         ::testing::Values(TransparencyCase{"Heic", Heic}, TransparencyCase{"Avif", Avif}),
+                         ::testing::Values(TransparencyCase{"Heic", Heic}, TransparencyCase{"Avif", Avif},
+                                           TransparencyCase{"Jxl", Jxl}),
                          testing::CaseName{});
 
 // A damaged or cut file of each kind is refused with its reason.
@@ -199,6 +213,8 @@ QByteArray NoisyAvif() {
   return testing::EncodeHeif(testing::NoiseImage(128, 96), HeifCodec::kAv1, Compression::kLossy, 1);
 }
 
+QByteArray NoisyJxl() { return testing::EncodeJxl(testing::NoiseImage(128, 96), Compression::kLossy); }
+
 INSTANTIATE_TEST_SUITE_P(
     HeifJxlRaw, BadFileTest,
     ::testing::Values(
@@ -210,6 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file is truncated: the AVIF data ends before the picture does"},
         BadFileCase{"DamagedAvif", [] { return Damaged(NoisyAvif(), "mdat", 16); }, LoadFailure::kDamaged,
                     "The AVIF data is damaged (its coded picture cannot be decoded)"},
+        BadFileCase{"TruncatedJxl", [] { return CutTo(NoisyJxl(), 0.6); }, LoadFailure::kTruncated,
+                    "The file is truncated: the JPEG XL data ends before the picture does"},
+        BadFileCase{"DamagedJxl", [] { return Damaged(NoisyJxl(), "\xFF\x0A", 2); }, LoadFailure::kDamaged,
+                    "The JPEG XL data is damaged: libjxl cannot decode it"},
         // Refused from the stated size alone, before anything is decoded.
         BadFileCase{"HeicTooLarge", [] { return WithStatedSize(NoisyHeic(), 30000, 20000); }, LoadFailure::kTooLarge,
                     "The picture is too large: decoding its 30000 x 20000 pixels would need more than the 1024 MiB "
