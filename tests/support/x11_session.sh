@@ -62,3 +62,6 @@ export QT_QPA_PLATFORM=xcb
 printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp"
 export XDG_CONFIG_HOME="$work/config"
+# A private runtime folder, as a desktop session has; without one Qt warns on standard error.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"

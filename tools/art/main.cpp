@@ -1,10 +1,12 @@
 // Generator of Skyloom's built-in pictures.
 //
-//   skyloom_art OUTPUT_DIR
+//   skyloom_art OUTPUT_DIR [ICON_THEME_DIR]
 //
 // writes galaxy.jpg, banner.jpg, splash.jpg, icon.png and, when Qt has an ICO writer, icon.ico into
 // OUTPUT_DIR (the program's are in app/resources), then decodes galaxy.jpg again and checks that its sky is
-// black. The pictures come from fixed seeds, so a rerun writes the same files.
+// black. With ICON_THEME_DIR (the desktop's are in packaging/icons) it also writes the desktop icons of the
+// program and of its background files into that hicolor theme: an SVG and PNGs from 16 to 512 pixels.
+// The pictures come from fixed seeds, so a rerun writes the same files.
 // Exit status: 0 done; 1 wrong usage; 2 a file could not be written or read back; 3 the sky of galaxy.jpg is
 // not black after compression; 4 the title font is not installed.
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -36,6 +39,12 @@ void Complain(const QString& subject, const QString& reason) {
   std::fprintf(stderr, "skyloom_art: %s: %s\n", qPrintable(subject), qPrintable(reason));
 }
 
+// The sizes desktops look for in the hicolor theme, besides the scalable SVG.
+constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+
+const char kProgramIconName[] = "org.skyloom.Skyloom";
+const char kBackgroundIconName[] = "application-x-skyloom-background";
+
 bool Write(const QImage& image, const QDir& directory, const char* name, const char* format, int quality) {
   const QString path = directory.filePath(QString::fromLatin1(name));
   if (const auto failure = WriteImage(image, path, format, quality)) {
@@ -43,6 +52,50 @@ bool Write(const QImage& image, const QDir& directory, const char* name, const c
     return false;
   }
   std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+bool WriteThemeFile(const QDir& theme, const QString& folder, const QString& name, const QByteArray& bytes) {
+  const QString path = theme.filePath(folder + QLatin1Char('/') + name);
+  if (!QDir().mkpath(theme.filePath(folder))) {
+    Complain(theme.filePath(folder), QStringLiteral("cannot create the folder"));
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    Complain(path, file.errorString());
+    file.cancelWriting();
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+bool WriteThemeIcons(const QDir& theme) {
+  const struct {
+    IconDrawing drawing;
+    QString context;
+    QString name;
+  } icons[] = {
+      {IconDrawing::kProgram, QStringLiteral("apps"), QString::fromLatin1(kProgramIconName)},
+      {IconDrawing::kBackgroundFile, QStringLiteral("mimetypes"), QString::fromLatin1(kBackgroundIconName)},
+  };
+  for (const auto& icon : icons) {
+    if (!WriteThemeFile(theme, QStringLiteral("scalable/") + icon.context, icon.name + QStringLiteral(".svg"),
+                        IconSvg(icon.drawing))) {
+      return false;
+    }
+    for (const int pixels : kThemeSizes) {
+      const QString folder = QStringLiteral("%1x%1/").arg(pixels) + icon.context;
+      const QDir size_folder(theme.filePath(folder));
+      if (!QDir().mkpath(size_folder.path())) {
+        Complain(size_folder.path(), QStringLiteral("cannot create the folder"));
+        return false;
+      }
+      const QByteArray file_name = (icon.name + QStringLiteral(".png")).toLatin1();
+      if (!Write(RenderIconAt(icon.drawing, pixels), size_folder, file_name.constData(), "png", -1)) return false;
+    }
+  }
   return true;
 }
 
@@ -73,8 +126,8 @@ int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
 
   const QStringList arguments = QGuiApplication::arguments();
-  if (arguments.size() != 2) {
-    std::fprintf(stderr, "usage: skyloom_art OUTPUT_DIR\n");
+  if (arguments.size() != 2 && arguments.size() != 3) {
+    std::fprintf(stderr, "usage: skyloom_art OUTPUT_DIR [ICON_THEME_DIR]\n");
     return kExitUsage;
   }
   const QDir directory(arguments.at(1));
@@ -99,5 +152,6 @@ int main(int argc, char** argv) {
   } else {
     std::printf("skipped icon.ico: this Qt has no ICO writer\n");
   }
+  if (arguments.size() == 3 && !WriteThemeIcons(QDir(arguments.at(2)))) return kExitFile;
   return VerifyGalaxy(galaxy, directory.filePath(QStringLiteral("galaxy.jpg")));
 }
