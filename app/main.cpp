@@ -1,12 +1,65 @@
 #include <QApplication>
+#include <QStringList>
 
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/startup.h"
 
+namespace {
+
+constexpr int kExitUsage = 2;
+
+QStringList ArgumentsOf(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int index = 0; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
+  return arguments;
+}
+
+int Print(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
+                           static_cast<size_t>(bytes.size()) &&
+                       std::fflush(stream) == 0;
+  return written ? 0 : 1;
+}
+
+// Qt's own options are single-dash words (-platform, -style, -reverse); until the application object has
+// taken them out, a usage error may be one of them.
+bool MayHoldQtOptions(const QStringList& arguments) {
+  for (const QString& argument : arguments.mid(1)) {
+    if (argument.size() > 2 && argument.startsWith(QLatin1Char('-')) && argument.at(1) != QLatin1Char('-')) return true;
+  }
+  return false;
+}
+
+int ReportUsageError(const QString& error) {
+  Print(stderr, QStringLiteral("skyloom: %1\nTry 'skyloom --help'.\n").arg(error));
+  return kExitUsage;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  using skyloom::app::StartRequest;
+  // --help and --version are answered before the application object exists: they need no display.
+  const QStringList arguments = ArgumentsOf(argc, argv);
+  const StartRequest early = skyloom::app::ReadCommandLine(arguments);
+  if (early.action == StartRequest::Action::kHelp) return Print(stdout, skyloom::app::HelpText());
+  if (early.action == StartRequest::Action::kVersion) return Print(stdout, skyloom::app::VersionText());
+  if (early.action == StartRequest::Action::kUsageError && !MayHoldQtOptions(arguments)) {
+    return ReportUsageError(early.usage_error);
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Skyloom"));
   QApplication::setOrganizationName(QStringLiteral("Skyloom"));
+  // Ties the windows to the launcher entry, so that desktops show its icon and name for them.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.skyloom.Skyloom"));
+  // Read again without Qt's own options, which the application object has taken out.
+  const StartRequest request = skyloom::app::ReadCommandLine(QApplication::arguments());
+  if (request.action != StartRequest::Action::kStart) return ReportUsageError(request.usage_error);
   skyloom::app::Startup startup;
-  startup.Main();
+  startup.Main(request.picture);
   return QApplication::exec();
 }

@@ -164,7 +164,10 @@ void MainWindow::LoadImage() {
   common_dialog_->SetFilter(QStringLiteral("Image Files (*.*)|*.*"));
   const QString path = common_dialog_->ShowOpen();
   if (path.isEmpty()) return;
+  LoadImageFile(path);
+}
 
+void MainWindow::LoadImageFile(const QString& path) {
   picture::LoadResult loaded;
   {
     const BusyCursor busy;

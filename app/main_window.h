@@ -25,6 +25,9 @@ class MainWindow final : public QMainWindow {
 
   // The commands of the menu bar.
   void LoadImage();
+  // The second half of Load Image, once a path is chosen: shows the picture at path in the picture
+  // area and its path in the image box, or tells the user why it cannot, changing nothing.
+  void LoadImageFile(const QString& path);
   void SaveBackground();
   void CreateBackground();
   void Exit();
