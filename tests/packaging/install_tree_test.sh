@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix with --strip and checks what a desktop gets: every
+# file and no other, stripped programs that run from there, a launcher and metainfo that pass their
+# validators, a file type that tells a real background file by its content from a random one, a
+# thumbnailer that draws a PNG of the size asked for, manual pages that hold every line of --help,
+# and completion for every option --help lists.
+#   install_tree_test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$1 source=$2
+. "$source/tests/packaging/packaging_checks.sh" desktop-file-validate appstreamcli update-mime-database xdg-mime \
+  mimetype groff readelf bash zsh
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; finish; }
+expected_installation | check_file_list "$prefix"
+
+for program in skyloom skyloom-cli; do
+  readelf -S "$prefix/bin/$program" | grep -q '\.symtab' && fail "$program is not stripped"
+done
+[ "$("$prefix/bin/skyloom-cli" --version)" = "skyloom-cli 1.0" ] || fail "the installed skyloom-cli --version"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/skyloom" --version)" = "skyloom 1.0" ] ||
+  fail "the installed skyloom --version without a display"
+
+desktop-file-validate "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=skyloom %f' "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "the launcher's Exec line"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.skyloom.Skyloom.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "appstreamcli validate --no-net"; }
+
+# The file type, seen only through this prefix's MIME database, as xdg-mime sees it on a desktop.
+update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
+"$prefix/bin/skyloom-cli" convert "$source/app/resources/galaxy.jpg" -o "$work/galaxy.BTG" 2>"$work/convert.log" ||
+  { cat "$work/convert.log"; fail "skyloom-cli convert"; }
+cp "$work/galaxy.BTG" "$work/lower.btg"
+cp "$work/galaxy.BTG" "$work/background.data"
+head -c 66188 /dev/urandom >"$work/noise.data"
+printf '\001\006\000\000' | dd of="$work/noise.data" conv=notrunc status=none  # never the header's first field
+filetype() {
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    XDG_DATA_DIRS="$prefix/share" XDG_DATA_HOME="$work/no-user-data" xdg-mime query filetype "$1"
+}
+for name in galaxy.BTG lower.btg background.data; do
+  [ "$(filetype "$work/$name")" = "application/x-skyloom-background" ] || fail "$name is seen as $(filetype "$work/$name")"
+done
+[ "$(filetype "$work/noise.data")" != "application/x-skyloom-background" ] || fail "a random file is seen as a background file"
+
+# The thumbnailer's own command line, with the size a file manager asks for.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/skyloom.thumbnailer")
+grep -qx 'MimeType=application/x-skyloom-background;' "$prefix/share/thumbnailers/skyloom.thumbnailer" ||
+  fail "the thumbnailer's MimeType line"
+command_line=${exec_line//%i/$work/galaxy.BTG}
+command_line=${command_line//%o/$work/thumbnail.png}
+command_line=${command_line//%s/128}
+PATH="$prefix/bin:$PATH" sh -c "$command_line" || fail "the thumbnailer command: $command_line"
+# A PNG starts with its signature; the header chunk then holds width and height, big-endian.
+[ "$(od -An -tx1 -N8 "$work/thumbnail.png" | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the thumbnail is not a PNG"
+[ "$(od -An -tu1 -j16 -N8 "$work/thumbnail.png" | tr -s ' ' | sed 's/^ //')" = "0 0 0 128 0 0 0 96" ] ||
+  fail "the thumbnail is not 128 x 96 pixels"
+
+# Manual pages: no roff warnings, and every line of every --help is in the page, words in order.
+squeeze() { tr -s ' \t\n' '   ' | sed 's/^ //; s/ $//'; }
+check_manual() {
+  local page=$1
+  shift
+  groff -man -ww -z "$page" 2>"$work/groff.log" && [ ! -s "$work/groff.log" ] || fail "$page: $(cat "$work/groff.log")"
+  groff -man -Tascii -P-cbu "$page" 2>/dev/null | squeeze >"$work/page.txt"
+  "$@" --help | while IFS= read -r line; do
+    line=${line#Usage: }
+    [[ $line =~ ^[A-Z][A-Za-z\ ]*:$ ]] && line=${line%:}
+    line=$(printf '%s' "$line" | squeeze)
+    [ -z "$line" ] && continue
+    grep -qiF -- "$line" "$work/page.txt" || echo "$page lacks the line of $* --help: $line"
+  done >"$work/missing-lines"
+  [ -s "$work/missing-lines" ] && fail "$(cat "$work/missing-lines")"
+}
+check_manual "$prefix/share/man/man1/skyloom.1" "$prefix/bin/skyloom"
+for command in "" convert inspect render; do
+  check_manual "$prefix/share/man/man1/skyloom-cli.1" "$prefix/bin/skyloom-cli" $command
+done
+
+# Completion: each command offers exactly the options its --help lists.
+bash_completion="$prefix/share/bash-completion/completions/skyloom-cli"
+zsh_completion="$prefix/share/zsh/vendor-completions/_skyloom-cli"
+bash -n "$bash_completion" || fail "bash completion syntax"
+zsh -n "$zsh_completion" || fail "zsh completion syntax"
+options_in_help() {
+  "$prefix/bin/skyloom-cli" "$1" --help | sed -n '/^Options:/,/^$/p' | grep -oE -- '^ +(-[a-z], )?--[a-z][a-z-]*' |
+    tr ', ' '\n\n' | grep . | LC_ALL=C sort -u
+}
+for command in convert inspect render; do
+  options_in_help "$command" >"$work/help-options"
+  sed -n "s/^ *$command) options=\"\\(.*\\)\" ;;/\\1/p" "$bash_completion" | tr ' ' '\n' | grep . | LC_ALL=C sort -u >"$work/bash-options"
+  sed -n "/^ *$command)\$/,/;;/p" "$zsh_completion" | grep -oE -- '-{1,2}[a-z][a-z-]*[[,}]' | tr -d '[,}' |
+    LC_ALL=C sort -u >"$work/zsh-options"
+  for shell in bash zsh; do
+    diff "$work/help-options" "$work/$shell-options" >/dev/null ||
+      fail "$shell completion of $command offers $(tr '\n' ' ' <"$work/$shell-options")but --help lists $(tr '\n' ' ' <"$work/help-options")"
+  done
+done
+finish
