@@ -8,6 +8,7 @@
 
 namespace {
 
+constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
 QStringList ArgumentsOf(int argc, char* argv[]) {
@@ -33,6 +34,15 @@ bool MayHoldQtOptions(const QStringList& arguments) {
   return false;
 }
 
+// Without a display Qt aborts with a message that suggests reinstalling; say what is missing instead.
+// A platform chosen by the user (offscreen, vnc, ...) needs none.
+bool DisplayMissing(const QStringList& arguments) {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool chosen_platform = !platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland");
+  return !chosen_platform && !arguments.contains(QStringLiteral("-platform")) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int ReportUsageError(const QString& error) {
   Print(stderr, QStringLiteral("skyloom: %1\nTry 'skyloom --help'.\n").arg(error));
   return kExitUsage;
@@ -49,6 +59,12 @@ int main(int argc, char* argv[]) {
   if (early.action == StartRequest::Action::kVersion) return Print(stdout, skyloom::app::VersionText());
   if (early.action == StartRequest::Action::kUsageError && !MayHoldQtOptions(arguments)) {
     return ReportUsageError(early.usage_error);
+  }
+
+  if (DisplayMissing(arguments)) {
+    Print(stderr, QStringLiteral("skyloom: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+                                 "set); start it from a desktop session, or in a virtual display with xvfb-run skyloom.\n"));
+    return kExitNoDisplay;
   }
 
   QApplication application(argc, argv);

@@ -139,29 +139,41 @@ INSTANTIATE_TEST_SUITE_P(Pictures, StartWithPictureTest,
 
 struct NoDisplayCase {
   const char* name;
-  const char* argument;
+  QStringList arguments;
+  int exit_code;
   QString expected_output;
+  const char* error_start;  // "" when standard error stays empty
 };
 SKYLOOM_PRINT_CASE_BY_NAME(NoDisplayCase)
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(NoDisplayTest, PrintsAndEndsWithoutOpeningOne) {
+TEST_P(NoDisplayTest, AnswersOrSaysWhatIsMissingWithoutOpeningOne) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QString::fromLatin1(name));
   program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(SKYLOOM_APP_PATH), {QString::fromLatin1(GetParam().argument)});
+  program.start(QStringLiteral(SKYLOOM_APP_PATH), GetParam().arguments);
   ASSERT_TRUE(program.waitForFinished(60000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(program.exitCode(), GetParam().exit_code);
   EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), GetParam().expected_output);
-  EXPECT_EQ(program.readAllStandardError(), QByteArray());
+  const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+  const QString error_start = QString::fromUtf8(GetParam().error_start);
+  EXPECT_EQ(error.left(error_start.size()), error_start) << error.toStdString();
+  EXPECT_EQ(error.isEmpty(), error_start.isEmpty()) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, NoDisplayTest,
-                         ::testing::Values(NoDisplayCase{"Help", "--help", HelpText()},
-                                           NoDisplayCase{"Version", "--version", QStringLiteral("skyloom 1.0\n")}),
+                         ::testing::Values(NoDisplayCase{"Help", {"--help"}, 0, HelpText(), ""},
+                                           NoDisplayCase{"Version", {"--version"}, 0, QStringLiteral("skyloom 1.0\n"), ""},
+                                           NoDisplayCase{"WrongUsage", {"a.jpg", "b.jpg"}, 2, {},
+                                                         "skyloom: Skyloom opens one picture at a time, not 2.\n"
+                                                         "Try 'skyloom --help'.\n"},
+                                           NoDisplayCase{"Start", {}, 1, {},
+                                                         "skyloom: cannot open a window: there is no display"},
+                                           NoDisplayCase{"StartWithAPicture", {"a.jpg"}, 1, {},
+                                                         "skyloom: cannot open a window: there is no display"}),
                          testing::CaseName());
 
 TEST(HelpTextTest, StartsWithTheUsageAndNamesEveryOption) {
