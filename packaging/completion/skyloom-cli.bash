@@ -12,7 +12,7 @@ _skyloom_cli() {
 
   local command=${words[1]} options
   case $command in
-    convert) options="-o --output -d --directory -j --jobs --fit --trace-samples --trace-file -h --help" ;;
+    convert) options="-o --output -d --directory -j --jobs -q --quiet -n --no-clobber --fit --trace-samples --trace-file -h --help" ;;
     inspect) options="--trace -h --help" ;;
     render) options="-o --output -d --directory --wireframe --scale --size -h --help" ;;
     *) return ;;
