@@ -15,6 +15,7 @@
 
 #include "cli/convert_plan.h"
 #include "cli/convert_progress.h"
+#include "cli/output_safety.h"
 #include "cli/picture_conversion.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
@@ -42,6 +43,15 @@ ExitStatus RunConvert(const ConvertOptions& options) {
   const ConvertPlan plan = PlanConversions(options);
   if (!plan.usage_error.isEmpty()) {
     PrintError(plan.usage_error);
+    return ExitStatus::kUsage;
+  }
+  const bool binary_to_standard_output = std::any_of(plan.jobs.begin(), plan.jobs.end(), [](const ConvertJob& job) {
+    return job.output == QLatin1String(kStandardStream);
+  });
+  std::optional<QString> refusal = OutputOverAnInput(plan, options);
+  if (!refusal && binary_to_standard_output) refusal = BinaryOutputToATerminal();
+  if (refusal) {
+    PrintError(*refusal);
     return ExitStatus::kUsage;
   }
 

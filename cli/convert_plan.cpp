@@ -2,12 +2,19 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QSet>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "save/failure.h"
 
 namespace skyloom::cli {
 namespace {
@@ -31,6 +38,14 @@ const QSet<QString>& PictureSuffixes() {
 QString Join(const QString& folder, const QString& name) {
   if (folder.isEmpty() || folder == QLatin1String(".")) return name;
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Why the folder `path` cannot be listed, in the system's words, or nothing when it can.
+std::optional<QString> CannotList(const QString& path) {
+  DIR* folder = ::opendir(QFile::encodeName(path).constData());
+  if (folder == nullptr) return save::SystemReason(errno);
+  ::closedir(folder);
+  return std::nullopt;
 }
 
 QString Key(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
@@ -69,14 +84,27 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
       plan.usage_error = QStringLiteral("-o names the output of one picture, but %1 is a folder; use -d").arg(argument);
       return plan;
     }
+    if (auto reason = CannotList(argument)) {
+      plan.failures.push_back({argument, *reason});
+      continue;
+    }
     QStringList found;
-    QDirIterator walk(argument, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    bool unlisted_folder = false;
+    QDirIterator walk(argument, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
       const QString path = walk.next();
+      if (walk.fileInfo().isDir()) {
+        // The walk passes over a folder it cannot list without a word; the user hears why.
+        if (auto reason = CannotList(path)) {
+          plan.failures.push_back({path, *reason});
+          unlisted_folder = true;
+        }
+        continue;
+      }
       if (PictureSuffixes().contains(walk.fileInfo().suffix().toLower())) found.append(path);
     }
     if (found.isEmpty()) {
-      plan.failures.push_back({argument, QStringLiteral("The folder holds no pictures")});
+      if (!unlisted_folder) plan.failures.push_back({argument, QStringLiteral("The folder holds no pictures")});
       continue;
     }
     std::sort(found.begin(), found.end());

@@ -16,6 +16,7 @@
 #include "cli/background_svg.h"
 #include "cli/file_source.h"
 #include "cli/inspect_command.h"
+#include "cli/output_safety.h"
 #include "cli/terminal.h"
 #include "save/output_file.h"
 
@@ -103,6 +104,13 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
 }  // namespace
 
 ExitStatus RunRender(const RenderOptions& options) {
+  // An SVG drawing is text, which a terminal shows as it is.
+  if (options.output == QLatin1String(kStandardStream) && options.kind == PictureKind::kRaster) {
+    if (auto refusal = BinaryOutputToATerminal()) {
+      PrintError(*refusal);
+      return ExitStatus::kUsage;
+    }
+  }
   if (!options.folder.isEmpty()) {
     if (auto failure = save::MakeFolder(options.folder)) {
       PrintFailure({}, *failure);

@@ -7,10 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "app/main_window.h"
 #include "app/picture_area.h"
 #include "mesh/mesh_store.h"
+#include "save/failure.h"
 #include "tests/support/app_fakes.h"
+#include "tests/support/fifo_reader.h"
 
 namespace skyloom::app {
 namespace {
@@ -163,6 +173,49 @@ TEST_F(CommandsTest, FailedSaveSaysWhyAndTracesNothing) {
   ASSERT_EQ(messages_.errors.size(), 1);
   EXPECT_TRUE(messages_.errors[0].startsWith("Cannot save " + path + ": ")) << messages_.errors[0].toStdString();
   EXPECT_EQ(window_.FileTrace().LineCount(), 0u);
+}
+
+TEST_F(CommandsTest, SaveToANamedPipeWritesThroughItAndKeepsIt) {
+  const QString path = folder_.filePath("pipe.BTG");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << std::strerror(errno);
+  testing::FifoReader reader(QFile::encodeName(path).toStdString());
+  ASSERT_TRUE(reader.IsOpen());
+  chooser_.Answer(path);
+
+  Run("mnuFileSave");
+  reader.WriterDone();
+
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(u'\n').toStdString();
+  // The empty mesh, as the window saves it before any Create Background.
+  EXPECT_EQ(reader.Received().size(), 140u);
+  EXPECT_EQ(reader.Received().substr(0, 4), std::string("\x00\x06\x00\x00", 4));
+  EXPECT_EQ(window_.FileTrace().LineCount(), 23u);
+  struct stat status {};
+  ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"pipe.BTG"});
+}
+
+// A copy of the kernel's full device, made by the test: a disk with no room at all.
+TEST_F(CommandsTest, SaveToAFullDeviceSaysNoSpaceIsLeft) {
+  const QString path = folder_.filePath("full");
+  if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  struct statvfs volume {};
+  if (::statvfs(QFile::encodeName(folder_.path()).constData(), &volume) == 0 && (volume.f_flag & ST_NODEV) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system does not open devices";
+  }
+  chooser_.Answer(path);
+
+  Run("mnuFileSave");
+
+  EXPECT_EQ(messages_.errors, QStringList{"Cannot save " + path + ": " + save::SystemReason(ENOSPC)});
+  EXPECT_EQ(window_.FileTrace().LineCount(), 0u);
+  struct stat status {};
+  ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
 }  // namespace

@@ -18,6 +18,17 @@ struct CliRun {
 // to its standard input.
 [[nodiscard]] CliRun RunCli(const QStringList& arguments, const QString& folder = {}, const QByteArray& input = {});
 
+// How a run is set up beyond its arguments.
+struct CliSetUp {
+  QString folder;       // where it runs; the current folder when empty
+  QString input_file;   // standard input is read from this file when given
+  QString output_file;  // standard output goes to this file when given (a terminal's device, say)
+  // As root, the run drops to the user and group nobody, so that file permissions hold for it.
+  bool unprivileged = false;
+};
+
+[[nodiscard]] CliRun RunCli(const QStringList& arguments, const CliSetUp& set_up);
+
 // The whole content of `path`, or an empty array (and a test failure) when it cannot be read.
 [[nodiscard]] QByteArray ReadWholeFile(const QString& path);
 
