@@ -16,6 +16,7 @@
 #include "picture/png_decoder.h"
 #include "picture/png_layout.h"
 #include "picture/qt_decoder.h"
+#include "picture/raw_decoder.h"
 #include "picture/svg_decoder.h"
 
 namespace skyloom::picture {
@@ -47,6 +48,7 @@ LoadResult LoadPicture(QIODevice& device) {
                  : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
                  : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
                  : LooksLikeSvg(data)  ? DecodeSvg(data)
+                 : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
                                        : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   return {std::get<QImage>(std::move(decoded)), std::nullopt};

@@ -50,6 +50,12 @@ QByteArray LossyJxl(const QImage& image, int orientation) {
   return testing::EncodeJxl(image, Compression::kLossy, orientation);
 }
 
+QByteArray Dng(const QImage& image, int orientation) { return testing::MakeDng(image, orientation); }
+// With a preview of the same picture that covers the area, as cameras embed one.
+QByteArray DngWithPreview(const QImage& image, int orientation) {
+  return testing::MakeDng(image, orientation, image.scaled(800, 600 * image.height() / image.width() * 4 / 3));
+}
+
 struct Probe {
   int x;
   int y;
@@ -95,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
                                            ColourCase{"AvifOddSize", Avif, {801, 599}, 1},
                                            ColourCase{"JxlEnlarged", Jxl, {64, 48}, 0},
                                            ColourCase{"JxlShrunk", Jxl, {1280, 960}, 0},
-                                           ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4}),
+                                           ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4},
+                                           ColourCase{"DngEnlarged", Dng, {64, 48}, 2},
+                                           ColourCase{"DngShrunk", Dng, {720, 540}, 2},
+                                           ColourCase{"DngPreview", DngWithPreview, {64, 48}, 3}),
                          testing::CaseName{});
 
 // A picture stored sideways or mirrored comes out upright. Stored quadrants: A top left, B top right,
@@ -138,7 +147,44 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, FormatOrientationTest,
                                            OrientationCase{"AvifTransposed", Avif, 5, "ACBD"},
                                            OrientationCase{"JxlQuarterAnticlockwise", Jxl, 8, "BDAC"},
                                            OrientationCase{"JxlTransversed", Jxl, 7, "DBCA"},
-                                           OrientationCase{"JxlMirroredTopToBottom", Jxl, 4, "CDAB"}),
+                                           OrientationCase{"JxlMirroredTopToBottom", Jxl, 4, "CDAB"},
+                                           OrientationCase{"DngQuarterClockwise", Dng, 6, "CADB"},
+                                           OrientationCase{"DngQuarterAnticlockwise", Dng, 8, "BDAC"},
+                                           OrientationCase{"DngPreviewQuarterClockwise", DngWithPreview, 6, "CADB"}),
+                         testing::CaseName{});
+
+// A camera's preview is shown when it covers the area, the sensor data otherwise. The preview here is the
+// picture mirrored, so that it shows which of the two was taken.
+struct PreviewCase {
+  std::string name;
+  QSize preview_size;
+  const char* shown;  // quadrants: top left, top right, bottom left, bottom right
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PreviewCase)
+
+class CameraPreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(CameraPreviewTest, PreviewIsShownWhenItCoversTheArea) {
+  const QImage quadrants = testing::QuadrantImage(96, 64);
+  const QImage mirrored = quadrants.mirrored(true, false).scaled(GetParam().preview_size);
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("camera.dng", testing::MakeDng(quadrants, 1, mirrored)));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  const char* shown = GetParam().shown;
+  const Probe probes[] = {{160, 120, QuadrantColor(shown[0])},
+                          {480, 120, QuadrantColor(shown[1])},
+                          {160, 360, QuadrantColor(shown[2])},
+                          {480, 360, QuadrantColor(shown[3])}};
+  for (const Probe& probe : probes) {
+    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    EXPECT_LE(ChannelDistance(pixel, probe.color), 3) << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, CameraPreviewTest,
+                         ::testing::Values(PreviewCase{"LargePreview", {800, 600}, "BADC"},
+                                           PreviewCase{"PreviewOfTheAreaSize", {640, 480}, "BADC"},
+                                           PreviewCase{"SmallPreview", {320, 240}, "ABCD"}),
                          testing::CaseName{});
 
 // Left half fully transparent red, right half white at half opacity: black and mid grey over black.
@@ -213,6 +259,15 @@ QByteArray NoisyAvif() {
   return testing::EncodeHeif(testing::NoiseImage(128, 96), HeifCodec::kAv1, Compression::kLossy, 1);
 }
 
+// A camera file whose picture claims a photometric interpretation that has no meaning.
+QByteArray DngWithUnknownPhotometric() {
+  QByteArray dng = Dng(testing::NoiseImage(128, 96), 1);
+  const qsizetype entry = dng.indexOf(QByteArray("\x06\x01\x03\0\x01\0\0\0", 8));
+  dng[entry + 8] = 0x39;
+  dng[entry + 9] = 0x30;
+  return dng;
+}
+
 QByteArray NoisyJxl() { return testing::EncodeJxl(testing::NoiseImage(128, 96), Compression::kLossy); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file is truncated: the JPEG XL data ends before the picture does"},
         BadFileCase{"DamagedJxl", [] { return Damaged(NoisyJxl(), "\xFF\x0A", 2); }, LoadFailure::kDamaged,
                     "The JPEG XL data is damaged: libjxl cannot decode it"},
+        BadFileCase{"TruncatedDng", [] { return CutTo(Dng(testing::NoiseImage(128, 96), 1), 0.6); },
+                    LoadFailure::kTruncated, "The file is truncated: the camera data ends before the picture does"},
+        BadFileCase{"DamagedDng", DngWithUnknownPhotometric, LoadFailure::kDamaged,
+                    "The camera raw data is damaged (Unsupported file format or not RAW file)"},
         // Refused from the stated size alone, before anything is decoded.
         BadFileCase{"HeicTooLarge", [] { return WithStatedSize(NoisyHeic(), 30000, 20000); }, LoadFailure::kTooLarge,
                     "The picture is too large: decoding its 30000 x 20000 pixels would need more than the 1024 MiB "

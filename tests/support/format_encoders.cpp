@@ -208,14 +208,11 @@ std::uint16_t Linear(int value) {
 
 QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  QByteArray file("II*\0\0\0\0\0", 8);
-  // Pixel data first, so that every offset is known before the directories are written.
-  const auto raw_at = std::uint32_t(file.size());
+  QByteArray pixels;
   for (int y = 0; y < rgb.height(); ++y) {
     const uchar* line = rgb.constScanLine(y);
-    for (int x = 0; x < rgb.width() * 3; ++x) file.append(Shorts({Linear(line[x])}));
+    for (int x = 0; x < rgb.width() * 3; ++x) pixels.append(Shorts({Linear(line[x])}));
   }
-  const auto raw_bytes = std::uint32_t(file.size()) - raw_at;
   QByteArray jpeg;
   if (!preview.isNull()) {
     QBuffer buffer(&jpeg);
@@ -224,47 +221,57 @@ QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) 
     writer.setQuality(95);
     EXPECT_TRUE(writer.write(preview.convertToFormat(QImage::Format_RGB32))) << writer.errorString().toStdString();
   }
-  const auto jpeg_at = std::uint32_t(file.size());
-  file.append(jpeg);
-
-  const auto width = std::uint32_t(rgb.width());
-  const auto height = std::uint32_t(rgb.height());
-  std::vector<TiffEntry> raw_ifd = {
-      Long(254, 0), Long(256, width), Long(257, height), {258, 3, 3, Shorts({16, 16, 16})}, Short(259, 1),
-      Short(262, 34892),  // linear raw
-      Long(273, raw_at), Short(277, 3), Long(278, height), Long(279, raw_bytes), Short(284, 1),
-      Long(50717, 65535),  // white level
-  };
-  // XYZ (D65) to linear sRGB, so that the camera's colours are sRGB's own.
-  const int kMatrix[9] = {32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570};
-  QByteArray matrix;
-  for (int value : kMatrix) matrix.append(Longs({std::uint32_t(value), 10000}));
-  std::vector<TiffEntry> main_ifd = {
-      Ascii(271, "Skyloom"), Ascii(272, "Test camera"), Short(274, std::uint16_t(orientation)),
-      {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)}, Ascii(50708, "Skyloom test camera"),
-      {50721, 10, 9, matrix}, {50728, 5, 3, Longs({1, 1, 1, 1, 1, 1})}, Short(50778, 21),
-  };
-  const std::uint32_t first = [&] {
+  // As cameras write them: the directories first, then the pixel data, then the preview.
+  const auto directories = [&](std::uint32_t data_at) {
+    QByteArray file("II*\0\x08\0\0\0", 8);
+    const std::uint32_t jpeg_at = data_at + std::uint32_t(pixels.size());
+    const auto width = std::uint32_t(rgb.width());
+    const auto height = std::uint32_t(rgb.height());
+    std::vector<TiffEntry> raw_ifd = {
+        Long(254, 0), Long(256, width), Long(257, height), {258, 3, 3, Shorts({16, 16, 16})}, Short(259, 1),
+        Short(262, 34892),  // linear raw
+        Long(273, data_at), Short(277, 3), Long(278, height), Long(279, std::uint32_t(pixels.size())),
+        Short(284, 1),
+        Long(50717, 65535),  // white level
+    };
+    // XYZ (D65) to linear sRGB, so that the camera's colours are sRGB's own.
+    const int kMatrix[9] = {32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570};
+    QByteArray matrix;
+    for (int value : kMatrix) matrix.append(Longs({std::uint32_t(value), 10000}));
+    std::vector<TiffEntry> main_ifd = {
+        Ascii(271, "Skyloom"), Ascii(272, "Test camera"), Short(274, std::uint16_t(orientation)),
+        {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)}, Ascii(50708, "Skyloom test camera"),
+        {50721, 10, 9, matrix}, {50728, 5, 3, Longs({1, 1, 1, 1, 1, 1})}, Short(50778, 21),
+    };
+    const auto by_tag = [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; };
     if (jpeg.isEmpty()) {
-      main_ifd.insert(main_ifd.begin(), raw_ifd.begin(), raw_ifd.end());
-      std::sort(main_ifd.begin(), main_ifd.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
-      return AppendDirectory(file, main_ifd);
+      main_ifd.insert(main_ifd.end(), raw_ifd.begin(), raw_ifd.end());
+      std::sort(main_ifd.begin(), main_ifd.end(), by_tag);
+      AppendDirectory(file, main_ifd);
+      return file;
     }
-    // As cameras store it: the preview in the first directory, the picture in a directory below it.
-    const std::uint32_t raw_directory = AppendDirectory(file, raw_ifd);
-    const QImage shown = preview;
+    // The preview in the first directory, the picture in a directory below it; the first directory is
+    // written first, so the second one's offset comes from the first one's size.
     std::vector<TiffEntry> preview_ifd = {
-        Long(254, 1), Long(256, std::uint32_t(shown.width())), Long(257, std::uint32_t(shown.height())),
+        Long(254, 1), Long(256, std::uint32_t(preview.width())), Long(257, std::uint32_t(preview.height())),
         {258, 3, 3, Shorts({8, 8, 8})}, Short(259, 7), Short(262, 6), Long(273, jpeg_at), Short(277, 3),
-        Long(278, std::uint32_t(shown.height())), Long(279, std::uint32_t(jpeg.size())), Long(330, raw_directory),
+        Long(278, std::uint32_t(preview.height())), Long(279, std::uint32_t(jpeg.size())), Long(330, 0),
     };
     preview_ifd.insert(preview_ifd.end(), main_ifd.begin(), main_ifd.end());
-    std::sort(preview_ifd.begin(), preview_ifd.end(),
-              [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
-    return AppendDirectory(file, preview_ifd);
-  }();
-  qToLittleEndian(first, file.data() + 4);
-  return file;
+    std::sort(preview_ifd.begin(), preview_ifd.end(), by_tag);
+    QByteArray probe = file;
+    AppendDirectory(probe, preview_ifd);
+    const auto raw_directory = std::uint32_t(probe.size() + probe.size() % 2);
+    for (TiffEntry& entry : preview_ifd) {
+      if (entry.tag == 330) entry.value = Longs({raw_directory});
+    }
+    AppendDirectory(file, preview_ifd);
+    AppendDirectory(file, raw_ifd);
+    return file;
+  };
+  QByteArray file = directories(0);
+  file = directories(std::uint32_t(file.size()));
+  return file + pixels + jpeg;
 }
 
 }  // namespace skyloom::testing

@@ -1,0 +1,206 @@
+#include "picture/raw_decoder.h"
+
+#include <QString>
+
+#include <libraw/libraw.h>
+#include <turbojpeg.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "picture/area_resampler.h"
+#include "picture/decode_limit.h"
+#include "picture/fit_to_area.h"
+#include "picture/jpeg_decoder.h"
+#include "picture/jpeg_layout.h"
+#include "picture/orientation.h"
+
+namespace skyloom::picture {
+namespace {
+
+constexpr int kTurboPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+
+bool StartsWith(std::span<const unsigned char> data, const char* magic, std::size_t length, std::size_t at = 0) {
+  return data.size() >= at + length && std::memcmp(data.data() + at, magic, length) == 0;
+}
+
+bool IsTiff(std::span<const unsigned char> data) { return StartsWith(data, "II*\0", 4) || StartsWith(data, "MM\0*", 4); }
+
+// Headers that only camera raw files have.
+bool HasRawOnlyHeader(std::span<const unsigned char> data) {
+  return StartsWith(data, "IIRO", 4) || StartsWith(data, "IIRS", 4) || StartsWith(data, "MMOR", 4) ||  // ORF
+         StartsWith(data, "IIU\0", 4) ||                                                                // RW2
+         StartsWith(data, "FUJIFILMCCD-RAW", 15) ||                                                     // RAF
+         (StartsWith(data, "ftyp", 4, 4) && StartsWith(data, "crx ", 4, 8));                             // CR3
+}
+
+// Whether the first directory of the TIFF `data` has a DNG version tag, which makes the file a DNG.
+bool HasDngVersion(std::span<const unsigned char> data) {
+  constexpr std::uint32_t kDngVersionTag = 50706;
+  const bool little = data[0] == 'I';
+  const auto read = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int index = 0; index < bytes; ++index) {
+      const std::uint32_t byte = data[at + std::size_t(index)];
+      value |= little ? byte << (8 * index) : byte << (8 * (bytes - 1 - index));
+    }
+    return value;
+  };
+  if (data.size() < 8) return false;
+  const std::size_t directory = read(4, 4);
+  if (directory > data.size() - 2) return false;
+  const std::size_t entries = read(directory, 2);
+  for (std::size_t entry = 0; entry < entries && directory + 2 + 12 * (entry + 1) <= data.size(); ++entry) {
+    if (read(directory + 2 + 12 * entry, 2) == kDngVersionTag) return true;
+  }
+  return false;
+}
+
+// What LibRaw reports about the data while it reads it.
+struct DataErrors {
+  bool ended_early = false;
+  bool damaged = false;
+};
+
+void RecordDataError(void* errors, const char*, const int offset) {
+  auto* recorded = static_cast<DataErrors*>(errors);
+  (offset < 0 ? recorded->ended_early : recorded->damaged) = true;
+}
+
+LoadError Truncated() {
+  return {LoadFailure::kTruncated, QStringLiteral("The file is truncated: the camera data ends before the picture does")};
+}
+
+LoadError Damaged(const QString& detail) {
+  return {LoadFailure::kDamaged, QStringLiteral("The camera raw data is damaged (%1)").arg(detail)};
+}
+
+LoadError Failure(int code, const DataErrors& errors) {
+  if (code == LIBRAW_UNSUFFICIENT_MEMORY) return OutOfMemory();
+  if (errors.ended_early || code == LIBRAW_IO_ERROR) return Truncated();
+  return Damaged(QString::fromUtf8(libraw_strerror(code)));
+}
+
+// LibRaw's turn of the picture as the EXIF orientation that gives it.
+int ExifOrientationOf(int flip) {
+  constexpr int kOrientation[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+  return flip >= 0 && flip < 8 ? kOrientation[flip] : 1;
+}
+
+struct ProcessedDeleter {
+  void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+struct TurboDeleter {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+// The embedded JPEG preview, decoded at the smallest DCT scale that covers the area.
+std::variant<QImage, LoadError> FromPreview(std::span<const unsigned char> jpeg, qint64 held_bytes,
+                                            QImageIOHandler::Transformations upright) {
+  if (!ReadJpegLayout(jpeg).complete) return Truncated();
+  const std::unique_ptr<void, TurboDeleter> handle(tjInitDecompress());
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (!handle || tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                                     &colorspace) != 0) {
+    return Damaged(QStringLiteral("its preview cannot be read"));
+  }
+  const QSize stored = StoredAreaSize(upright);
+  const JpegScale scale = ChooseJpegScale(width, height, stored);
+  if (auto error = CheckDecodeMemory(QSize(width, height), held_bytes + qint64{scale.size.width()} * scale.size.height() * 4 +
+                                                               AreaResampler::BytesNeeded(scale.size, stored) +
+                                                               kUprightBytes)) {
+    return *error;
+  }
+  QImage image(scale.size, QImage::Format_RGB32);
+  if (image.isNull()) return OutOfMemory();
+  if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.bits(), scale.size.width(),
+                    static_cast<int>(image.bytesPerLine()), scale.size.height(), kTurboPixelFormat,
+                    TJFLAG_LIMITSCANS) != 0) {
+    // Warnings included: a camera writes its previews whole, so any is taken for damage.
+    return Damaged(QStringLiteral("its preview cannot be decoded: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
+  }
+  QImage picture = FitToArea(image, upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
+}
+
+}  // namespace
+
+bool LooksLikeCameraRaw(std::span<const unsigned char> data) {
+  if (HasRawOnlyHeader(data)) return true;
+  // Other raw formats are TIFF files. LibRaw is asked only about those: it also takes some files without
+  // any header for the sensor dumps of particular cameras, by their size alone.
+  if (!IsTiff(data)) return false;
+  if (HasDngVersion(data)) return true;
+  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  DataErrors errors;
+  raw->set_dataerror_handler(RecordDataError, &errors);
+  // LibRaw reads the buffer and never writes it.
+  return raw->open_buffer(const_cast<unsigned char*>(data.data()), data.size()) == LIBRAW_SUCCESS;
+}
+
+std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> data, qint64 held_bytes) {
+  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  DataErrors errors;
+  raw->set_dataerror_handler(RecordDataError, &errors);
+  int code = raw->open_buffer(const_cast<unsigned char*>(data.data()), data.size());
+  if (code != LIBRAW_SUCCESS) return Failure(code, errors);
+  const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+  const QImageIOHandler::Transformations upright = ExifTransformation(ExifOrientationOf(sizes.flip));
+  const QSize stored = StoredAreaSize(upright);
+
+  // The preview's format is known only once it is unpacked, its size before.
+  const libraw_thumbnail_t& preview = raw->imgdata.thumbnail;
+  if (preview.tlength > 0 && preview.twidth >= stored.width() && preview.theight >= stored.height()) {
+    code = raw->unpack_thumb();
+    if (code != LIBRAW_SUCCESS) return Failure(code, errors);
+    if (errors.ended_early) return Truncated();
+    if (preview.tformat == LIBRAW_THUMBNAIL_JPEG) {
+      return FromPreview({reinterpret_cast<const unsigned char*>(preview.thumb), preview.tlength}, held_bytes, upright);
+    }
+  }
+
+  // Sensor data as LibRaw holds it (four 16-bit samples a pixel unless it has a colour filter), the
+  // developed half-size picture in four 16-bit channels, and that in 8-bit RGB.
+  const QSize size(sizes.width, sizes.height);
+  const bool mosaic = raw->imgdata.idata.filters != 0;
+  const qint64 sensor = qint64{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
+  const QSize developed = mosaic ? QSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
+  const qint64 developed_pixels = qint64{developed.width()} * developed.height();
+  if (auto error = CheckDecodeMemory(size, held_bytes + sensor + developed_pixels * (8 + 3) +
+                                               AreaResampler::BytesNeeded(developed, stored) +
+                                               qint64{developed.width()} * 4 + kUprightBytes)) {
+    return *error;
+  }
+  libraw_output_params_t& params = raw->imgdata.params;
+  params.half_size = 1;
+  params.use_camera_wb = 1;
+  params.no_auto_bright = 1;
+  params.output_bps = 8;
+  params.user_flip = 0;  // the picture is turned upright after it is stretched, when it is small
+  params.gamm[0] = 1 / 2.4;
+  params.gamm[1] = 12.92;
+  code = raw->unpack();
+  if (code != LIBRAW_SUCCESS) return Failure(code, errors);
+  if (errors.ended_early) return Truncated();
+  // LibRaw fills what it cannot decode and carries on; the picture would not be the camera's.
+  if (errors.damaged) return Damaged(QStringLiteral("its sensor data cannot be decoded"));
+  code = raw->dcraw_process();
+  if (code != LIBRAW_SUCCESS) return Failure(code, errors);
+  const std::unique_ptr<libraw_processed_image_t, ProcessedDeleter> processed(raw->dcraw_make_mem_image(&code));
+  if (!processed) return Failure(code, errors);
+  if (processed->type != LIBRAW_IMAGE_BITMAP || processed->colors != 3 || processed->bits != 8) {
+    return Damaged(QStringLiteral("its developed picture is not 8-bit RGB"));
+  }
+  const QImage image(processed->data, processed->width, processed->height, qsizetype{processed->width} * 3,
+                     QImage::Format_RGB888);
+  QImage picture = FitToArea(image, upright);
+  if (picture.isNull()) return OutOfMemory();
+  return picture;
+}
+
+}  // namespace skyloom::picture
