@@ -11,6 +11,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
 #include "tests/support/case_name.h"
+#include "tests/support/format_encoders.h"
 
 namespace skyloom::testing {
 namespace {
@@ -180,6 +181,24 @@ TEST_F(ConvertTest, FolderIsConvertedWithItsSubfoldersUnderTheOutputFolder) {
 
   EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
   EXPECT_EQ(Outputs(), QStringList({"out/2023/hill.BTG", "out/2023/june/beach.BTG", "out/top.BTG"}));
+}
+
+// Formats read without Qt's readers are found by their suffixes too, in any letter case.
+TEST_F(ConvertTest, FolderScanFindsPhonesCamerasAndWebFormats) {
+  MakeFolder("photos");
+  const QImage picture = WavesPicture(97, 61);
+  WriteWholeFile(Path("photos/phone.HEIC"), EncodeHeif(picture, HeifCodec::kHevc, Compression::kLossy));
+  WriteWholeFile(Path("photos/sky.avif"), EncodeHeif(picture, HeifCodec::kAv1, Compression::kLossy));
+  WriteWholeFile(Path("photos/web.jxl"), EncodeJxl(picture, Compression::kLossy));
+  WriteWholeFile(Path("photos/drawing.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'>"
+                                             "<rect width='4' height='3' fill='#406080'/></svg>");
+  WriteWholeFile(Path("photos/camera.dng"), MakeDng(picture));
+
+  const CliRun run = Cli({"convert", "photos", "-d", "out"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(Outputs(),
+            QStringList({"out/camera.BTG", "out/drawing.BTG", "out/phone.BTG", "out/sky.BTG", "out/web.BTG"}));
 }
 
 TEST_F(ConvertTest, FolderWithoutOutputFolderPutsEachFileBesideItsPicture) {

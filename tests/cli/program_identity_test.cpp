@@ -15,6 +15,7 @@
 #include "tests/cli/test_files.h"
 #include "tests/support/app_fakes.h"
 #include "tests/support/case_name.h"
+#include "tests/support/format_encoders.h"
 
 namespace skyloom::testing {
 namespace {
@@ -93,7 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"TransparentPngOverBlack", "clear.png",
                     [](const QString& p) { SaveAs(TranslucentPicture(400, 300), "png", p); }, true},
         PictureCase{"PictureNamedLikeAnother", "really-a-png.gif",
-                    [](const QString& p) { SaveAs(WavesPicture(300, 200), "png", p); }}),
+                    [](const QString& p) { SaveAs(WavesPicture(300, 200), "png", p); }},
+        PictureCase{"TranslucentHeic", "phone.heic",
+                    [](const QString& p) {
+                      WriteWholeFile(p, EncodeHeif(TranslucentPicture(400, 300), HeifCodec::kHevc, Compression::kLossy));
+                    },
+                    true},
+        PictureCase{"TurnedAvif", "web.avif",
+                    [](const QString& p) {
+                      WriteWholeFile(p, EncodeHeif(WavesPicture(300, 400), HeifCodec::kAv1, Compression::kLossy, 6));
+                    }},
+        PictureCase{"TranslucentJxl", "web.jxl",
+                    [](const QString& p) { WriteWholeFile(p, EncodeJxl(TranslucentPicture(700, 500), Compression::kLossy)); },
+                    true},
+        PictureCase{"SvgDrawing", "drawing.svg",
+                    [](const QString& p) {
+                      WriteWholeFile(p, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 6'>"
+                                        "<rect width='8' height='6' fill='#406080'/><circle cx='4' cy='3' r='2' "
+                                        "fill='#E0A040' fill-opacity='0.6'/></svg>");
+                    }},
+        PictureCase{"CameraDngWithPreview", "camera.dng",
+                    [](const QString& p) {
+                      WriteWholeFile(p, MakeDng(PartlyBlackPicture(200, 150), 8, PartlyBlackPicture(800, 600)));
+                    },
+                    true},
+        PictureCase{"CameraDngDeveloped", "sensor.dng",
+                    [](const QString& p) { WriteWholeFile(p, MakeDng(WavesPicture(320, 240), 3)); }}),
     CaseName{});
 
 }  // namespace
