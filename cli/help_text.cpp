@@ -11,7 +11,7 @@ same picture loading, sampling and file writing as the Skyloom desktop program.
 Commands:
   convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n] [--fit HOW]
                                                     convert pictures into .BTG files
-  inspect FILE.BTG... [--trace]                     check background files and summarise them
+  inspect FILE.BTG... [--trace | --json]            check background files and summarise them
   render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe] [--scale N | --size PIXELS]
                                                     draw background files as PNG or SVG pictures
 
@@ -84,10 +84,11 @@ Examples:
   cat sky.jpg | skyloom-cli convert - -o - > sky.BTG
 )";
 
-const char kInspect[] = R"(Usage: skyloom-cli inspect FILE.BTG... [--trace]
+const char kInspect[] = R"(Usage: skyloom-cli inspect FILE.BTG... [--trace | --json]
 
 Checks each background file and prints a summary of it on standard output: length, counts, the
 header's fixed fields, the range of the vertices and polygon corners, the trailer values.
+FILE.BTG may be - for standard input.
 
 A file that is damaged, truncated or no background file at all gets one line on standard error,
 "skyloom-cli: FILE: offset N, FIELD: reason", naming the first bad offset (counted from 0) and
@@ -98,9 +99,19 @@ Then every value is compared, in file order, with what Skyloom writes: the heade
 fields, zero bytes where no field is, whole X and Y, colours 0 to 255, the trailer values. A file
 that passes is exactly the file Skyloom writes for its mesh.
 
+The summary's last line says whether the desktop program's Create Background can have made the
+mesh, and if not, the first reason: a valid file may still hold a mesh no picture gives. It can
+when the file holds no vertex and no polygon, or the 1332 vertices of the sample grid, each at its
+grid place, with no colour value from 1 to 3 and AL and BR 255, and exactly the grid's triangles
+that have a non-black corner, in the order Create Background makes them.
+
 Options:
       --trace   instead of the summary, print the file trace (the hidden list List2) that the
                 desktop program keeps when it writes this mesh, one line per line
+      --json    instead of the summary, one JSON object per file on one line, for scripts:
+                "file", "valid", "problem" (offset, field, reason) when there is one, "error"
+                when the file cannot be read, and with a sound layout "length", "vertices",
+                "polygons", "header", "trailer" and "made_by_create_background"
   -h, --help    this help
 
 Exit status:
@@ -108,8 +119,9 @@ Exit status:
   1  a file is not valid or cannot be read (the others are still inspected)
   2  wrong usage
 
-Example:
+Examples:
   skyloom-cli inspect backgrounds/*.BTG
+  skyloom-cli inspect --json backgrounds/*.BTG
 )";
 
 const char kRender[] = R"(Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]

@@ -1,7 +1,12 @@
 #include "cli/inspect_command.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,6 +16,7 @@
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
 #include "cli/file_source.h"
+#include "cli/mesh_origin.h"
 #include "cli/terminal.h"
 #include "mesh/mesh_store.h"
 #include "trace/trace_log.h"
@@ -106,7 +112,79 @@ std::string FileSummary(const std::string& name, const btg::ReadResult& result) 
   text += "\n";
   text += result.Valid() ? std::string("  result    every byte is as Skyloom writes it\n")
                          : "  result    " + ProblemText(*result.problem) + "\n";
+  const std::optional<std::string> not_made = WhyNotMadeByCreateBackground(file);
+  text += not_made ? "  made by Create Background: no (" + *not_made + ")\n"
+                   : std::string("  made by Create Background: yes\n");
   return text;
+}
+
+QJsonObject FileJson(const QString& name, const btg::ReadResult& result) {
+  QJsonObject object{{"file", name}, {"valid", result.Valid()}};
+  if (result.problem) {
+    const btg::FileProblem& problem = *result.problem;
+    object.insert("problem", QJsonObject{{"offset", static_cast<double>(problem.offset)},
+                                         {"field", QString::fromStdString(problem.field)},
+                                         {"reason", QString::fromStdString(problem.reason)}});
+  }
+  if (!result.file) return object;
+  const btg::BackgroundFile& file = *result.file;
+  object.insert("length", static_cast<double>(file.length));
+  const auto range = [&](auto field) {
+    if (file.vertices.empty()) return QJsonValue();
+    double least = field(file.vertices.front());
+    double most = least;
+    for (const btg::BtgVertex& vertex : file.vertices) {
+      least = std::min(least, field(vertex));
+      most = std::max(most, field(vertex));
+    }
+    return std::isfinite(least) && std::isfinite(most) ? QJsonValue(QJsonArray{least, most}) : QJsonValue();
+  };
+  object.insert("vertices", QJsonObject{{"count", file.VertexCount()},
+                                        {"x", range([](const btg::BtgVertex& v) { return v.X; })},
+                                        {"y", range([](const btg::BtgVertex& v) { return v.Y; })},
+                                        {"r", range([](const btg::BtgVertex& v) { return double(v.R); })},
+                                        {"g", range([](const btg::BtgVertex& v) { return double(v.G); })},
+                                        {"b", range([](const btg::BtgVertex& v) { return double(v.B); })},
+                                        {"al", range([](const btg::BtgVertex& v) { return double(v.AL); })},
+                                        {"br", range([](const btg::BtgVertex& v) { return double(v.BR); })}});
+  QJsonObject polygons{{"count", file.PolygonCount()}};
+  if (!file.polygons.empty()) {
+    std::int32_t least = std::numeric_limits<std::int32_t>::max();
+    std::int32_t most = std::numeric_limits<std::int32_t>::min();
+    for (const btg::BtgPolygon& polygon : file.polygons) {
+      least = std::min({least, polygon.V0, polygon.V1, polygon.V2});
+      most = std::max({most, polygon.V0, polygon.V1, polygon.V2});
+    }
+    polygons.insert("corners", QJsonArray{least, most});
+  }
+  object.insert("polygons", polygons);
+  // Every named field by its name, the header's unnamed Longs as "at 8"; a value JSON cannot hold
+  // (infinite, not a number) as its text.
+  const auto fields = [](const auto& record, const auto& table) {
+    QJsonObject values;
+    for (const auto& field : table) {
+      if (field.kind == btg::FieldKind::kZeros) continue;
+      const QString key = field.name.empty() ? QStringLiteral("at %1").arg(field.offset)
+                                             : QString::fromUtf8(field.name.data(), static_cast<qsizetype>(field.name.size()));
+      double value = 0;
+      if (field.kind == btg::FieldKind::kLong) value = record.*field.long_member;
+      if (field.kind == btg::FieldKind::kSingle) value = double{record.*field.single_member};
+      if (field.kind == btg::FieldKind::kDouble) value = record.*field.double_member;
+      values.insert(key, std::isfinite(value) ? QJsonValue(value)
+                                              : QJsonValue(QString::fromStdString(btg::FieldText(record, field))));
+    }
+    return values;
+  };
+  object.insert("header", fields(file.header, btg::kHeaderFields));
+  object.insert("trailer", fields(file.trailer, btg::kTrailerFields));
+  const std::optional<std::string> not_made = WhyNotMadeByCreateBackground(file);
+  object.insert("made_by_create_background", !not_made.has_value());
+  if (not_made) object.insert("not_made_by_create_background_because", QString::fromStdString(*not_made));
+  return object;
+}
+
+std::string JsonLine(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }
 
 ExitStatus RunInspect(const InspectOptions& options) {
@@ -117,10 +195,20 @@ ExitStatus RunInspect(const InspectOptions& options) {
     if (auto reason = source.Open(given)) {
       PrintFailure(path, {save::Action::kRead, path, *reason});
       all_valid = false;
+      if (options.output == InspectOutput::kJson &&
+          !Print(JsonLine(QJsonObject{{"file", path}, {"valid", false}, {"error", *reason}}))) {
+        return ExitStatus::kFailed;
+      }
       continue;
     }
     const btg::ReadResult result = btg::ReadBackground(source);
-    if (result.file) {
+    if (options.output == InspectOutput::kJson) {
+      QJsonObject object = FileJson(path, result);
+      if (result.problem && result.problem->kind == btg::ProblemKind::kCannotRead) {
+        object.insert("error", source.FailureReason());
+      }
+      if (!Print(JsonLine(object))) return ExitStatus::kFailed;
+    } else if (result.file) {
       const std::string name = path.toStdString();
       if (options.output == InspectOutput::kSummary) {
         if (!Print(FileSummary(name, result))) return ExitStatus::kFailed;

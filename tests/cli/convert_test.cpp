@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"Convert", {"convert", "--help"}, "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]"},
                       HelpCase{"ConvertOnAWrongLine", {"convert", "-j", "0", "-h"},
                                "Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]"},
-                      HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace]"},
+                      HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace | --json]"},
                       HelpCase{"Render", {"help", "render"},
                                "Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]"}),
     CaseName{});

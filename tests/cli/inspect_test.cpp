@@ -1,12 +1,21 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mesh/mesh_store.h"
+#include "mesh/triangulation.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::testing {
 namespace {
@@ -42,6 +51,7 @@ TEST_F(InspectTest, ValidFilesAreSummarised) {
             "  trailer   LightX 100, LightY 100, LightR 100, LightG 100, LightB 100, LightAL 100, BackR 100, BackG 100, "
             "BackB 100, BackAL 100\n"
             "  result    every byte is as Skyloom writes it\n"
+            "  made by Create Background: yes\n"
             "square.BTG: valid\n"
             "  length    332 bytes = 140 + 40 x 4 + 16 x 2\n"
             "  vertices  4: X 0 to 20, Y 0 to 10; R 0 to 255, G 0 to 255, B 0 to 255, AL 255, BR 255\n"
@@ -50,7 +60,8 @@ TEST_F(InspectTest, ValidFilesAreSummarised) {
             "at 32: 475, at 48: 0, at 52: 0, at 56: 0, at 60: 255\n"
             "  trailer   LightX 100, LightY 100, LightR 100, LightG 100, LightB 100, LightAL 100, BackR 100, BackG 100, "
             "BackB 100, BackAL 100\n"
-            "  result    every byte is as Skyloom writes it\n");
+            "  result    every byte is as Skyloom writes it\n"
+            "  made by Create Background: no (it has 4 vertices; Create Background makes 1332)\n");
 }
 
 TEST_F(InspectTest, EachBadFileGetsOneLineAndTheOthersAreStillInspected) {
@@ -75,7 +86,8 @@ TEST_F(InspectTest, EachBadFileGetsOneLineAndTheOthersAreStillInspected) {
   // A file whose records are all in place is still summarised, and says what is wrong.
   const QString out = QString::fromUtf8(run.out);
   EXPECT_TRUE(out.startsWith("light.BTG: not valid\n")) << out.toStdString();
-  EXPECT_TRUE(out.contains("  result    Offset 300, LightR: holds 50; Skyloom writes 100\nsquare.BTG: valid\n"))
+  EXPECT_TRUE(out.contains("  result    Offset 300, LightR: holds 50; Skyloom writes 100\n  made by Create Background: "
+                           "no (it has 4 vertices; Create Background makes 1332)\nsquare.BTG: valid\n"))
       << out.toStdString();
 }
 
@@ -103,6 +115,121 @@ TEST_F(InspectTest, StandardInputIsReadForADash) {
   const CliRun whole = RunCli({"inspect", "-"}, folder_.path(), square_);
   EXPECT_EQ(whole.exit_code, 0) << whole.err.toStdString();
   EXPECT_TRUE(whole.out.startsWith("standard input: valid\n  length    332 bytes")) << whole.out.toStdString();
+}
+
+TEST_F(InspectTest, ConvertedPictureIsMadeByCreateBackground) {
+  SavePicture(PartlyBlackPicture(120, 90), Path("sky.png"), "png");
+  ASSERT_EQ(Cli({"convert", "sky.png", "-o", "sky.BTG"}).exit_code, 0);
+  const CliRun run = Cli({"inspect", "sky.BTG"});
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.endsWith("  result    every byte is as Skyloom writes it\n  made by Create Background: yes\n"))
+      << run.out.toStdString();
+}
+
+// Files that are valid, written byte for byte as Skyloom writes their meshes, but hold meshes
+// that no picture gives.
+struct OriginCase {
+  std::string name;
+  std::function<void(mesh::MeshStore&)> change;  // applied to a mesh Create Background makes
+  std::string expected;                          // the line's answer
+};
+SKYLOOM_PRINT_CASE_BY_NAME(OriginCase)
+
+class MadeByCreateBackground : public InspectTest, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(MadeByCreateBackground, SaysWhyNot) {
+  auto store = FullMesh();
+  store->PolygonCount = mesh::TriangulateGrid(*store, static_cast<std::int16_t>(store->VertexCount));
+  GetParam().change(*store);
+  WriteWholeFile(Path("made.BTG"), ToByteArray(BackgroundBytes(*store)));
+  const CliRun run = Cli({"inspect", "made.BTG"});
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  const QString out = QString::fromUtf8(run.out);
+  EXPECT_TRUE(out.startsWith("made.BTG: valid\n")) << out.toStdString();
+  EXPECT_EQ(out.section(u'\n', -2, -2).toStdString(), "  made by Create Background: " + GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, MadeByCreateBackground,
+    ::testing::Values(
+        OriginCase{"AsTheProgramMakesIt", [](mesh::MeshStore&) {}, "yes"},
+        OriginCase{"ManyIdenticalPolygons",
+                   [](mesh::MeshStore& store) {
+                     store.PolygonCount = 100001;
+                     for (std::int32_t j = 0; j < store.PolygonCount; ++j) store.PolygonTable[j] = {0, 1, 36};
+                   },
+                   "no (polygon 1 (0, 1, 36) is not the next of the grid's triangles with a non-black corner, "
+                   "(36, 1, 37))"},
+        OriginCase{"VertexOffItsGridPlace", [](mesh::MeshStore& store) { store.VertexTable[37].Y = 14; },
+                   "no (vertex 37 is at X 18, Y 14; Create Background puts it at X 18, Y 13)"},
+        OriginCase{"ColourThatSamplingMakesBlack", [](mesh::MeshStore& store) { store.VertexTable[5].G = 3; },
+                   "no (G of vertex 5 is 3; Create Background makes values below 4 0)"},
+        OriginCase{"TriangleWithThreeBlackCorners",
+                   [](mesh::MeshStore& store) {
+                     for (std::int32_t v : {0, 1, 36}) store.VertexTable[v].R = store.VertexTable[v].G = store.VertexTable[v].B = 0;
+                     store.PolygonCount = mesh::TriangulateGrid(store, 1332);
+                     store.PolygonTable[0] = {0, 1, 36};
+                   },
+                   "no (polygon 0 (0, 1, 36) has three black corners; Create Background leaves such triangles out)"},
+        OriginCase{"TriangleLeftOut", [](mesh::MeshStore& store) { --store.PolygonCount; },
+                   "no (it has 2519 polygons; for these vertex colours Create Background keeps 2520)"},
+        OriginCase{"TrianglesInAnotherOrder",
+                   [](mesh::MeshStore& store) {
+                     std::swap(store.PolygonTable[0], store.PolygonTable[1]);
+                   },
+                   "no (polygon 0 (36, 1, 37) is not the next of the grid's triangles with a non-black corner, "
+                   "(0, 1, 36))"},
+        OriginCase{"TooFewVertices", [](mesh::MeshStore& store) { FillSquareMesh(store); },
+                   "no (it has 4 vertices; Create Background makes 1332)"}),
+    CaseName{});
+
+TEST_F(InspectTest, JsonIsOneObjectPerFile) {
+  WriteWholeFile(Path("short.BTG"), square_.left(100));
+  const CliRun run = Cli({"inspect", "--json", "empty.BTG", "square.BTG", "short.BTG", "missing.BTG"});
+  EXPECT_EQ(run.exit_code, 1);
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+  EXPECT_TRUE(lines[4].isEmpty());
+  std::vector<QJsonObject> objects;
+  for (int k = 0; k < 4; ++k) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(lines[k], &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[k].toStdString();
+    ASSERT_TRUE(document.isObject());
+    objects.push_back(document.object());
+  }
+
+  EXPECT_EQ(objects[0]["file"].toString(), "empty.BTG");
+  EXPECT_TRUE(objects[0]["valid"].toBool());
+  EXPECT_EQ(objects[0]["length"].toInt(), 140);
+  EXPECT_TRUE(objects[0]["made_by_create_background"].toBool());
+  EXPECT_FALSE(objects[0].contains("problem"));
+
+  const QJsonObject& square = objects[1];
+  EXPECT_TRUE(square["valid"].toBool());
+  EXPECT_EQ(square["length"].toInt(), 332);
+  EXPECT_EQ(square["vertices"].toObject()["count"].toInt(), 4);
+  EXPECT_EQ(square["vertices"].toObject()["x"].toArray(), QJsonArray({0, 20}));
+  EXPECT_EQ(square["vertices"].toObject()["br"].toArray(), QJsonArray({255, 255}));
+  EXPECT_EQ(square["polygons"].toObject()["count"].toInt(), 2);
+  EXPECT_EQ(square["polygons"].toObject()["corners"].toArray(), QJsonArray({0, 3}));
+  EXPECT_EQ(square["header"].toObject()["Vertices"].toInt(), 4);
+  EXPECT_EQ(square["header"].toObject()["Zoom"].toDouble(), 0.5);
+  EXPECT_EQ(square["header"].toObject()["at 28"].toInt(), 635);
+  EXPECT_EQ(square["trailer"].toObject()["BackAL"].toInt(), 100);
+  EXPECT_FALSE(square["made_by_create_background"].toBool());
+  EXPECT_EQ(square["not_made_by_create_background_because"].toString(),
+            "it has 4 vertices; Create Background makes 1332");
+
+  EXPECT_EQ(objects[2]["file"].toString(), "short.BTG");
+  EXPECT_FALSE(objects[2]["valid"].toBool());
+  EXPECT_EQ(objects[2]["problem"].toObject()["offset"].toInt(), 100);
+  EXPECT_EQ(objects[2]["problem"].toObject()["field"].toString(), "Y of vertex 0");
+  EXPECT_FALSE(objects[2].contains("vertices"));
+
+  EXPECT_EQ(objects[3]["file"].toString(), "missing.BTG");
+  EXPECT_FALSE(objects[3]["valid"].toBool());
+  EXPECT_EQ(objects[3]["error"].toString(), "No such file or directory");
 }
 
 TEST_F(InspectTest, FolderIsNoBackgroundFile) {
