@@ -13,7 +13,7 @@ _skyloom_cli() {
   local command=${words[1]} options
   case $command in
     convert) options="-o --output -d --directory -j --jobs -q --quiet -n --no-clobber --fit --trace-samples --trace-file -h --help" ;;
-    inspect) options="--trace -h --help" ;;
+    inspect) options="--trace --json -h --help" ;;
     render) options="-o --output -d --directory --wireframe --scale --size -h --help" ;;
     *) return ;;
   esac
