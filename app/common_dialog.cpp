@@ -52,8 +52,7 @@ QString CommonDialog::ShowSave() { return Show(DialogMode::kSave); }
 
 QString CommonDialog::Show(DialogMode mode) {
   request_.mode = mode;
-  file_name_ = chooser_->Choose(owner_, request_);
-  return file_name_;
+  return chooser_->Choose(owner_, request_);
 }
 
 }  // namespace skyloom::app

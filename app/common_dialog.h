@@ -48,7 +48,6 @@ class CommonDialog final : public QObject {
   // Shows the dialog and returns the chosen path, empty after a cancel.
   QString ShowOpen();
   QString ShowSave();
-  [[nodiscard]] const QString& FileName() const { return file_name_; }
 
   // Replaces the dialog, for tests that answer it in place of a user.
   void SetChooser(FileChooser* chooser) { chooser_ = chooser; }
@@ -58,7 +57,6 @@ class CommonDialog final : public QObject {
 
   QWidget* owner_;
   DialogRequest request_;
-  QString file_name_;
   QtFileChooser qt_chooser_;
   FileChooser* chooser_ = &qt_chooser_;
 };

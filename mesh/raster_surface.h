@@ -4,12 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "mesh/picture_and_grid.h"
 #include "mesh/picture_surface.h"
 
 namespace skyloom::mesh {
-
-inline constexpr int kPictureWidth = 640;
-inline constexpr int kPictureHeight = 480;
 
 // The picture area as a 32-bit raster: the picture stretched to 640 x 480 and, on top of it, the
 // dots and lines drawn since the last redraw. Pixels are 0xFFRRGGBB, the layout a display raster

@@ -3,21 +3,11 @@
 #include <cstdint>
 
 #include "mesh/mesh_store.h"
+#include "mesh/picture_and_grid.h"
 #include "mesh/picture_surface.h"
 #include "trace/trace_sink.h"
 
 namespace skyloom::mesh {
-
-inline constexpr int GridDivisions = 35;
-inline constexpr int kHorizontalStep = 18;   // floor(640 / 35 + 1) - 1
-inline constexpr int kVerticalStep = 13;     // floor(480 / 35 + 1) - 1
-inline constexpr int kHorizontalLimit = 634;
-inline constexpr int kVerticalLimit = 474;
-inline constexpr int kOriginInset = 5;
-inline constexpr int kBlackThreshold = 4;
-inline constexpr std::int32_t kOpaqueBrightness = 255;  // the AL and BR of every vertex
-inline constexpr int kGridColumns = GridDivisions + 1;  // vertices per grid row
-inline constexpr int kSampleCount = 36 * 37;
 
 // Where vertex offsets start on the surface: five pixels inside the picture area's corner.
 [[nodiscard]] Point DrawOrigin(const PictureSurface& surface);

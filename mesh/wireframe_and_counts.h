@@ -4,11 +4,10 @@
 #include <string_view>
 
 #include "mesh/mesh_store.h"
+#include "mesh/picture_and_grid.h"
 #include "mesh/picture_surface.h"
 
 namespace skyloom::mesh {
-
-inline constexpr ColorValue kWireColor = 0x646464;
 
 // The two counter boxes of the main window.
 enum class Counter { kVertices, kPolygons };

@@ -42,7 +42,6 @@ class RecordingSurface final : public mesh::PictureSurface {
   [[nodiscard]] const std::vector<Event>& events() const { return events_; }
   [[nodiscard]] std::size_t CountOf(Kind kind) const;
   [[nodiscard]] mesh::RasterSurface& raster() { return raster_; }
-  void ClearEvents() { events_.clear(); }
 
  private:
   mesh::RasterSurface raster_;

@@ -2,6 +2,8 @@
 
 #include "random.h"
 
+#include "mesh/picture_and_grid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,8 @@ namespace skyloom::art {
 
 namespace {
 
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 480;
+using mesh::kPictureHeight;
+using mesh::kPictureWidth;
 constexpr int kSkyStarCount = 30;
 constexpr int kBlock = 8;
 
@@ -64,8 +66,9 @@ std::vector<QRect> AddSkyStars(QImage& image, const GalaxyShape& shape, Random& 
 
 std::vector<QPoint> SamplePoints() {
   std::vector<QPoint> points;
-  for (int row = 0; row < 37; ++row) {
-    for (int column = 0; column < 36; ++column) points.emplace_back(5 + 18 * column, 5 + 13 * row);
+  for (int sample = 0; sample < mesh::kSampleCount; ++sample) {
+    const mesh::Point offset = mesh::SampleOffset(sample);
+    points.emplace_back(mesh::kOriginInset + offset.x, mesh::kOriginInset + offset.y);
   }
   return points;
 }

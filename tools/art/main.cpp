@@ -2,11 +2,11 @@
 //
 //   skyloom_art OUTPUT_DIR [ICON_THEME_DIR]
 //
-// writes galaxy.jpg, banner.jpg, splash.jpg, icon.png and, when Qt has an ICO writer, icon.ico into
-// OUTPUT_DIR (the program's are in app/resources), then decodes galaxy.jpg again and checks that its sky is
-// black. With ICON_THEME_DIR (the desktop's are in packaging/icons) it also writes the desktop icons of the
-// program and of its background files into that hicolor theme: an SVG and PNGs from 16 to 512 pixels.
-// The pictures come from fixed seeds, so a rerun writes the same files.
+// writes galaxy.jpg, banner.jpg, splash.jpg and icon.png into OUTPUT_DIR (the program's are in app/resources),
+// then decodes galaxy.jpg again and checks that its sky is black. With ICON_THEME_DIR (the desktop's are in
+// packaging/icons) it also writes the desktop icons of the program and of its background files into that
+// hicolor theme: an SVG and PNGs from 16 to 512 pixels. The pictures come from fixed seeds, so a rerun writes
+// the same files.
 // Exit status: 0 done; 1 wrong usage; 2 a file could not be written or read back; 3 the sky of galaxy.jpg is
 // not black after compression; 4 the title font is not installed.
 
@@ -16,9 +16,10 @@
 #include "sky_check.h"
 #include "titles.h"
 
+#include "mesh/picture_and_grid.h"
+
 #include <QDir>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -111,10 +112,10 @@ int VerifyGalaxy(const GalaxyPicture& picture, const QString& path) {
     Complain(path, QStringLiteral("the sky is not black after compression"));
     return kExitSky;
   }
-  std::printf("checked %s: %d sky pixels and %d sky sample points, brightest component %d; %d of 1332 sample "
+  std::printf("checked %s: %d sky pixels and %d sky sample points, brightest component %d; %d of %d sample "
               "points are black\n",
               qPrintable(path), report.sky_pixels, report.sky_sample_points, report.brightest_sky_component,
-              report.black_sample_points);
+              report.black_sample_points, skyloom::mesh::kSampleCount);
   return 0;
 }
 
@@ -147,11 +148,6 @@ int main(int argc, char** argv) {
                        Write(RenderSplash(), directory, "splash.jpg", "jpeg", kJpegQuality) &&
                        Write(icon, directory, "icon.png", "png", -1);
   if (!written) return kExitFile;
-  if (QImageWriter::supportedImageFormats().contains("ico")) {
-    if (!Write(icon.convertToFormat(QImage::Format_ARGB32), directory, "icon.ico", "ico", -1)) return kExitFile;
-  } else {
-    std::printf("skipped icon.ico: this Qt has no ICO writer\n");
-  }
   if (arguments.size() == 3 && !WriteThemeIcons(QDir(arguments.at(2)))) return kExitFile;
   return VerifyGalaxy(galaxy, directory.filePath(QStringLiteral("galaxy.jpg")));
 }

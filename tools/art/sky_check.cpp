@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "mesh/picture_and_grid.h"
+
 namespace skyloom::art {
 
 namespace {
 
-constexpr int kBlackBelow = 4;
+constexpr int kBlackBelow = mesh::kBlackThreshold;
 constexpr int kFaultsShown = 10;
 
 int BrightestComponent(QRgb colour) { return std::max({qRed(colour), qGreen(colour), qBlue(colour)}); }
