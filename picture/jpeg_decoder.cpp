@@ -1,76 +1,143 @@
 #include "picture/jpeg_decoder.h"
 
 #include <QString>
-#include <QtEndian>
 
-#include <turbojpeg.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
 
-#include <array>
-#include <memory>
+#include <csetjmp>
+#include <numeric>
+#include <new>
+#include <vector>
 
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/jpeg_layout.h"
+#include "picture/jpeg_scan_filter.h"
 #include "picture/orientation.h"
+#include "picture/pixel_rules.h"
 
 namespace skyloom::picture {
 namespace {
 
 // Bytes in memory order B, G, R, A (or A, R, G, B on a big-endian machine) are the 0xAARRGGBB words of a
 // 32-bit QImage; the decoder sets alpha to 0xFF.
-constexpr int kPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+constexpr J_COLOR_SPACE kPixelColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr qint64 kBytesPerPixel = 4;
+// More scans than any encoder writes; a hostile file could otherwise repeat scans for minutes.
+constexpr std::size_t kMostScans = 500;
+constexpr int kEighths = 8;  // the decoder scales by n/8
 
-// Warnings after which every pixel is still the picture's own.
-constexpr std::array<const char*, 4> kHarmlessWarnings = {
-    "extraneous bytes before marker",  // stray bytes between segments, common in camera files
-    "unknown JFIF revision", "Unknown Adobe color transform",
-    "bad ICC marker",  // colour profiles are not used
+// What libjpeg's callbacks leave behind; libjpeg leaves them by longjmp, so it holds plain data only. The
+// error manager comes first, so that libjpeg's pointer to it is a pointer to the session.
+struct JpegSession {
+  jpeg_error_mgr errors;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
 };
 
-struct HandleDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
+void StopWithError(j_common_ptr info) {
+  auto* session = reinterpret_cast<JpegSession*>(info->err);
+  info->err->format_message(info, session->message);
+  std::longjmp(session->jump, 1);
+}
+
+// Warnings after which every pixel is still the picture's own, wherever in the stream they come: stray
+// bytes between segments (common after some editors, and before the end marker in camera files),
+// revisions and colour transforms the decoder does not know, and colour profiles, which are not used.
+bool IsHarmless(int message_code) {
+  return message_code == JWRN_EXTRANEOUS_DATA || message_code == JWRN_JFIF_MAJOR ||
+         message_code == JWRN_ADOBE_XFORM || message_code == JWRN_BOGUS_ICC;
+}
+
+// Any other warning means damaged data that the decoder would paper over: the stream is refused at once.
+void OnMessage(j_common_ptr info, int level) {
+  if (level < 0 && !IsHarmless(info->err->msg_code)) StopWithError(info);
+}
+
+struct Decompressor {
+  jpeg_decompress_struct info{};
+  JpegSession session{};
+  Decompressor() {
+    info.err = jpeg_std_error(&session.errors);
+    session.errors.error_exit = StopWithError;
+    session.errors.emit_message = OnMessage;
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&info); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
 };
-using DecompressHandle = std::unique_ptr<void, HandleDeleter>;
+
+// Reads the header of `data` and sets up decoding at `scale` to `color_space`: the sizes of the output
+// and of each component's scaled blocks are known afterwards. `created` says whether `info` was made.
+bool Prepare(jpeg_decompress_struct* info, JpegSession* session, bool created, const unsigned char* data,
+             std::size_t size, int numerator, bool smoothing) {
+  if (setjmp(session->jump)) return false;
+  if (!created) jpeg_create_decompress(info);
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(info, TRUE);
+  info->scale_num = static_cast<unsigned int>(numerator);
+  info->scale_denom = kEighths;
+  const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  info->out_color_space = cmyk ? JCS_CMYK : kPixelColorSpace;
+  info->do_block_smoothing = smoothing ? TRUE : FALSE;
+  jpeg_calc_output_dimensions(info);
+  return true;
+}
+
+// Decodes every row into `bits`, 4 bytes a pixel, `bytes_per_line` apart.
+bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, unsigned char* bits, qsizetype bytes_per_line) {
+  if (setjmp(session->jump)) return false;
+  jpeg_start_decompress(info);
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row = bits + qsizetype{info->output_scanline} * bytes_per_line;
+    jpeg_read_scanlines(info, &row, 1);
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
 
 LoadError Damaged(const QString& detail) {
   return {LoadFailure::kDamaged, QStringLiteral("The JPEG data is damaged (%1)").arg(detail)};
 }
 
-bool IsHarmless(const char* message) {
-  const QString text = QString::fromUtf8(message);
-  for (const char* warning : kHarmlessWarnings) {
-    if (text.contains(QLatin1String(warning))) return true;
-  }
-  return false;
-}
-
-// CMYK as Adobe applications store it in JPEG files, with every ink inverted.
+// CMYK as Adobe applications store it in JPEG files, every ink inverted, YCCK converted to it by the
+// decoder: each of red, green and blue is the stored value of its ink times the stored black over 255,
+// rounded to nearest: round(C x K / 255), the product OverBlack forms.
 void ConvertInvertedCmykToRgb(QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     auto* pixel = image.scanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(pixel);
     for (int x = 0; x < image.width(); ++x, pixel += 4) {
-      const int key = pixel[3];
-      const QRgb rgb = qRgb(key * pixel[0] / 255, key * pixel[1] / 255, key * pixel[2] / 255);
-      qToUnaligned(rgb, pixel);
+      const std::uint8_t key = pixel[3];
+      out[x] = qRgb(OverBlack(pixel[0], key), OverBlack(pixel[1], key), OverBlack(pixel[2], key));
     }
   }
+}
+
+// Components whose blocks the scale turns into single pixels, which only their DC coefficient sets.
+std::vector<bool> DcOnlyComponents(const jpeg_decompress_struct& info) {
+  std::vector<bool> dc_only(std::size_t(info.num_components));
+  for (int index = 0; index < info.num_components; ++index)
+    dc_only[std::size_t(index)] = info.comp_info[index].DCT_scaled_size == 1;
+  return dc_only;
 }
 
 }  // namespace
 
 JpegScale ChooseJpegScale(int width, int height, QSize target) {
-  int count = 0;
-  const tjscalingfactor* factors = tjGetScalingFactors(&count);
   JpegScale best{1, 1, QSize(width, height)};
-  for (int index = 0; factors != nullptr && index < count; ++index) {
-    const tjscalingfactor factor = factors[index];
-    if (factor.num > factor.denom) continue;
-    const QSize scaled(TJSCALED(width, factor), TJSCALED(height, factor));
+  for (int eighths = 1; eighths <= kEighths; ++eighths) {
+    // The decoder's own rounding: the scaled size is rounded up.
+    const QSize scaled(int((qint64{width} * eighths + kEighths - 1) / kEighths),
+                       int((qint64{height} * eighths + kEighths - 1) / kEighths));
     if (scaled.width() >= target.width() && scaled.height() >= target.height() &&
         qint64{scaled.width()} * scaled.height() < qint64{best.size.width()} * best.size.height()) {
-      best = {factor.num, factor.denom, scaled};
+      const int common = std::gcd(eighths, kEighths);
+      best = {eighths / common, kEighths / common, scaled};
     }
   }
   return best;
@@ -83,41 +150,56 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
                      QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};
   }
   if (!layout.has_frame) return Damaged(QStringLiteral("it holds no picture frame"));
+  if (layout.scans.size() > kMostScans) return Damaged(QStringLiteral("it has more than %1 scans").arg(kMostScans));
 
-  const DecompressHandle handle(tjInitDecompress());
-  if (!handle) return Damaged(QString::fromUtf8(tjGetErrorStr2(nullptr)));
-  int width = 0;
-  int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0) {
-    return Damaged(QString::fromUtf8(tjGetErrorStr2(handle.get())));
-  }
-
+  Decompressor decompressor;
   const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
-  const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
-  const qint64 decoded_bytes = qint64{scale.size.width()} * scale.size.height() * kBytesPerPixel;
-  if (auto error = CheckDecodeMemory(
-          QSize(width, height), held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
-                                    AreaResampler::BytesNeeded(scale.size, StoredAreaSize(upright)) + kUprightBytes)) {
-    return *error;
+  const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
+  const int numerator = scale.numerator * kEighths / scale.denominator;
+  if (!Prepare(&decompressor.info, &decompressor.session, false, data.data(), data.size(), numerator, true)) {
+    return Damaged(QString::fromUtf8(decompressor.session.message));
+  }
+  const int width = static_cast<int>(decompressor.info.image_width);
+  const int height = static_cast<int>(decompressor.info.image_height);
+  const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
+                           static_cast<int>(decompressor.info.output_height));
+  const qint64 decoded_bytes = qint64{decoded_size.width()} * decoded_size.height() * kBytesPerPixel;
+  const qint64 decoding_bytes = held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
+                                AreaResampler::BytesNeeded(decoded_size, StoredAreaSize(upright)) + kUprightBytes;
+  if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
+  // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
+  if (const int starved = FirstStarvedScan(layout); starved >= 0) {
+    const JpegLayout::Scan& scan = layout.scans[std::size_t(starved)];
+    return Damaged(QStringLiteral("scan %1 holds %2 bytes, too few for its %3 blocks")
+                       .arg(starved + 1)
+                       .arg(scan.end - scan.data_begin)
+                       .arg(ScanBlocks(layout, scan)));
   }
 
-  QImage image(scale.size, QImage::Format_RGB32);
-  if (image.isNull()) return OutOfMemory();
-  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  // Limiting the number of progressive scans keeps a hostile file from taking minutes.
-  if (tjDecompress2(handle.get(), data.data(), data.size(), image.bits(), scale.size.width(),
-                    static_cast<int>(image.bytesPerLine()), scale.size.height(), cmyk ? TJPF_CMYK : kPixelFormat,
-                    TJFLAG_LIMITSCANS) != 0) {
-    // Only the first warning's text is kept, and a fatal error after a warning still reports a warning,
-    // so a stream is let through only when what was reported is known to leave the pixels intact.
-    const char* message = tjGetErrorStr2(handle.get());
-    if (tjGetErrorCode(handle.get()) != TJERR_WARNING || !IsHarmless(message)) {
-      return Damaged(QString::fromUtf8(message));
+  // Without the AC scans the scale makes no use of, a progressive picture decodes in a fraction of the
+  // time, to the same pixels.
+  std::vector<unsigned char> filtered;
+  if (layout.progressive && decoding_bytes + qint64(data.size()) <= kDecodeMemoryLimit) {
+    try {
+      filtered = WithoutAcScansOf(data, layout, DcOnlyComponents(decompressor.info));
+    } catch (const std::bad_alloc&) {
+      filtered.clear();
+    }
+    if (!filtered.empty()) {
+      jpeg_abort_decompress(&decompressor.info);
+      if (!Prepare(&decompressor.info, &decompressor.session, true, filtered.data(), filtered.size(), numerator,
+                   false)) {
+        return Damaged(QString::fromUtf8(decompressor.session.message));
+      }
     }
   }
-  if (cmyk) ConvertInvertedCmykToRgb(image);
+
+  QImage image(decoded_size, QImage::Format_RGB32);
+  if (image.isNull()) return OutOfMemory();
+  if (!DecodeRows(&decompressor.info, &decompressor.session, image.bits(), image.bytesPerLine())) {
+    return Damaged(QString::fromUtf8(decompressor.session.message));
+  }
+  if (decompressor.info.out_color_space == JCS_CMYK) ConvertInvertedCmykToRgb(image);
   QImage picture = FitToArea(image, upright);
   if (picture.isNull()) return OutOfMemory();
   return picture;

@@ -41,11 +41,36 @@ void ReadFrame(std::span<const unsigned char> segment, unsigned char marker, Jpe
   layout.height = static_cast<int>(U16(segment, 1));
   layout.width = static_cast<int>(U16(segment, 3));
   layout.whole_image_coefficients = IsProgressive(marker);
+  layout.progressive = IsProgressive(marker);
+  layout.arithmetic = marker >= 0xC9;
   layout.components.clear();
   for (std::size_t index = 0; index < count; ++index) {
     const unsigned char sampling = segment[6 + 3 * index + 1];
-    layout.components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+    layout.components.push_back({segment[6 + 3 * index], std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
   }
+}
+
+// A scan header: the count of components, a selector and tables for each, then Ss, Se and Ah/Al.
+void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLayout& layout) {
+  JpegLayout::Scan scan;
+  scan.begin = begin;
+  if (segment.empty() || segment.size() < 1 + 2 * std::size_t{segment[0]} + 3) {
+    scan.components.push_back(-1);
+  } else {
+    const std::size_t count = segment[0];
+    for (std::size_t index = 0; index < count; ++index) {
+      const int id = segment[1 + 2 * index];
+      const auto found = std::find_if(layout.components.begin(), layout.components.end(),
+                                      [id](const JpegLayout::Component& component) { return component.id == id; });
+      scan.components.push_back(found == layout.components.end() ? -1 : int(found - layout.components.begin()));
+    }
+    const std::size_t parameters = 1 + 2 * count;
+    scan.spectral_start = segment[parameters];
+    scan.spectral_end = segment[parameters + 1];
+    scan.high_bit = segment[parameters + 2] >> 4;
+    scan.low_bit = segment[parameters + 2] & 0x0F;
+  }
+  layout.scans.push_back(std::move(scan));
 }
 
 // From just after a scan header to the marker that ends its entropy-coded data, which may be preceded by
@@ -107,10 +132,57 @@ JpegLayout ReadJpegLayout(std::span<const unsigned char> data) {
         layout.whole_image_coefficients = true;
       }
       scan_seen = true;
+      ReadScan(segment, position - length - 2, layout);
+      layout.scans.back().data_begin = position;
       position = SkipEntropyCodedData(data, position);
+      layout.scans.back().end = position;
     }
   }
   return layout;
+}
+
+std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan) {
+  int max_horizontal = 1;
+  int max_vertical = 1;
+  for (const JpegLayout::Component& component : layout.components) {
+    max_horizontal = std::max(max_horizontal, component.horizontal_sampling);
+    max_vertical = std::max(max_vertical, component.vertical_sampling);
+  }
+  const auto ceiling = [](std::int64_t value, std::int64_t divisor) { return (value + divisor - 1) / divisor; };
+  std::int64_t blocks = 0;
+  if (scan.components.size() == 1) {
+    // A scan of one component covers that component's own blocks, without padding to whole MCUs.
+    if (scan.components[0] < 0) return 0;
+    const JpegLayout::Component& component = layout.components[std::size_t(scan.components[0])];
+    const std::int64_t columns =
+        ceiling(ceiling(std::int64_t{layout.width} * component.horizontal_sampling, max_horizontal), kBlockSide);
+    const std::int64_t rows =
+        ceiling(ceiling(std::int64_t{layout.height} * component.vertical_sampling, max_vertical), kBlockSide);
+    return columns * rows;
+  }
+  const std::int64_t units = ceiling(layout.width, std::int64_t{kBlockSide} * max_horizontal) *
+                             ceiling(layout.height, std::int64_t{kBlockSide} * max_vertical);
+  for (const int index : scan.components) {
+    if (index < 0) continue;
+    const JpegLayout::Component& component = layout.components[std::size_t(index)];
+    blocks += units * component.horizontal_sampling * component.vertical_sampling;
+  }
+  return blocks;
+}
+
+int FirstStarvedScan(const JpegLayout& layout) {
+  if (!layout.has_frame || layout.arithmetic) return -1;
+  constexpr std::int64_t kLongestEmptyRun = 32767;
+  constexpr std::int64_t kBitsOfLongestRun = 15;  // a code of one bit at least, and 14 bits of run length
+  for (std::size_t index = 0; index < layout.scans.size(); ++index) {
+    const JpegLayout::Scan& scan = layout.scans[index];
+    const std::int64_t blocks = ScanBlocks(layout, scan);
+    // No run code covers more blocks for each of its bits than the longest.
+    const std::int64_t least_bits =
+        scan.spectral_start == 0 ? blocks : (blocks * kBitsOfLongestRun + kLongestEmptyRun - 1) / kLongestEmptyRun;
+    if (std::int64_t(scan.end - scan.data_begin) * 8 < least_bits) return int(index);
+  }
+  return -1;
 }
 
 std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,11 +10,25 @@ namespace skyloom::picture {
 // What the marker structure of a JPEG stream tells before anything is decoded.
 struct JpegLayout {
   struct Component {
+    int id = 0;
     int horizontal_sampling = 1;
     int vertical_sampling = 1;
   };
+  // A scan as its header states it, and where its bytes are.
+  struct Scan {
+    std::size_t begin = 0;  // at its start-of-scan marker
+    std::size_t data_begin = 0;  // its first entropy-coded byte
+    std::size_t end = 0;    // at the marker that ends its entropy-coded data
+    std::vector<int> components;  // indices into `components`; -1 for an id the frame does not have
+    int spectral_start = 0;
+    int spectral_end = 63;
+    int high_bit = 0;  // successive approximation: the bit position before this scan, 0 for a first scan
+    int low_bit = 0;   // and after it
+  };
 
   bool has_frame = false;  // a start-of-frame segment was read
+  bool progressive = false;
+  bool arithmetic = false;  // arithmetic rather than Huffman coding
   // The decoder must keep the DCT coefficients of the whole image: progressive coding, or a first scan
   // that does not carry every component.
   bool whole_image_coefficients = false;
@@ -23,6 +38,7 @@ struct JpegLayout {
   int width = 0;
   int height = 0;
   std::vector<Component> components;
+  std::vector<Scan> scans;  // in stream order
   int orientation = 1;  // from the first EXIF segment, see ExifOrientation
 };
 
@@ -32,6 +48,17 @@ struct JpegLayout {
 // Walks the segments and the entropy-coded data of `data` up to the end-of-image marker. Never reads
 // outside `data`; what is malformed is left for the decoder to report.
 [[nodiscard]] JpegLayout ReadJpegLayout(std::span<const unsigned char> data);
+
+// The first scan whose entropy-coded data is shorter than the blocks it covers need at the least, so that
+// decoding would run out of data and make up the rest: a Huffman-coded DC scan needs a bit for every
+// block, an AC scan at least 15 bits for every 32767 blocks, since its longest code for a run of empty
+// blocks is 15 bits long and covers 32767 of them. The decoder
+// would walk every block of such a scan whatever its data, so a small file could cost minutes. Returns
+// -1 when every scan holds enough, and for arithmetic coding, which has no such floor.
+[[nodiscard]] int FirstStarvedScan(const JpegLayout& layout);
+
+// Blocks of the scan `scan` of `layout`.
+[[nodiscard]] std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan);
 
 // Bytes the decoder allocates for the coefficients of the whole image when the layout needs them, else 0.
 [[nodiscard]] std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout);

@@ -1,5 +1,7 @@
 #include <QImageReader>
 
+#include <turbojpeg.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +12,11 @@
 
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
+#include "picture/jpeg_scan_filter.h"
 #include "picture/picture_loader.h"
+#include "tests/picture/jpeg_fixtures.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::picture {
 namespace {
@@ -158,15 +163,72 @@ TEST(JpegDecodeTest, CmykJpegGivesTheColoursQtShows) {
   EXPECT_LE(largest, 2);
 }
 
-TEST(JpegDecodeTest, StrayBytesBeforeAMarkerAreTolerated) {
-  // Many cameras leave a few bytes before the end-of-image marker; every pixel is still there.
+// Inverted inks C, M, Y, K = 200, 100, 50, 201 give round(200 x 201 / 255) = round(157.65) = 158 red,
+// round(78.82) = 79 green and round(39.41) = 39 blue, where truncating would give 157 and 78.
+struct CmykCase {
+  const char* name;
+  bool ycck;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(CmykCase)
+
+class CmykTest : public ::testing::TestWithParam<CmykCase> {};
+
+TEST_P(CmykTest, InksAreMultipliedByTheBlackAndRounded) {
+  FixtureFolder folder;
+  const LoadResult result =
+      LoadPicture(folder.Write("print.jpg", testing::FlatCmykJpeg(64, 48, {200, 100, 50, 201}, GetParam().ycck)));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  EXPECT_EQ(result.picture.pixel(320, 240), 0xFF9E4F27u);
+  EXPECT_EQ(result.picture.pixel(0, 0), 0xFF9E4F27u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourSpaces, CmykTest, ::testing::Values(CmykCase{"Cmyk", false}, CmykCase{"Ycck", true}),
+                         testing::CaseName());
+
+// A few stray bytes before a marker (common after some editors, and before the end marker in camera files)
+// leave every pixel there, wherever they are.
+struct StrayBytesCase {
+  const char* name;
+  const char* marker;  // the stray bytes go before its first occurrence
+};
+SKYLOOM_PRINT_CASE_BY_NAME(StrayBytesCase)
+
+class StrayBytesTest : public ::testing::TestWithParam<StrayBytesCase> {};
+
+TEST_P(StrayBytesTest, AreToleratedBeforeAnyMarker) {
   const QByteArray clean = Encode(testing::QuadrantImage(640, 480), "jpeg", 95);
-  const QByteArray padded = clean.left(clean.size() - 2) + QByteArray("\0\0\0", 3) + clean.right(2);
+  const QByteArray marker(GetParam().marker, 2);
+  const qsizetype at = GetParam().marker[1] == '\xD9' ? clean.size() - 2 : clean.indexOf(marker);
+  ASSERT_GT(at, 0);
+  const QByteArray padded = clean.left(at) + QByteArray("\0\0\0", 3) + clean.mid(at);
   FixtureFolder folder;
   const LoadResult from_clean = LoadPicture(folder.Write("clean.jpg", clean));
   const LoadResult from_padded = LoadPicture(folder.Write("padded.jpg", padded));
+  ASSERT_TRUE(from_clean.IsLoaded()) << Describe(from_clean);
   ASSERT_TRUE(from_padded.IsLoaded()) << Describe(from_padded);
   EXPECT_EQ(from_padded.picture, from_clean.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StrayBytesTest,
+                         ::testing::Values(StrayBytesCase{"BeforeTheQuantisationTables", "\xFF\xDB"},
+                                           StrayBytesCase{"BeforeTheFrame", "\xFF\xC0"},
+                                           StrayBytesCase{"BeforeTheHuffmanTables", "\xFF\xC4"},
+                                           StrayBytesCase{"BeforeTheScan", "\xFF\xDA"},
+                                           StrayBytesCase{"BeforeTheEndMarker", "\xFF\xD9"}),
+                         testing::CaseName());
+
+// A scan with far too little data for the blocks it covers is refused before the decoder walks them:
+// 22000 x 22000 grey pixels are 2750 x 2750 blocks, and the scans of a 64 x 48 picture hold a few bytes.
+TEST(JpegDecodeTest, ScanTooShortForItsBlocksIsRefusedBeforeDecoding) {
+  const QImage grey = testing::SmoothPhoto(64, 48).convertToFormat(QImage::Format_Grayscale8);
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(
+      folder.Write("huge.jpg", testing::WithFrameSize(testing::EncodeProgressiveJpeg(grey), 22000, 22000)));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kDamaged);
+  const std::string reason = result.error->reason.toStdString();
+  EXPECT_EQ(reason.rfind("The JPEG data is damaged (scan 1 holds ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("bytes, too few for its 7562500 blocks)"), std::string::npos) << reason;
 }
 
 TEST(JpegDecodeTest, DataAfterTheEndOfImageIsIgnored) {
@@ -283,6 +345,107 @@ TEST(JpegLayoutTest, ProgressiveFrameNeedsTheCoefficientsOfTheWholeImage) {
   const QByteArray baseline = testing::WithFrameSize(Encode(testing::SmoothPhoto(64, 48), "jpeg"), 60000, 60000);
   EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(baseline))), 0);
 }
+
+// A picture with edges in every direction, so that every band of coefficients carries something.
+QImage Texture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = qRgb((x / 3 + y / 5) & 0xFF, ((x ^ y) >> 2) & 0xFF, ((x * y) >> 9) & 0xFF);
+  }
+  return image;
+}
+
+// TurboJPEG's decode at the scale the loader picks, fitted to the area: the pixels every JPEG gave before
+// progressive ones were decoded without the scans the scale does not use.
+QImage FullDecodeAtScale(const QByteArray& jpeg) {
+  tjhandle handle = tjInitDecompress();
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  EXPECT_EQ(tjDecompressHeader3(handle, bytes, jpeg.size(), &width, &height, &subsampling, &colorspace), 0);
+  const JpegScale scale = ChooseJpegScale(width, height, QSize(640, 480));
+  QImage image(scale.size, QImage::Format_RGB32);
+  EXPECT_EQ(tjDecompress2(handle, bytes, jpeg.size(), image.bits(), image.width(), int(image.bytesPerLine()),
+                          image.height(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB, 0),
+            0)
+      << tjGetErrorStr2(handle);
+  tjDestroy(handle);
+  return PictureFromImage(image);
+}
+
+// Large JPEGs of every sampling, decoded at 1/8, give exactly the pixels of a full decode at that scale.
+struct ReducedDecodeCase {
+  const char* name;
+  testing::JpegEncoding encoding;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ReducedDecodeCase)
+
+class ReducedDecodeTest : public ::testing::TestWithParam<ReducedDecodeCase> {};
+
+TEST_P(ReducedDecodeTest, GivesThePixelsOfAFullDecode) {
+  // The smallest picture that 1/8 still fits to the area.
+  static const QImage texture = Texture(5120, 3840);
+  const QByteArray jpeg = testing::EncodeJpeg(texture, GetParam().encoding);
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("large.jpg", jpeg));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  EXPECT_EQ(result.picture, FullDecodeAtScale(jpeg));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samplings, ReducedDecodeTest,
+    ::testing::Values(ReducedDecodeCase{"Progressive420", {2, 2, true, 0, 90}},
+                      ReducedDecodeCase{"Progressive422", {2, 1, true, 0, 90}},
+                      ReducedDecodeCase{"Progressive444", {1, 1, true, 0, 90}},
+                      ReducedDecodeCase{"Progressive420WithRestarts", {2, 2, true, 1, 90}},
+                      ReducedDecodeCase{"Baseline420", {2, 2, false, 0, 90}}),
+    testing::CaseName());
+
+// Which scans go: the AC scans of the marked components, and only when every coefficient is refined.
+// The standard progression of a YCbCr picture has ten scans, four of them AC scans of the luma.
+struct ScanFilterCase {
+  const char* name;
+  std::vector<bool> dc_only;
+  bool cut_last_scan;  // the luma's last refinement scan taken out of the source
+  int scans_left;      // -1: the stream is to be decoded as it is
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ScanFilterCase)
+
+class ScanFilterTest : public ::testing::TestWithParam<ScanFilterCase> {};
+
+TEST_P(ScanFilterTest, DropsOnlyTheScansTheScaleDoesNotUse) {
+  QByteArray jpeg = testing::EncodeJpeg(Texture(64, 48), {2, 2, true, 0, 90});
+  const JpegLayout source = ReadJpegLayout(Bytes(jpeg));
+  ASSERT_EQ(source.scans.size(), 10u);
+  if (GetParam().cut_last_scan) {
+    const JpegLayout::Scan& last = source.scans.back();
+    jpeg.remove(qsizetype(last.begin), qsizetype(last.end - last.begin));
+  }
+  const JpegLayout layout = ReadJpegLayout(Bytes(jpeg));
+  const std::vector<unsigned char> kept = WithoutAcScansOf(Bytes(jpeg), layout, GetParam().dc_only);
+  if (GetParam().scans_left < 0) {
+    EXPECT_TRUE(kept.empty());
+    return;
+  }
+  const JpegLayout filtered = ReadJpegLayout(kept);
+  EXPECT_TRUE(filtered.complete);
+  ASSERT_EQ(int(filtered.scans.size()), GetParam().scans_left);
+  for (const JpegLayout::Scan& scan : filtered.scans) {
+    for (const int component : scan.components) {
+      EXPECT_FALSE(scan.spectral_start > 0 && GetParam().dc_only[std::size_t(component)]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Progressions, ScanFilterTest,
+                         ::testing::Values(ScanFilterCase{"LumaAcScansGo", {true, false, false}, false, 6},
+                                           ScanFilterCase{"EveryAcScanGoes", {true, true, true}, false, 2},
+                                           ScanFilterCase{"NothingToDrop", {false, false, false}, false, -1},
+                                           ScanFilterCase{"NotFullyRefined", {true, false, false}, true, -1}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

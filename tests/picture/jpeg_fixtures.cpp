@@ -1,0 +1,77 @@
+#include "tests/picture/jpeg_fixtures.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace skyloom::testing {
+namespace {
+
+struct Compressor {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  unsigned char* output = nullptr;
+  unsigned long size = 0;
+  Compressor() {
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &output, &size);
+  }
+  ~Compressor() {
+    jpeg_destroy_compress(&info);
+    std::free(output);
+  }
+  QByteArray Write(const unsigned char* pixels, int bytes_per_line) {
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+      auto* row = const_cast<JSAMPROW>(pixels + std::size_t(info.next_scanline) * std::size_t(bytes_per_line));
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return {reinterpret_cast<const char*>(output), qsizetype(size)};
+  }
+};
+
+}  // namespace
+
+QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  Compressor compressor;
+  jpeg_compress_struct& info = compressor.info;
+  info.image_width = JDIMENSION(rgb.width());
+  info.image_height = JDIMENSION(rgb.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, encoding.quality, TRUE);
+  info.comp_info[0].h_samp_factor = encoding.luma_horizontal;
+  info.comp_info[0].v_samp_factor = encoding.luma_vertical;
+  info.restart_in_rows = encoding.restart_rows;
+  if (encoding.progressive) jpeg_simple_progression(&info);
+  return compressor.Write(rgb.constBits(), int(rgb.bytesPerLine()));
+}
+
+QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck) {
+  std::vector<unsigned char> pixels;
+  for (int index = 0; index < width * height; ++index) pixels.insert(pixels.end(), inks.begin(), inks.end());
+  Compressor compressor;
+  jpeg_compress_struct& info = compressor.info;
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, ycck ? JCS_YCCK : JCS_CMYK);
+  jpeg_set_quality(&info, 100, TRUE);
+  for (int component = 0; component < 4; ++component) {
+    info.comp_info[component].h_samp_factor = 1;
+    info.comp_info[component].v_samp_factor = 1;
+  }
+  return compressor.Write(pixels.data(), width * 4);
+}
+
+}  // namespace skyloom::testing

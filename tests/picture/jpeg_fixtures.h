@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+
+namespace skyloom::testing {
+
+// How EncodeJpeg writes a picture.
+struct JpegEncoding {
+  int luma_horizontal = 2;  // the luma's sampling factors; chroma is sampled 1 x 1
+  int luma_vertical = 2;
+  bool progressive = false;  // the decoder library's standard progression of ten scans
+  int restart_rows = 0;      // a restart marker every this many rows of MCUs; 0 for none
+  int quality = 90;
+};
+
+// `image` encoded as a YCbCr JPEG through the libjpeg API.
+[[nodiscard]] QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding);
+
+// A `width` x `height` JPEG of one flat colour of stored ink values C, M, Y, K (Adobe's inverted inks),
+// kept as CMYK or transformed to YCCK; quality 100 and no subsampling, so that the values come back.
+[[nodiscard]] QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck);
+
+}  // namespace skyloom::testing
