@@ -70,13 +70,13 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   }
 }
 
-QByteArray CameraJpeg(const QImage& image) {
+QByteArray CameraJpeg(const QImage& image, int subsampling, int flags) {
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   const int pixel_format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
   if (handle == nullptr || tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()),
-                                       image.height(), pixel_format, &jpeg, &size, TJSAMP_420, 90, 0) != 0) {
+                                       image.height(), pixel_format, &jpeg, &size, subsampling, 90, flags) != 0) {
     Fail(QStringLiteral("cannot encode a JPEG: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle))));
   }
   QByteArray bytes(reinterpret_cast<const char*>(jpeg), qsizetype(size));
@@ -124,13 +124,19 @@ std::vector<PhotoFixture> WritePhotoFixtures(const QString& folder) {
       {QStringLiteral("photo24.jpg"), 6000, 4000, {}},
       {QStringLiteral("photo12.jpg"), 4000, 3000, {}},
       {QStringLiteral("photo12.png"), 4000, 3000, {}},
+      {QStringLiteral("photo24-progressive-420.jpg"), 6000, 4000, {}},
+      {QStringLiteral("photo24-progressive-444.jpg"), 6000, 4000, {}},
   };
   if (!QDir().mkpath(folder)) Fail(QStringLiteral("cannot make the folder %1").arg(folder));
   for (PhotoFixture& fixture : fixtures) {
     fixture.path = QDir(folder).filePath(fixture.name);
     if (QFileInfo::exists(fixture.path)) continue;
     const QImage image = PhotoLikeImage(fixture.width, fixture.height, 20240601u + std::uint32_t(fixture.width));
-    WriteFile(fixture.path, fixture.name.endsWith(QLatin1String(".png")) ? Png(image) : CameraJpeg(image));
+    const bool progressive = fixture.name.contains(QLatin1String("progressive"));
+    const int subsampling = fixture.name.contains(QLatin1String("444")) ? TJSAMP_444 : TJSAMP_420;
+    WriteFile(fixture.path, fixture.name.endsWith(QLatin1String(".png"))
+                                ? Png(image)
+                                : CameraJpeg(image, subsampling, progressive ? TJFLAG_PROGRESSIVE : 0));
   }
   return fixtures;
 }

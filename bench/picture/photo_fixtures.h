@@ -20,7 +20,7 @@ struct PhotoFixture {
 };
 
 // The pictures the benchmark loads: a 24 MP and a 12 MP JPEG as a camera writes them (quality 90,
-// 4:2:0) and a 12 MP PNG. Writes those missing from `folder` and returns them all with their paths.
+// 4:2:0), a 12 MP PNG, and the 24 MP picture as progressive JPEGs in 4:2:0 and 4:4:4. Writes those missing from `folder` and returns them all with their paths.
 // Exits with a message when a file cannot be written.
 [[nodiscard]] std::vector<PhotoFixture> WritePhotoFixtures(const QString& folder);
 
