@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -195,6 +196,27 @@ TEST_F(CommandsTest, SaveToANamedPipeWritesThroughItAndKeepsIt) {
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
             QStringList{"pipe.BTG"});
+}
+
+TEST_F(CommandsTest, SaveIntoAFolderWithoutWritePermissionSaysPermissionDenied) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("locked"));
+  const auto enter_only = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(folder_.path(), enter_only | QFileDevice::WriteOwner));
+  ASSERT_TRUE(QFile::setPermissions(folder_.filePath("locked"), enter_only));
+  const QString path = folder_.filePath("locked/out.BTG");
+  chooser_.Answer(path);
+
+  // Root passes every permission check, so the save runs as nobody then.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) GTEST_SKIP() << "cannot act as the user nobody";
+  Run("mnuFileSave");
+  if (as_root) {
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+  }
+
+  EXPECT_EQ(messages_.errors, QStringList{"Cannot save " + path + ": " + save::SystemReason(EACCES)});
+  EXPECT_TRUE(QDir(folder_.filePath("locked")).isEmpty());
 }
 
 // A copy of the kernel's full device, made by the test: a disk with no room at all.

@@ -132,7 +132,10 @@ struct FailureCase {
   QString target;
   // The room the disk has left, when it fills up during the save.
   std::optional<qint64> room;
-  bool needs_permissions = false;
+  // The system error whose sentence the reason is, where the system gives the reason.
+  std::optional<int> system_error;
+  // Run with the rights of an ordinary user (as root, the user nobody), to whom permissions apply.
+  bool as_ordinary_user = false;
   // Names the row in the test listing.
   friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -159,23 +162,33 @@ class SaveFailureTest : public SaveBackgroundFileTest, public ::testing::WithPar
 
 TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
   const FailureCase& c = GetParam();
-  if (c.needs_permissions && geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which may write into a read-only folder";
-  }
   const auto store = testing::FullMesh();
   const QString target = c.target.isEmpty() || QDir::isAbsolutePath(c.target) ? c.target : PathOf(c.target);
   const QStringList entries_before = Entries(folder_.path());
   const QStringList locked_before = Entries(PathOf("locked"));
 
-  const auto failure = SaveBackgroundFile(*store, target, trace_, {.room = c.room, .before_replace = {}});
+  std::optional<Failure> failure;
+  if (c.as_ordinary_user && ::geteuid() == 0) {
+    // Root passes every permission check, so the save runs as nobody, who may enter the folder.
+    ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                          QFileDevice::ExeOther));
+    if (::setegid(65534) != 0 || ::seteuid(65534) != 0) GTEST_SKIP() << "cannot act as the user nobody";
+    failure = SaveBackgroundFile(*store, target, trace_, {.room = c.room, .before_replace = {}});
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+  } else {
+    failure = SaveBackgroundFile(*store, target, trace_, {.room = c.room, .before_replace = {}});
+  }
 
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->action, Action::kSave);
   EXPECT_EQ(failure->path, target);
   EXPECT_FALSE(failure->reason.isEmpty());
-  // A full disk is told in the system's words, never as a count of bytes or an unknown error.
-  if (c.room) {
-    EXPECT_EQ(failure->reason, SystemReason(ENOSPC));
+  // A full disk, a missing folder or a locked one is told in the system's words, never as a count
+  // of bytes or an unknown error.
+  if (c.system_error) {
+    EXPECT_EQ(failure->reason, SystemReason(*c.system_error));
   }
   EXPECT_EQ(ReadAll(PathOf("old.BTG")), old_content_);
   EXPECT_EQ(ReadAll(PathOf("locked/old.BTG")), old_content_);
@@ -188,16 +201,16 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, SaveFailureTest,
     ::testing::Values(
-        FailureCase{"MissingFolder", "missing/new.BTG", std::nullopt},
-        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt},
-        FailureCase{"ReadOnlyFolder", "locked/old.BTG", std::nullopt, true},
+        FailureCase{"MissingFolder", "missing/new.BTG", std::nullopt, ENOENT},
+        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt, std::nullopt},
+        FailureCase{"ReadOnlyFolder", "locked/old.BTG", std::nullopt, EACCES, true},
         // A folder in which even root cannot create a file.
-        FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", std::nullopt},
-        FailureCase{"NoName", "", std::nullopt},
-        FailureCase{"DiskFullBeforeTheHeader", "old.BTG", 0},
-        FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", 70},
-        FailureCase{"DiskFullAmongTheVertices", "old.BTG", 1000},
-        FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", 93739}),
+        FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", std::nullopt, std::nullopt},
+        FailureCase{"NoName", "", std::nullopt, std::nullopt},
+        FailureCase{"DiskFullBeforeTheHeader", "old.BTG", 0, ENOSPC},
+        FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", 70, ENOSPC},
+        FailureCase{"DiskFullAmongTheVertices", "old.BTG", 1000, ENOSPC},
+        FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", 93739, ENOSPC}),
     [](const auto& row) { return row.param.name; });
 
 TEST(SaveFullDisk, SentenceNamesThePathAndTheSystemsReason) {
