@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,17 +73,22 @@ TEST(BarLineAtEveryWidth, NeverWraps) {
   }
 }
 
-// Everything the program writes to the terminal on `master` until it closes.
-QByteArray ReadAll(int master) {
-  QByteArray bytes;
+// What the program writes to the terminal on `master`, appended to `bytes`, until it closes or,
+// when given, until `enough` says so.
+void ReadTerminal(int master, QByteArray& bytes, const std::function<bool(const QByteArray&)>& enough = {}) {
   char buffer[4096];
-  while (true) {
+  while (!enough || !enough(bytes)) {
     pollfd wanted{master, POLLIN, 0};
     if (poll(&wanted, 1, 120000) <= 0) break;
     const ssize_t got = read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     bytes.append(buffer, got);
   }
+}
+
+QByteArray ReadAll(int master) {
+  QByteArray bytes;
+  ReadTerminal(master, bytes);
   return bytes;
 }
 
@@ -117,6 +124,42 @@ TEST(BarOnATerminal, IsDrawnAtItsWidthAndCleared) {
   }
   // The bar is erased before the summary.
   EXPECT_EQ(drawings.back().trimmed().toStdString(), "Converted 12 pictures");
+}
+
+TEST(BarOnATerminal, FollowsAResize) {
+  QTemporaryDir folder;
+  SavePicture(WavesPicture(64, 48), folder.filePath("p0.png"), "png");
+  for (int k = 1; k < 200; ++k) ASSERT_TRUE(QFile::copy(folder.filePath("p0.png"), folder.filePath(QString("p%1.png").arg(k))));
+  int master = -1;
+  int terminal = -1;
+  winsize size{};
+  size.ws_col = 200;
+  size.ws_row = 24;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+
+  QProcess process;
+  process.setWorkingDirectory(folder.path());
+  process.setChildProcessModifier([terminal] { dup2(terminal, STDERR_FILENO); });
+  process.start(QStringLiteral(SKYLOOM_CLI_PATH), {"convert", ".", "-j", "1"});
+  ASSERT_TRUE(process.waitForStarted());
+  close(terminal);
+  // The first drawing, at the start, is as wide as the terminal; then the window narrows.
+  QByteArray bytes;
+  ReadTerminal(master, bytes, [](const QByteArray& shown) { return shown.contains("] 0/200"); });
+  size.ws_col = 40;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  ReadTerminal(master, bytes);
+  close(master);
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitCode(), 0);
+
+  const QStringList drawings = QString::fromUtf8(bytes).split(QStringLiteral("\r\x1b[K"));
+  ASSERT_GE(drawings.size(), 3);
+  EXPECT_EQ(drawings[1].size(), 199) << drawings[1].toStdString();
+  // The last drawing, when every picture is done, comes after the resize.
+  const QString last = drawings[drawings.size() - 2];
+  EXPECT_TRUE(last.startsWith("[") && last.contains("200/200")) << last.toStdString();
+  EXPECT_EQ(last.size(), 39) << last.toStdString();
 }
 
 }  // namespace
