@@ -88,13 +88,13 @@ bool Prepare(jpeg_decompress_struct* info, JpegSession* session, bool created, c
   return true;
 }
 
-// Decodes every row into `bits`, 4 bytes a pixel, `bytes_per_line` apart.
-bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, unsigned char* bits, qsizetype bytes_per_line) {
+// Decodes every row into `rows`, 4 bytes a pixel. All rows are offered at once, so that the decoder
+// writes each batch of rows straight into them rather than through a buffer of its own.
+bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY rows) {
   if (setjmp(session->jump)) return false;
   jpeg_start_decompress(info);
   while (info->output_scanline < info->output_height) {
-    JSAMPROW row = bits + qsizetype{info->output_scanline} * bytes_per_line;
-    jpeg_read_scanlines(info, &row, 1);
+    jpeg_read_scanlines(info, rows + info->output_scanline, info->output_height - info->output_scanline);
   }
   jpeg_finish_decompress(info);
   return true;
@@ -163,7 +163,8 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   const int height = static_cast<int>(decompressor.info.image_height);
   const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
-  const qint64 decoded_bytes = qint64{decoded_size.width()} * decoded_size.height() * kBytesPerPixel;
+  const qint64 decoded_bytes =
+      qint64{decoded_size.height()} * (qint64{decoded_size.width()} * kBytesPerPixel + qint64{sizeof(JSAMPROW)});
   const qint64 decoding_bytes = held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
                                 AreaResampler::BytesNeeded(decoded_size, StoredAreaSize(upright)) + kUprightBytes;
   if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
@@ -196,7 +197,14 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
 
   QImage image(decoded_size, QImage::Format_RGB32);
   if (image.isNull()) return OutOfMemory();
-  if (!DecodeRows(&decompressor.info, &decompressor.session, image.bits(), image.bytesPerLine())) {
+  std::vector<JSAMPROW> rows;
+  try {
+    rows.resize(std::size_t(image.height()));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
+  for (int y = 0; y < image.height(); ++y) rows[std::size_t(y)] = image.scanLine(y);
+  if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) {
     return Damaged(QString::fromUtf8(decompressor.session.message));
   }
   if (decompressor.info.out_color_space == JCS_CMYK) ConvertInvertedCmykToRgb(image);
