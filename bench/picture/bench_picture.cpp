@@ -19,6 +19,10 @@
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"
+#ifdef SKYLOOM_BENCH_FORMATS
+#include "bench/picture/format_fixtures.h"
+#include "bench/picture/library_floors.h"
+#endif
 
 namespace skyloom::bench {
 namespace {
@@ -93,6 +97,48 @@ void Register(const std::vector<PhotoFixture>& fixtures) {
   }
 }
 
+#ifdef SKYLOOM_BENCH_FORMATS
+// A library's own full-size decode of `path`, run by `decode`.
+template <typename Decode>
+void LibraryFloor(benchmark::State& state, const QString& path, Decode decode) {
+  {
+    const MemoryMeter meter;
+    if (decode(path) < 0) {
+      state.SkipWithError("the library cannot decode the picture");
+      return;
+    }
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(decode(path));
+}
+
+void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
+  const auto configure = [](benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+  };
+  const auto floor = [&](const std::string& name, const QString& path, auto decode) {
+    configure(benchmark::RegisterBenchmark(name.c_str(), [path, decode](benchmark::State& state) {
+      LibraryFloor(state, path, decode);
+    }));
+  };
+  for (const PhotoFixture& fixture : fixtures) {
+    const std::string name = fixture.name.toStdString();
+    configure(benchmark::RegisterBenchmark(("LoadPicture/" + name).c_str(), LoadPicture, fixture.path));
+    if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
+      floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
+    } else if (fixture.name.endsWith(QLatin1String(".jxl"))) {
+      floor("LibjxlFullSizeOneThread/" + name, fixture.path,
+            [](const QString& path) { return DecodeJxlFullSize(path, 0); });
+      floor("LibjxlFullSizeFourThreads/" + name, fixture.path,
+            [](const QString& path) { return DecodeJxlFullSize(path, 4); });
+    } else if (fixture.name == QLatin1String("photo12-sensor.dng")) {
+      floor("LibRawFullSize/" + name, fixture.path, [](const QString& path) { return DevelopRaw(path, RawSize::kFull); });
+      floor("LibRawHalfSize/" + name, fixture.path, [](const QString& path) { return DevelopRaw(path, RawSize::kHalf); });
+    }
+  }
+}
+#endif
+
 int LoadOnce(const char* path) {
   const MemoryMeter meter;
   const picture::LoadResult result = picture::LoadPicture(QFile::decodeName(path));
@@ -114,6 +160,11 @@ int main(int argc, char** argv) {
     for (const PhotoFixture& fixture : WritePhotoFixtures(QFile::decodeName(argv[2]))) {
       std::printf("%s %dx%d\n", qPrintable(fixture.path), fixture.width, fixture.height);
     }
+#ifdef SKYLOOM_BENCH_FORMATS
+    for (const PhotoFixture& fixture : WriteFormatFixtures(QFile::decodeName(argv[2]))) {
+      std::printf("%s %dx%d\n", qPrintable(fixture.path), fixture.width, fixture.height);
+    }
+#endif
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2]);
@@ -122,6 +173,9 @@ int main(int argc, char** argv) {
   const char* kept = std::getenv("SKYLOOM_BENCH_PICTURES");
   const QString folder = kept != nullptr && *kept != '\0' ? QFile::decodeName(kept) : temporary.path();
   Register(WritePhotoFixtures(folder));
+#ifdef SKYLOOM_BENCH_FORMATS
+  RegisterFormats(WriteFormatFixtures(folder));
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -42,3 +42,17 @@ run 30 "$OLDPWD/$bench --load photo24.jpg" "djpeg -scale 1/8 photo24.jpg" \
 run 30 "$OLDPWD/$bench --load photo12.jpg" "djpeg -scale 1/4 photo12.jpg" \
   "$magick -define jpeg:size=640x480 photo12.jpg -resize 640x480! ppm:-"
 run 15 "$OLDPWD/$bench --load photo12.png" "$magick photo12.png -resize 640x480! ppm:-"
+
+# Phone, web and camera formats, made by bench_picture --write-fixtures. ImageMagick reads HEIC and AVIF
+# through the same libheif and SVG through its own renderer. Debian's ImageMagick 6 has no JPEG XL reader
+# and reads DNG only through ufraw, which Debian 12 lacks, so those two are compared in process only, with
+# libjxl's and LibRaw's own decodes.
+echo "== Memory the loader adds for the other formats"
+for picture in photo12.heic photo12.avif photo12.jxl photo12.dng photo12-sensor.dng drawing.svg; do
+  [ -f "$picture" ] && "$OLDPWD/$bench" --load "$picture"
+done
+echo "== Other formats as processes (hyperfine medians)"
+for picture in photo12.heic photo12.avif drawing.svg; do
+  [ -f "$picture" ] || continue
+  run 7 "$OLDPWD/$bench --load $picture" "$magick -size 640x480 $picture -resize 640x480! ppm:-"
+done

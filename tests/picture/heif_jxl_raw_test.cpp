@@ -51,6 +51,10 @@ QByteArray LossyJxl(const QImage& image, int orientation) {
 }
 
 QByteArray Dng(const QImage& image, int orientation) { return testing::MakeDng(image, orientation); }
+// Sensor data behind a colour filter, developed at half size.
+QByteArray MosaicDng(const QImage& image, int orientation) {
+  return testing::MakeDng(image, orientation, QImage(), testing::DngSensor::kColourFilter);
+}
 // With a preview of the same picture that covers the area, as cameras embed one.
 QByteArray DngWithPreview(const QImage& image, int orientation) {
   return testing::MakeDng(image, orientation, image.scaled(800, 600 * image.height() / image.width() * 4 / 3));
@@ -104,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
                                            ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4},
                                            ColourCase{"DngEnlarged", Dng, {64, 48}, 2},
                                            ColourCase{"DngShrunk", Dng, {720, 540}, 2},
-                                           ColourCase{"DngPreview", DngWithPreview, {64, 48}, 3}),
+                                           ColourCase{"DngPreview", DngWithPreview, {64, 48}, 3},
+                                           ColourCase{"DngColourFilter", MosaicDng, {128, 96}, 2}),
                          testing::CaseName{});
 
 // A picture stored sideways or mirrored comes out upright. Stored quadrants: A top left, B top right,
@@ -150,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, FormatOrientationTest,
                                            OrientationCase{"JxlMirroredTopToBottom", Jxl, 4, "CDAB"},
                                            OrientationCase{"DngQuarterClockwise", Dng, 6, "CADB"},
                                            OrientationCase{"DngQuarterAnticlockwise", Dng, 8, "BDAC"},
-                                           OrientationCase{"DngPreviewQuarterClockwise", DngWithPreview, 6, "CADB"}),
+                                           OrientationCase{"DngPreviewQuarterClockwise", DngWithPreview, 6, "CADB"},
+                                           OrientationCase{"DngColourFilterHalfRound", MosaicDng, 3, "DCBA"}),
                          testing::CaseName{});
 
 // A camera's preview is shown when it covers the area, the sensor data otherwise. The preview here is the

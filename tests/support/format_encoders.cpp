@@ -206,12 +206,23 @@ std::uint16_t Linear(int value) {
 
 }  // namespace
 
-QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) {
+QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview, DngSensor sensor) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  QByteArray pixels;
+  const bool mosaic = sensor == DngSensor::kColourFilter;
+  std::uint16_t linear[256];
+  for (int value = 0; value < 256; ++value) linear[value] = Linear(value);
+  QByteArray pixels(qsizetype(rgb.width()) * rgb.height() * (mosaic ? 2 : 6), Qt::Uninitialized);
+  char* out = pixels.data();
   for (int y = 0; y < rgb.height(); ++y) {
     const uchar* line = rgb.constScanLine(y);
-    for (int x = 0; x < rgb.width() * 3; ++x) pixels.append(Shorts({Linear(line[x])}));
+    for (int x = 0; x < rgb.width(); ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        // Red, green / green, blue.
+        if (mosaic && channel != (y % 2) + (x % 2)) continue;
+        qToLittleEndian(linear[line[3 * x + channel]], out);
+        out += 2;
+      }
+    }
   }
   QByteArray jpeg;
   if (!preview.isNull()) {
@@ -228,12 +239,17 @@ QByteArray MakeDng(const QImage& image, int orientation, const QImage& preview) 
     const auto width = std::uint32_t(rgb.width());
     const auto height = std::uint32_t(rgb.height());
     std::vector<TiffEntry> raw_ifd = {
-        Long(254, 0), Long(256, width), Long(257, height), {258, 3, 3, Shorts({16, 16, 16})}, Short(259, 1),
-        Short(262, 34892),  // linear raw
-        Long(273, data_at), Short(277, 3), Long(278, height), Long(279, std::uint32_t(pixels.size())),
-        Short(284, 1),
+        Long(254, 0), Long(256, width), Long(257, height), Short(259, 1), Long(273, data_at),
+        Long(278, height), Long(279, std::uint32_t(pixels.size())), Short(284, 1),
         Long(50717, 65535),  // white level
     };
+    if (mosaic) {
+      raw_ifd.insert(raw_ifd.end(), {Short(258, 16), Short(262, 32803), Short(277, 1),
+                                     {33421, 3, 2, Shorts({2, 2})}, {33422, 1, 4, QByteArray("\0\x01\x01\x02", 4)}});
+    } else {
+      raw_ifd.insert(raw_ifd.end(), {{258, 3, 3, Shorts({16, 16, 16})}, Short(262, 34892), Short(277, 3)});
+    }
+    std::sort(raw_ifd.begin(), raw_ifd.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
     // XYZ (D65) to linear sRGB, so that the camera's colours are sRGB's own.
     const int kMatrix[9] = {32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570};
     QByteArray matrix;

@@ -27,9 +27,14 @@ enum class JxlPasses { kSingle, kProgressive };
 [[nodiscard]] QByteArray EncodeJxl(const QImage& image, Compression compression, int orientation = 1,
                                    JxlPasses passes = JxlPasses::kSingle, float distance = 1.0f, int effort = 7);
 
-// A camera file in the DNG form: little-endian TIFF, the main picture a linear RGB image of 16-bit samples
-// (white 0xFFFF, identity colour matrix, neutral white balance), EXIF `orientation`, and, when `preview`
-// is not null, an embedded baseline JPEG preview of it in the first directory as cameras store one.
-[[nodiscard]] QByteArray MakeDng(const QImage& image, int orientation = 1, const QImage& preview = QImage());
+// How a camera file stores its sensor data: three linear samples a pixel, or one behind a colour filter
+// with red, green / green, blue in each 2 x 2 block, as most cameras record it.
+enum class DngSensor { kLinearRgb, kColourFilter };
+
+// A camera file in the DNG form: little-endian TIFF, the main picture `image` as linear 16-bit sensor data
+// (white 0xFFFF, colours in sRGB's primaries, neutral white balance), EXIF `orientation`, and, when
+// `preview` is not null, an embedded baseline JPEG preview in the first directory as cameras store one.
+[[nodiscard]] QByteArray MakeDng(const QImage& image, int orientation = 1, const QImage& preview = QImage(),
+                                 DngSensor sensor = DngSensor::kLinearRgb);
 
 }  // namespace skyloom::testing

@@ -1,0 +1,77 @@
+#include "bench/picture/format_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/format_encoders.h"
+
+namespace skyloom::bench {
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    std::fprintf(stderr, "bench_picture: cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+    std::exit(1);
+  }
+}
+
+QByteArray Drawing(int shapes) {
+  QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4000 3000'>"
+                   "<rect width='4000' height='3000' fill='#203040'/>";
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  for (int shape = 0; shape < shapes; ++shape) {
+    svg += QStringLiteral("<circle cx='%1' cy='%2' r='%3' fill='#%4' fill-opacity='0.7'/>")
+               .arg(next(4000))
+               .arg(next(3000))
+               .arg(5 + next(200))
+               .arg(next(0x1000000), 6, 16, QLatin1Char('0'))
+               .toUtf8();
+  }
+  return svg + "</svg>";
+}
+
+}  // namespace
+
+std::vector<PhotoFixture> WriteFormatFixtures(const QString& folder) {
+  std::vector<PhotoFixture> fixtures = {
+      {QStringLiteral("photo12.heic"), 4000, 3000, {}},      {QStringLiteral("photo12.avif"), 4000, 3000, {}},
+      {QStringLiteral("photo12.jxl"), 4000, 3000, {}},       {QStringLiteral("photo12.dng"), 4000, 3000, {}},
+      {QStringLiteral("photo12-sensor.dng"), 4000, 3000, {}}, {QStringLiteral("drawing.svg"), 4000, 3000, {}},
+  };
+  QImage photo;
+  for (PhotoFixture& fixture : fixtures) {
+    fixture.path = QDir(folder).filePath(fixture.name);
+    if (QFileInfo::exists(fixture.path)) continue;
+    if (photo.isNull()) photo = PhotoLikeImage(4000, 3000, 20240601u + 4000u);
+    using testing::Compression;
+    const QString& name = fixture.name;
+    if (name.endsWith(QLatin1String(".heic"))) {
+      WriteFile(fixture.path, testing::EncodeHeif(photo, testing::HeifCodec::kHevc, Compression::kLossy, 1, 80));
+    } else if (name.endsWith(QLatin1String(".avif"))) {
+      WriteFile(fixture.path, testing::EncodeHeif(photo, testing::HeifCodec::kAv1, Compression::kLossy, 1, 80));
+    } else if (name.endsWith(QLatin1String(".jxl"))) {
+      WriteFile(fixture.path, testing::EncodeJxl(photo, Compression::kLossy, 1, testing::JxlPasses::kSingle, 1.0f, 7));
+    } else if (name == QLatin1String("photo12.dng")) {
+      WriteFile(fixture.path, testing::MakeDng(photo, 1, photo.scaled(1600, 1200, Qt::IgnoreAspectRatio,
+                                                                      Qt::SmoothTransformation),
+                                               testing::DngSensor::kColourFilter));
+    } else if (name.endsWith(QLatin1String(".dng"))) {
+      WriteFile(fixture.path, testing::MakeDng(photo, 1, QImage(), testing::DngSensor::kColourFilter));
+    } else {
+      WriteFile(fixture.path, Drawing(4000));
+    }
+  }
+  return fixtures;
+}
+
+}  // namespace skyloom::bench

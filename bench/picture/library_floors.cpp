@@ -1,0 +1,99 @@
+#include "bench/picture/library_floors.h"
+
+#include <QFile>
+
+#include <jxl/decode.h>
+#include <jxl/decode_cxx.h>
+#include <jxl/thread_parallel_runner_cxx.h>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+
+#include <memory>
+#include <vector>
+
+namespace skyloom::bench {
+namespace {
+
+struct MappedFile {
+  explicit MappedFile(const QString& path) : file(path) {
+    if (file.open(QIODevice::ReadOnly)) data = file.map(0, file.size());
+  }
+  QFile file;
+  uchar* data = nullptr;
+  [[nodiscard]] std::size_t size() const { return std::size_t(file.size()); }
+};
+
+}  // namespace
+
+std::int64_t DecodeHeifFullSize(const QString& path) {
+  const MappedFile mapped(path);
+  if (mapped.data == nullptr) return -1;
+  heif_context* context = heif_context_alloc();
+  std::int64_t sum = -1;
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_read_from_memory_without_copy(context, mapped.data, mapped.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+          heif_error_Ok) {
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    sum = plane[0] + plane[stride * 100 + 300];
+  }
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return sum;
+}
+
+std::int64_t DecodeJxlFullSize(const QString& path, int threads) {
+  const MappedFile mapped(path);
+  if (mapped.data == nullptr) return -1;
+  const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  JxlThreadParallelRunnerPtr runner;
+  if (threads > 0) {
+    runner = JxlThreadParallelRunnerMake(nullptr, std::size_t(threads));
+    JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get());
+  }
+  JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_FULL_IMAGE);
+  JxlDecoderSetInput(decoder.get(), mapped.data, mapped.size());
+  JxlDecoderCloseInput(decoder.get());
+  const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  std::vector<uint8_t> pixels;
+  for (;;) {
+    switch (JxlDecoderProcessInput(decoder.get())) {
+      case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+        std::size_t size = 0;
+        JxlDecoderImageOutBufferSize(decoder.get(), &format, &size);
+        pixels.resize(size);
+        JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), size);
+        break;
+      }
+      case JXL_DEC_FULL_IMAGE:
+        return pixels[0] + pixels[pixels.size() / 2];
+      default:
+        return -1;
+    }
+  }
+}
+
+std::int64_t DevelopRaw(const QString& path, RawSize size) {
+  const MappedFile mapped(path);
+  if (mapped.data == nullptr) return -1;
+  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  raw->imgdata.params.half_size = size == RawSize::kHalf ? 1 : 0;
+  raw->imgdata.params.use_camera_wb = 1;
+  raw->imgdata.params.output_bps = 8;
+  if (raw->open_buffer(mapped.data, mapped.size()) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+      raw->dcraw_process() != LIBRAW_SUCCESS) {
+    return -1;
+  }
+  int code = 0;
+  libraw_processed_image_t* image = raw->dcraw_make_mem_image(&code);
+  if (image == nullptr) return -1;
+  const std::int64_t sum = image->data[0] + image->data[image->data_size / 2];
+  LibRaw::dcraw_clear_mem(image);
+  return sum;
+}
+
+}  // namespace skyloom::bench

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace skyloom::bench {
+
+// What each library does with the same file when asked for the whole picture at full size: the work the
+// loader avoids. Each returns a checksum of a few pixels, or -1 when decoding fails.
+
+// libheif's decode of the primary picture to interleaved 8-bit RGB, transforms applied.
+[[nodiscard]] std::int64_t DecodeHeifFullSize(const QString& path);
+
+// libjxl's decode of the first frame to 8-bit RGB, on `threads` threads (0: the calling thread only).
+[[nodiscard]] std::int64_t DecodeJxlFullSize(const QString& path, int threads);
+
+// LibRaw's development of the sensor data to 8-bit RGB, at full size or at half size.
+enum class RawSize { kFull, kHalf };
+[[nodiscard]] std::int64_t DevelopRaw(const QString& path, RawSize size);
+
+}  // namespace skyloom::bench
