@@ -11,7 +11,7 @@ struct StartRequest {
   enum class Action { kStart, kHelp, kVersion, kUsageError };
   Action action = Action::kStart;
   QString picture;        // kStart: the absolute path of the picture to open at start, or empty
-  QString usage_error;    // kUsageError: what is wrong, as one sentence
+  QString usage_error;    // kUsageError: what is wrong, as one sentence without a full stop
 };
 
 // Reads arguments (the program's name first, as QCoreApplication::arguments() gives them). Needs no

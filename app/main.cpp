@@ -44,7 +44,7 @@ bool DisplayMissing(const QStringList& arguments) {
 }
 
 int ReportUsageError(const QString& error) {
-  Print(stderr, QStringLiteral("skyloom: %1\nTry 'skyloom --help'.\n").arg(error));
+  Print(stderr, QStringLiteral("skyloom: %1\nTry 'skyloom --help'\n").arg(error));
   return kExitUsage;
 }
 
@@ -62,8 +62,8 @@ int main(int argc, char* argv[]) {
   }
 
   if (DisplayMissing(arguments)) {
-    Print(stderr, QStringLiteral("skyloom: cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
-                                 "set); start it from a desktop session, or in a virtual display with xvfb-run skyloom.\n"));
+    Print(stderr, QStringLiteral("skyloom: Cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+                                 "set); start it from a desktop session, or in a virtual display with xvfb-run skyloom\n"));
     return kExitNoDisplay;
   }
 

@@ -26,7 +26,7 @@ struct ArgumentCase {
   QStringList arguments;  // after the program's name
   Action action;
   const char* picture;      // relative to the current folder; "" for none
-  const char* error_start;  // "" when there is no usage error
+  const char* usage_error;  // "" when there is none
 };
 SKYLOOM_PRINT_CASE_BY_NAME(ArgumentCase)
 
@@ -38,9 +38,7 @@ TEST_P(StartArgumentsTest, ReadsWhatTheArgumentsAskFor) {
   EXPECT_EQ(request.action, row.action);
   const QString picture = QString::fromUtf8(row.picture);
   EXPECT_EQ(request.picture, picture.isEmpty() ? QString() : QDir::current().absoluteFilePath(picture));
-  const QString error_start = QString::fromUtf8(row.error_start);
-  EXPECT_EQ(request.usage_error.left(error_start.size()), error_start) << request.usage_error.toStdString();
-  EXPECT_EQ(request.usage_error.isEmpty(), error_start.isEmpty());
+  EXPECT_EQ(request.usage_error, QString::fromUtf8(row.usage_error));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"Version", {"--version"}, Action::kVersion, "", ""},
                       ArgumentCase{"ShortVersion", {"-v"}, Action::kVersion, "", ""},
                       ArgumentCase{"TwoPictures", {"a.jpg", "b.jpg"}, Action::kUsageError, "",
-                                   "Skyloom opens one picture at a time, not 2."},
+                                   "Skyloom opens one picture at a time, not 2"},
                       ArgumentCase{"UnknownOption", {"--wireframe"}, Action::kUsageError, "",
                                    "Unknown option 'wireframe'"},
                       ArgumentCase{"UnknownSingleDashWord", {"-bogus"}, Action::kUsageError, "",
@@ -168,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Options, NoDisplayTest,
                          ::testing::Values(NoDisplayCase{"Help", {"--help"}, 0, HelpText(), ""},
                                            NoDisplayCase{"Version", {"--version"}, 0, QStringLiteral("skyloom 1.0\n"), ""},
                                            NoDisplayCase{"WrongUsage", {"a.jpg", "b.jpg"}, 2, {},
-                                                         "skyloom: Skyloom opens one picture at a time, not 2.\n"
-                                                         "Try 'skyloom --help'.\n"},
+                                                         "skyloom: Skyloom opens one picture at a time, not 2\n"
+                                                         "Try 'skyloom --help'\n"},
                                            NoDisplayCase{"Start", {}, 1, {},
-                                                         "skyloom: cannot open a window: there is no display"},
+                                                         "skyloom: Cannot open a window: there is no display"},
                                            NoDisplayCase{"StartWithAPicture", {"a.jpg"}, 1, {},
-                                                         "skyloom: cannot open a window: there is no display"}),
+                                                         "skyloom: Cannot open a window: there is no display"}),
                          testing::CaseName());
 
 TEST(HelpTextTest, StartsWithTheUsageAndNamesEveryOption) {
