@@ -119,15 +119,14 @@ TEST_F(MainWindowTest, MenuBarHoldsEveryCommandWithItsCaptionAndAccessKey) {
 TEST_F(MainWindowTest, CreateBackgroundOnTheGalaxyDropsTheSkyTriangles) {
   Item("mnuEditUndo")->trigger();
   EXPECT_EQ(store_.VertexCount, 1332);
-  EXPECT_GT(store_.PolygonCount, 0);
-  EXPECT_LT(store_.PolygonCount, 2520);
+  // The built-in galaxy is fixed, so is its mesh: 798 of the 2520 triangles have a non-black corner.
+  EXPECT_EQ(store_.PolygonCount, 798);
   EXPECT_EQ(Text("Text1(2)"), "Vertices: 1332");
-  EXPECT_EQ(Text("Text1(3)"), QStringLiteral("Polygons: %1").arg(store_.PolygonCount));
+  EXPECT_EQ(Text("Text1(3)"), "Polygons: 798");
   EXPECT_EQ(window_.SamplingTrace().LineCount(), 6660u);
   EXPECT_EQ(static_cast<QListView*>(Control("List1"))->model()->rowCount(), 6660);
   // The first sample lies in the empty sky: its dot is there, no wire reaches it.
   EXPECT_EQ(store_.VertexTable[0].R + store_.VertexTable[0].G + store_.VertexTable[0].B, 0);
-  std::printf("[ galaxy   ] %d of 2520 triangles kept\n", store_.PolygonCount);
 }
 
 TEST_F(MainWindowTest, CreateBackgroundTwiceGivesTheSameMeshAndPicture) {

@@ -76,10 +76,14 @@ TEST_F(InspectTest, EachBadFileGetsOneLineAndTheOthersAreStillInspected) {
   const CliRun run = Cli({"inspect", "corner.BTG", "missing.BTG", "short.BTG", "light.BTG", "square.BTG"});
 
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.ErrorLines(),
+  QStringList errors = run.ErrorLines();
+  // The reason for the missing file is the system's own, in its words.
+  ASSERT_EQ(errors.size(), 4);
+  EXPECT_TRUE(errors[1].startsWith("skyloom-cli: missing.BTG: ") && errors[1].size() > 26) << errors[1].toStdString();
+  errors.removeAt(1);
+  EXPECT_EQ(errors,
             QStringList({"skyloom-cli: corner.BTG: Offset 272, V2 of polygon 1: holds 4, not one of the file's "
                          "vertices 0 to 3",
-                         "skyloom-cli: missing.BTG: No such file or directory",
                          "skyloom-cli: short.BTG: Offset 100, Y of vertex 0: the file ends here, after 100 bytes, but "
                          "its 4 vertices and 2 polygons need 332 bytes",
                          "skyloom-cli: light.BTG: Offset 300, LightR: holds 50; Skyloom writes 100"}));
@@ -229,7 +233,7 @@ TEST_F(InspectTest, JsonIsOneObjectPerFile) {
 
   EXPECT_EQ(objects[3]["file"].toString(), "missing.BTG");
   EXPECT_FALSE(objects[3]["valid"].toBool());
-  EXPECT_EQ(objects[3]["error"].toString(), "No such file or directory");
+  EXPECT_FALSE(objects[3]["error"].toString().trimmed().isEmpty());
 }
 
 TEST_F(InspectTest, FolderIsNoBackgroundFile) {

@@ -25,6 +25,7 @@ TEST(MeshStore, LastRowIsWritableAndRowsOutsideAreRefused) {
   }
   try {
     static_cast<void>(store.PolygonTable[100001]);
+    ADD_FAILURE() << "PolygonTable row 100001 was not refused";
   } catch (const RowOutOfRange& error) {
     EXPECT_STREQ(error.what(), "PolygonTable row 100001 is outside the rows 0 to 100000");
   }

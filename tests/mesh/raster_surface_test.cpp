@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "tests/support/case_name.h"
 #include "tests/support/fake_surface.h"
 
 namespace skyloom::mesh {
@@ -47,6 +51,49 @@ TEST(RasterSurface, DiagonalLineCoversOnePixelPerColumnBetweenItsEnds) {
   EXPECT_EQ(surface.ReadPixel({18, 0}), 0x646464);
   EXPECT_EQ(surface.ReadPixel({0, 13}), 0x646464);
 }
+
+// A line that reaches out of the area is drawn where it crosses the area and nowhere else, with
+// the same pixels as the part of a line inside the area.
+struct ClippedLineCase {
+  std::string name;
+  Point from;  // area coordinates: the area starts at (0, 0) and ends at (639, 479)
+  Point to;
+  std::vector<Point> drawn;      // every pixel of the line inside the area
+  std::vector<Point> untouched;  // pixels beside it that stay as they were
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ClippedLineCase)
+
+class ClippedLine : public ::testing::TestWithParam<ClippedLineCase> {};
+
+TEST_P(ClippedLine, DrawsOnlyItsPixelsInsideTheArea) {
+  const ClippedLineCase& row = GetParam();
+  RasterSurface surface({0, 0});
+  surface.SetPicture(std::vector<RasterSurface::Pixel>(640 * 480, 0xFFFFFFFFu));
+  surface.DrawLine(row.from, row.to, 0x646464);
+  int drawn = 0;
+  for (std::size_t i = 0; i < surface.Displayed().size(); ++i) drawn += surface.Displayed()[i] != 0xFFFFFFFFu;
+  EXPECT_EQ(drawn, static_cast<int>(row.drawn.size()));
+  for (Point pixel : row.drawn) EXPECT_EQ(surface.ReadPixel(pixel), 0x646464) << pixel.x << ", " << pixel.y;
+  for (Point pixel : row.untouched) EXPECT_EQ(surface.ReadPixel(pixel), 0xFFFFFF) << pixel.x << ", " << pixel.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ClippedLine,
+    ::testing::Values(
+        ClippedLineCase{"AcrossTheLeftEdge", {-10, 5}, {3, 5}, {{0, 5}, {1, 5}, {2, 5}, {3, 5}}, {{4, 5}, {0, 4}}},
+        ClippedLineCase{"OutOfTheRightEdge", {637, 9}, {700, 9}, {{637, 9}, {638, 9}, {639, 9}}, {{636, 9}}},
+        ClippedLineCase{"DownOutOfTheBottom", {20, 477}, {20, 600}, {{20, 477}, {20, 478}, {20, 479}}, {{20, 476}}},
+        // Slope 1/3 from (-3, 0): the ideal line passes y = 1, 1.33, 1.67, 2 at x = 0 to 3.
+        ClippedLineCase{"ShallowFromTheLeft", {-3, 0}, {3, 2}, {{0, 1}, {1, 1}, {2, 2}, {3, 2}}, {{0, 0}, {2, 1}}},
+        ClippedLineCase{"DiagonalFromTheTopLeftCorner", {-2, -2}, {2, 2}, {{0, 0}, {1, 1}, {2, 2}}, {{1, 0}, {0, 1}}},
+        // Steep from above: x = 319 + (y + 2) / 6, the tie at y = 1 kept on 319.
+        ClippedLineCase{"SteepFromAboveTheTop",
+                        {319, -2},
+                        {320, 4},
+                        {{319, 0}, {319, 1}, {320, 2}, {320, 3}, {320, 4}},
+                        {{320, 0}, {319, 2}}},
+        ClippedLineCase{"WhollyOutside", {-5, -5}, {-1, 600}, {}, {{0, 0}, {0, 479}}}),
+    testing::CaseName{});
 
 }  // namespace
 }  // namespace skyloom::mesh

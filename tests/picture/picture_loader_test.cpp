@@ -309,13 +309,25 @@ TEST(PictureLoaderTest, StreamThatFailsGivesItsReason) {
   EXPECT_TRUE(result.picture.isNull());
 }
 
-// Every input that cannot be shown gets its own failure and a reason a user can act on.
+// Every input that cannot be shown gets its own failure and a reason a user can act on. In
+// `reason`, "…" stands for the words of a library or of the system, which change between their
+// versions: there only some text is expected.
 struct BadInputCase {
   const char* name;
   std::function<QString(FixtureFolder&)> make;
   LoadFailure failure;
   const char* reason;
 };
+
+// True when `reason` is `expected` with some non-empty text in place of its "…", if it has one.
+bool ReasonMatches(const QString& reason, const QString& expected) {
+  const qsizetype gap = expected.indexOf(QStringLiteral("…"));
+  if (gap < 0) return reason == expected;
+  const QString before = expected.left(gap);
+  const QString after = expected.mid(gap + 1);
+  return reason.size() > before.size() + after.size() && reason.startsWith(before) && reason.endsWith(after) &&
+         !reason.mid(before.size(), reason.size() - before.size() - after.size()).trimmed().isEmpty();
+}
 
 void PrintTo(const BadInputCase& row, std::ostream* out) { *out << row.name; }
 
@@ -327,7 +339,8 @@ TEST_P(BadInputTest, IsRefusedWithItsReason) {
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_TRUE(result.picture.isNull());
   EXPECT_EQ(result.error->failure, GetParam().failure) << result.error->reason.toStdString();
-  EXPECT_EQ(result.error->reason.toStdString(), GetParam().reason);
+  EXPECT_TRUE(ReasonMatches(result.error->reason, QString::fromUtf8(GetParam().reason)))
+      << result.error->reason.toStdString() << " is not " << GetParam().reason;
 }
 
 QByteArray CutTo(const QByteArray& bytes, double share) { return bytes.left(qsizetype(bytes.size() * share)); }
@@ -344,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, BadInputTest,
     ::testing::Values(
         BadInputCase{"Missing", [](FixtureFolder& folder) { return folder.Path("nothing here.png"); },
-                     LoadFailure::kCannotRead, "No such file or directory"},
+                     LoadFailure::kCannotRead, "…"},
         BadInputCase{"Folder", [](FixtureFolder& folder) { return folder.Root(); }, LoadFailure::kFolder,
                      "It is a folder, not a picture file"},
         BadInputCase{"Empty", [](FixtureFolder& folder) { return folder.Write("empty.png", {}); }, LoadFailure::kEmpty,
@@ -358,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                        jpeg[jpeg.indexOf(QByteArray("\xFF\xDB", 2)) + 1] = char(0x4A);
                        return folder.Write("damaged.jpg", jpeg);
                      },
-                     LoadFailure::kDamaged, "The JPEG data is damaged (Unsupported marker type 0x4a)"},
+                     LoadFailure::kDamaged, "The JPEG data is damaged (…)"},
         BadInputCase{"DamagedJpegScan",
                      [](FixtureFolder& folder) {
                        // The end-of-image marker in the middle of the scan leaves the lower half undecoded.
@@ -367,14 +380,14 @@ INSTANTIATE_TEST_SUITE_P(
                        return folder.Write("damaged.jpg", jpeg.left(middle) + QByteArray("\xFF\xD9", 2));
                      },
                      LoadFailure::kDamaged,
-                     "The JPEG data is damaged (Corrupt JPEG data: premature end of data segment)"},
+                     "The JPEG data is damaged (…)"},
         BadInputCase{"DamagedPng",
                      [](FixtureFolder& folder) {
                        QByteArray png = Encode(testing::NoiseImage(64, 48), "png");
                        for (qsizetype at = png.size() / 2; at < png.size() / 2 + 16; ++at) png[at] = char(~png[at]);
                        return folder.Write("damaged.png", png);
                      },
-                     LoadFailure::kDamaged, "The PNG data is damaged (IDAT: CRC error)"},
+                     LoadFailure::kDamaged, "The PNG data is damaged (…)"},
         BadInputCase{"TruncatedJpeg",
                      [](FixtureFolder& folder) { return folder.Write("cut.jpg", CutTo(SmallJpeg(), 0.6)); },
                      LoadFailure::kTruncated, "The file is truncated: the JPEG data ends before the picture does"},
@@ -400,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FixtureFolder& folder) {
                        return folder.Write("cut.tif", CutTo(Encode(testing::NoiseImage(64, 48), "tiff"), 0.6));
                      },
-                     LoadFailure::kDamaged, "The TIFF data is damaged or incomplete (Unable to read image data)"},
+                     LoadFailure::kDamaged, "The TIFF data is damaged or incomplete (…)"},
         // Qt decodes these 268 435 456 pixels into 4 bytes each: the whole 1024 MiB before any stretching.
         BadInputCase{
             "TooLargeBmp",
