@@ -52,58 +52,19 @@ void RasterSurface::SetPixelBlack(Point point) {
   Plot(point.x - area_top_left_.x, point.y - area_top_left_.y, ToPixel(kBlack));
 }
 
+// Bresenham's walk along the longer axis, pixel by pixel, each pixel clipped to the area. Both end
+// points are set, so the corners of a closed triangle are never missing. A second walk without the
+// clip for lines inside the area drew the full mesh's 7560 lines in 130-180 us against 210 us
+// (2.5 times fewer instructions), about 70 us of a Create Background: too little to keep two
+// walks that must agree.
 void RasterSurface::DrawLine(Point from, Point to, ColorValue color) {
   const Pixel pixel = ToPixel(color);
   int x = from.x - area_top_left_.x;
   int y = from.y - area_top_left_.y;
-  const int end_x = to.x - area_top_left_.x;
-  const int end_y = to.y - area_top_left_.y;
-  // A line whose ends lie inside stays inside, so only lines reaching out are clipped per pixel.
-  if (!Contains(x, y) || !Contains(end_x, end_y)) {
-    DrawClippedLine(x, y, end_x, end_y, pixel);
-    return;
-  }
-  const int dx = std::abs(end_x - x);
-  const int dy = std::abs(end_y - y);
-  const int step_x = x < end_x ? 1 : -1;
-  const std::ptrdiff_t step_row = y < end_y ? kPictureWidth : -kPictureWidth;
-  Pixel* at = displayed_.data() + static_cast<std::ptrdiff_t>(y) * kPictureWidth + x;
-  if (dy == 0) {
-    std::fill_n(step_x > 0 ? at : at - dx, dx + 1, pixel);
-    return;
-  }
-  // Bresenham's walk along the longer axis; both end points are set, so the corners of a closed
-  // triangle are never missing.
-  if (dx >= dy) {
-    int error = dx / 2;
-    for (int i = 0; i <= dx; ++i) {
-      *at = pixel;
-      at += step_x;
-      error -= dy;
-      if (error < 0) {
-        error += dx;
-        at += step_row;
-      }
-    }
-  } else {
-    int error = dy / 2;
-    for (int i = 0; i <= dy; ++i) {
-      *at = pixel;
-      at += step_row;
-      error -= dx;
-      if (error < 0) {
-        error += dy;
-        at += step_x;
-      }
-    }
-  }
-}
-
-void RasterSurface::DrawClippedLine(int x, int y, int end_x, int end_y, Pixel pixel) {
-  const int dx = std::abs(end_x - x);
-  const int dy = std::abs(end_y - y);
-  const int step_x = x < end_x ? 1 : -1;
-  const int step_y = y < end_y ? 1 : -1;
+  const int dx = std::abs(to.x - from.x);
+  const int dy = std::abs(to.y - from.y);
+  const int step_x = from.x < to.x ? 1 : -1;
+  const int step_y = from.y < to.y ? 1 : -1;
   const bool x_major = dx >= dy;
   const int steps = x_major ? dx : dy;
   int error = steps / 2;

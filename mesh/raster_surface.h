@@ -37,7 +37,6 @@ class RasterSurface final : public PictureSurface {
  private:
   [[nodiscard]] bool Contains(int x, int y) const;
   void Plot(int x, int y, Pixel pixel);
-  void DrawClippedLine(int x, int y, int end_x, int end_y, Pixel pixel);
 
   Point area_top_left_;
   std::vector<Pixel> picture_;
