@@ -142,8 +142,8 @@ Options:
   -o, --output PICTURE   the picture of the one file, replaced when it exists; - for standard
                          output
   -d, --directory DIR    draw every file given into DIR as NAME.png, DIR made when missing
-      --wireframe        draw the grey (100, 100, 100) wireframe on top, as the program's preview does:
-                         one-pixel lines V0-V1, V1-V2, V0-V2 of every polygon
+      --wireframe        draw the grey (100, 100, 100) wireframe on top, as the program's
+                         preview does: one-pixel lines V0-V1, V1-V2, V0-V2 of every polygon
       --scale N          N times larger, 1 to 8 (default 1)
       --size PIXELS      PIXELS wide and three quarters of that high, 1 to 5120, for thumbnails
   -h, --help             this help
