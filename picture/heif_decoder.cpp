@@ -37,6 +37,10 @@ QString FormatName(std::span<const unsigned char> data) {
 }
 
 LoadError Failure(const heif_error& error, const QString& format) {
+  if (error.subcode == heif_suberror_Security_limit_exceeded) {
+    return {LoadFailure::kTooLarge,
+            QStringLiteral("The picture is too large: libheif refuses it (%1)").arg(QString::fromUtf8(error.message).trimmed())};
+  }
   if (error.code == heif_error_Memory_allocation_error) return OutOfMemory();
   if (error.subcode == heif_suberror_End_of_data) {
     return {LoadFailure::kTruncated,
@@ -52,7 +56,9 @@ LoadError Failure(const heif_error& error, const QString& format) {
 // libheif decodes the coded picture into planes of its own bit depth (4:4:4 at most), converts them to
 // interleaved 8-bit pixels, and turns those into a new image when the file says so.
 qint64 DecodingBytes(const heif_image_handle* handle, int width, int height, bool has_alpha) {
-  const qint64 pixels = qint64{width} * height;
+  // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and keeps
+  // the products below from overflowing.
+  const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
   const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle), 8);
   const qint64 sample_bytes = bits > 8 ? 2 : 1;
   const qint64 planes = pixels * sample_bytes * (has_alpha ? 4 : 3);
@@ -89,8 +95,10 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   const QSize size(width, height);
   const QSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
-  if (auto too_large = CheckDecodeMemory(size, held_bytes + DecodingBytes(handle.get(), width, height, has_alpha) +
-                                                   qint64{width} * 4 + AreaResampler::BytesNeeded(size, area, layout))) {
+  // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
+  const qint64 decoding = held_bytes + DecodingBytes(handle.get(), width, height, has_alpha) + qint64{width} * 4;
+  if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
+  if (auto too_large = CheckDecodeMemory(size, decoding + AreaResampler::BytesNeeded(size, area, layout))) {
     return *too_large;
   }
 

@@ -76,13 +76,15 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
         const bool alpha = info.alpha_bits > 0;
         format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
         upright = ExifTransformation(info.orientation);
-        const qint64 pixels = qint64{info.xsize} * info.ysize;
-        const qint64 channels = info.num_color_channels + info.num_extra_channels;
-        const qint64 output = pixels * (alpha ? 4 : 3);
-        if (auto error = CheckDecodeMemory(
-                size, held_bytes + pixels * channels * kWorkingBytesPerSample + output +
-                          AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4 +
-                          kUprightBytes)) {
+        // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and
+        // keeps the products below from overflowing.
+        const qint64 pixels = std::min(qint64{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
+        const qint64 channels = qint64{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
+        const qint64 decoding = held_bytes + pixels * channels * kWorkingBytesPerSample + pixels * (alpha ? 4 : 3) +
+                                qint64{size.width()} * 4 + kUprightBytes;
+        // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
+        if (auto error = CheckDecodeMemory(size, decoding)) return *error;
+        if (auto error = CheckDecodeMemory(size, decoding + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)))) {
           return *error;
         }
         break;

@@ -298,7 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Refused from the stated size alone, before anything is decoded.
         BadFileCase{"HeicTooLarge", [] { return WithStatedSize(NoisyHeic(), 30000, 20000); }, LoadFailure::kTooLarge,
                     "The picture is too large: decoding its 30000 x 20000 pixels would need more than the 1024 MiB "
-                    "of memory allowed"}),
+                    "of memory allowed"},
+        BadFileCase{"HeicClaimingTheLargestSize", [] { return WithStatedSize(NoisyHeic(), 0x7FFFFFFF, 0x7FFFFFFF); },
+                    LoadFailure::kTooLarge,
+                    "The picture is too large: libheif refuses it (Memory allocation error: Security limit exceeded: "
+                    "Image size 2147483647x2147483647 exceeds the maximum image size 32768x32768)"}),
     testing::CaseName{});
 
 }  // namespace
