@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 // The header's size is checked against the memory limit before libpng reads the header and allocates its
-// rows: 2147483647 pixels of 8 bytes in each of libpng's two row buffers.
+// rows: 2147483647 pixels of 8 bytes in each of libpng's two row buffers. The load runs in a child process
+// whose address space is limited to 768 MiB more than it has, so an allocation of libpng's would fail
+// there and give another reason. AddressSanitizer reserves far more address space than that, so the
+// sanitized build checks the reason only.
 TEST(PngDecodeTest, HeaderTooWideForMemoryIsRefusedBeforeLibpngReadsIt) {
   QByteArray png = testing::WritePng(Bands(8, PNG_COLOR_TYPE_GRAY, false, {{0}, {0}, {0}, {0}}));
   QByteArray header(13, '\0');
@@ -198,12 +206,34 @@ TEST(PngDecodeTest, HeaderTooWideForMemoryIsRefusedBeforeLibpngReadsIt) {
   header[8] = 8;  // bit depth; colour type, compression, filter and interlace stay 0
   const qsizetype ihdr = png.indexOf("IHDR") - 4;
   png = png.left(ihdr) + testing::WithChunk(png.mid(ihdr + 25).prepend(png.left(8)), "IHDR", header, "IDAT").mid(8);
-  const LoadResult result = Load(png);
+  FixtureFolder folder;
+  const QString path = folder.Write("wide.png", png);
+  const std::string expected =
+      "The picture is too large: decoding its 2147483647 x 1 pixels would need more than the 1024 MiB of memory "
+      "allowed";
+#if defined(__SANITIZE_ADDRESS__)
+  const LoadResult result = LoadPicture(path);
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
-  EXPECT_EQ(result.error->reason.toStdString(),
-            "The picture is too large: decoding its 2147483647 x 1 pixels would need more than the 1024 MiB of "
-            "memory allowed");
+  EXPECT_EQ(result.error->reason.toStdString(), expected);
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
+    std::fclose(statm);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{768} << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(3);
+    const LoadResult result = LoadPicture(path);
+    _exit(!result.IsLoaded() && result.error->reason.toStdString() == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another reason, 3: the limit could not be set";
+#endif
 }
 
 }  // namespace
