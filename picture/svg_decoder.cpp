@@ -116,6 +116,12 @@ bool LooksLikeSvg(std::span<const unsigned char> data) {
   } else {
     head = BytesOf(data).left(kHeadBytes);
   }
+  // Qt's own SVG reader claims any text that starts like this, and it would open the files a drawing names;
+  // so such text is always this decoder's, even when the drawing's first element lies beyond the head.
+  const QByteArray start = head.left(16);
+  if (start.contains("<?xml") || start.contains("<svg") || start.contains("<!--") || start.contains("<!DOCTYPE svg")) {
+    return true;
+  }
   QXmlStreamReader reader(head);
   while (!reader.atEnd()) {
     switch (reader.readNext()) {

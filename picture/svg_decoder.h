@@ -10,7 +10,8 @@
 namespace skyloom::picture {
 
 // Whether `data` is an SVG drawing: XML text, as it stands or compressed with gzip, whose first element is
-// <svg>, after any XML declaration, comments and document type.
+// <svg>, after any XML declaration, comments and document type. Any text that starts with an XML
+// declaration, a comment or an SVG document type is taken for one too, as Qt's readers would take it.
 [[nodiscard]] bool LooksLikeSvg(std::span<const unsigned char> data);
 
 // Draws the SVG `data` straight at kAreaWidth x kAreaHeight, its view box stretched to the area without

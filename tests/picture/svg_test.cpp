@@ -115,13 +115,17 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
                                                   white_png +
                                                   "'/><image x='20' y='15' width='20' height='15' "
                                                   "xlink:href='white.png'/><use xlink:href='other.svg#fill'/>");
-  const QString current = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(folder.Root()));
-  const LoadResult result = LoadPicture(folder.Write("drawing.svg", svg));
-  QDir::setCurrent(current);
-  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  for (const Probe& probe : {Probe{100, 100, 0}, Probe{500, 100, 0}, Probe{500, 400, 0}}) {
-    EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
+  // Also when a long comment puts the first element beyond where the loader looks for it.
+  const QByteArray long_comment = "<?xml version='1.0'?><!--" + QByteArray(6000, '-').replace("--", "- ") + "-->";
+  for (const QByteArray& text : {svg, long_comment + svg.mid(svg.indexOf("<svg"))}) {
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.Root()));
+    const LoadResult result = LoadPicture(folder.Write("drawing.svg", text));
+    QDir::setCurrent(current);
+    ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+    for (const Probe& probe : {Probe{100, 100, 0}, Probe{500, 100, 0}, Probe{500, 400, 0}}) {
+      EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
+    }
   }
 }
 
