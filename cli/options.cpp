@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "save/failure.h"
+
 namespace skyloom::cli {
 namespace {
 
@@ -182,14 +184,6 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
   return std::nullopt;
 }
 
-// The parser's own sentence in the program's message style (see save/failure.h): a capital letter
-// first, no full stop.
-QString InToolStyle(QString sentence) {
-  if (sentence.endsWith(u'.')) sentence.chop(1);
-  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-  return sentence;
-}
-
 ParseResult Wrong(const QString& sentence, std::optional<Command> command) {
   return ParseResult{std::nullopt, sentence, command};
 }
@@ -235,7 +229,7 @@ ParseResult ParseArguments(const QStringList& arguments) {
   if (!parser.parse(QStringList{QStringLiteral("skyloom-cli")} + rest)) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) return Wrong(QStringLiteral("%1 has no option %2").arg(first, Shown(unknown.front())), command);
-    return Wrong(InToolStyle(parser.errorText()), command);
+    return Wrong(save::InMessageStyle(parser.errorText()), command);
   }
 
   std::optional<QString> error;

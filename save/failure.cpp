@@ -31,6 +31,12 @@ QString FailureLine(const QString& subject, const Failure& failure) {
   return subject + QStringLiteral(": ") + FailureAfterSubject(subject, failure);
 }
 
+QString InMessageStyle(QString sentence) {
+  if (sentence.endsWith(u'.')) sentence.chop(1);
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  return sentence;
+}
+
 QString SystemReason(int error_number) { return QString::fromLocal8Bit(std::strerror(error_number)); }
 
 }  // namespace skyloom::save

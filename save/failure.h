@@ -27,6 +27,10 @@ struct Failure {
 // -o, a command such as convert, a file name), and has no final full stop. The terminal puts
 // "skyloom-cli: " before it, and the name of the file it concerns where there is one.
 
+// `sentence`, a library's own (a parser's error text, say), in that style: its first letter made a
+// capital, a final full stop dropped.
+[[nodiscard]] QString InMessageStyle(QString sentence);
+
 // "Cannot save /home/me/beach.BTG: No space left on device", "Cannot write to standard output:
 // Broken pipe": the sentence the window shows in its message box.
 [[nodiscard]] QString FailureSentence(const Failure& failure);
