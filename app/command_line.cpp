@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "save/failure.h"
+
 namespace skyloom::app {
 namespace {
 
@@ -45,9 +47,7 @@ StartRequest ReadCommandLine(const QStringList& arguments) {
     request.action = StartRequest::Action::kVersion;
   } else if (!parsed) {
     request.action = StartRequest::Action::kUsageError;
-    // The parser's sentence in the program's message style: a capital letter first, no full stop.
-    request.usage_error = parser.errorText();
-    if (request.usage_error.endsWith(u'.')) request.usage_error.chop(1);
+    request.usage_error = save::InMessageStyle(parser.errorText());
   } else if (parser.positionalArguments().size() > 1) {
     request.action = StartRequest::Action::kUsageError;
     request.usage_error = QStringLiteral("Skyloom opens one picture at a time, not %1")
