@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace skyloom::mesh {
 
@@ -41,7 +44,13 @@ class RowTable {
  public:
   static constexpr std::int32_t kRowCount = 100001;
 
-  explicit RowTable(const char* name) : name_(name), rows_(std::make_unique<Row[]>(kRowCount)) {}
+  // The rows come zeroed from calloc: a table this large is fresh memory from the system, which
+  // is zero already, so only the pages of rows actually used are ever touched (a convert of a
+  // small picture touched all 4 MB of both tables when they were zeroed by hand).
+  explicit RowTable(const char* name)
+      : name_(name), rows_(static_cast<Row*>(std::calloc(kRowCount, sizeof(Row)))) {
+    if (rows_ == nullptr) throw std::bad_alloc();
+  }
 
   Row& operator[](std::int32_t row) { return rows_[Checked(row)]; }
   const Row& operator[](std::int32_t row) const { return rows_[Checked(row)]; }
@@ -55,8 +64,14 @@ class RowTable {
     return static_cast<std::size_t>(row);
   }
 
+  struct FreeRows {
+    void operator()(Row* rows) const { std::free(rows); }
+  };
+  // Rows are plain values, so zero bytes are rows of zeros and nothing needs destroying.
+  static_assert(std::is_trivially_copyable_v<Row> && std::is_trivially_destructible_v<Row>);
+
   const char* name_;
-  std::unique_ptr<Row[]> rows_;
+  std::unique_ptr<Row[], FreeRows> rows_;
 };
 
 // The program's one current mesh. Create Background writes it; Save Background reads it.

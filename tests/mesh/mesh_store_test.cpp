@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace skyloom::mesh {
 namespace {
 
@@ -28,6 +30,19 @@ TEST(MeshStore, LastRowIsWritableAndRowsOutsideAreRefused) {
     ADD_FAILURE() << "PolygonTable row 100001 was not refused";
   } catch (const RowOutOfRange& error) {
     EXPECT_STREQ(error.what(), "PolygonTable row 100001 is outside the rows 0 to 100000");
+  }
+}
+
+TEST(MeshStore, RowsNeverWrittenReadAsZeroRowsEvenInReusedMemory) {
+  // A store that dirties its rows and goes away leaves memory the next store may be given.
+  for (int round = 0; round < 3; ++round) {
+    auto store = std::make_unique<MeshStore>();
+    for (std::int32_t row : {0, 1331, 50000, 100000}) {
+      EXPECT_EQ(store->VertexTable[row], VertexRow{}) << round << ", " << row;
+      EXPECT_EQ(store->PolygonTable[row], PolygonRow{}) << round << ", " << row;
+      store->VertexTable[row] = {1, 2, 3, 4, 5, 6, 7};
+      store->PolygonTable[row] = {8, 9, 10};
+    }
   }
 }
 
