@@ -54,6 +54,7 @@ AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
   taps.first.reserve(std::size_t(target));
   taps.count.reserve(std::size_t(target));
   taps.offset.reserve(std::size_t(target));
+  taps.weight.reserve(std::size_t(source) + 2 * std::size_t(target));
   const auto add = [&taps](int first, const std::vector<float>& weights) {
     taps.first.push_back(first);
     taps.count.push_back(int(weights.size()));
@@ -127,12 +128,28 @@ int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
   return most;
 }
 
+qint64 AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
+  // Shrinking, a source row straddles at most two target rows; growing, it is one of the two taps of the
+  // target rows that sample within one source row of it, 2 * target / source of them and the ends.
+  if (source_rows >= target_rows) return 2;
+  return 2 * (qint64{target_rows} / source_rows) + 3;
+}
+
+qint64 AreaResampler::TapBytes(int source, int target) {
+  // Along a direction, the weights of all targets cover the source once, plus one shared pixel at each
+  // boundary; the evened columns repeat the longest run for every target. Three ints per target besides.
+  const qint64 longest = qint64{source} / target + 2;
+  const qint64 weights = qint64{source} + 2 * qint64{target} + longest * target;
+  return weights * qint64{sizeof(float)} + 3 * qint64{target} * qint64{sizeof(int)};
+}
+
 qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout) {
-  const Taps rows = MakeTaps(source.height(), target.height());
+  // Worked out from the sizes alone: the tables themselves are as long as the source, so building them
+  // to measure them would spend the memory this estimate is there to refuse.
   const qint64 sums =
-      (qint64{MostOpenRows(rows, source.height())} * source.width() * layout.bytes_per_pixel + qint64{kPadding}) *
+      (OpenRowsBound(source.height(), target.height()) * source.width() * layout.bytes_per_pixel + qint64{kPadding}) *
       qint64{sizeof(float)};
-  const qint64 taps = (qint64{source.width()} + source.height()) * 4 * qint64{sizeof(float)};
+  const qint64 taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height()));
   return sums + taps + qint64{target.width()} * target.height() * 4;
 }
 
@@ -143,6 +160,7 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout)
     columns_ = EvenTaps(MakeTaps(source.width(), target.width()), source.width());
     rows_ = MakeTaps(source.height(), target.height());
     open_rows_ = MostOpenRows(rows_, source.height());
+    Q_ASSERT(open_rows_ <= OpenRowsBound(source.height(), target.height()));
     sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + kPadding,
                  0.0f);
   } catch (const std::bad_alloc&) {

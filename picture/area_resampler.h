@@ -28,7 +28,8 @@ class AreaResampler {
   // One byte of grey.
   static constexpr PixelLayout kGrey{1, 0, 0, 0};
 
-  // The memory a resampler from `source` to `target` takes, the target picture included.
+  // The memory a resampler from `source` to `target` takes at most, the target picture included; worked
+  // out from the sizes in constant time, so that a hostile size costs nothing to refuse.
   [[nodiscard]] static qint64 BytesNeeded(QSize source, QSize target, PixelLayout layout = kQRgb);
 
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
@@ -56,6 +57,10 @@ class AreaResampler {
   // The same taps, all as long as the longest, so that the loop over them runs the same way every time.
   [[nodiscard]] static Taps EvenTaps(const Taps& taps, int source);
   [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
+  // At least MostOpenRows, without building the taps.
+  [[nodiscard]] static qint64 OpenRowsBound(int source_rows, int target_rows);
+  // At least the bytes of the taps along one direction (the evened ones included), without building them.
+  [[nodiscard]] static qint64 TapBytes(int source, int target);
 
   void FinishRow(int target_row);
 

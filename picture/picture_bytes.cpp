@@ -4,38 +4,71 @@
 #include <QIODevice>
 #include <QString>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "picture/memory_budget.h"
+
 namespace skyloom::picture {
 namespace {
 
 constexpr qint64 kReadChunk = qint64{1} << 20;
 
+LoadError TooLarge(qint64 memory_limit) {
+  return {LoadFailure::kTooLarge,
+          QStringLiteral("The file is larger than the %1 MiB a picture may take in memory").arg(memory_limit >> 20)};
+}
+
 }  // namespace
-
-PictureBytes::~PictureBytes() {
-  if (mapping_ != nullptr) mapped_file_->unmap(mapping_);
-}
-
-bool PictureBytes::Map(QFile& file) {
-  const qint64 offset = file.pos();
-  const qint64 length = file.size() - offset;
-  if (length <= 0) return false;
-  uchar* mapping = file.map(offset, length);
-  if (mapping == nullptr) return false;
-  mapped_file_ = &file;
-  mapping_ = mapping;
-  data_ = {mapping, static_cast<std::size_t>(length)};
-  return true;
-}
 
 std::optional<LoadError> PictureBytes::Read(QIODevice& device, qint64 memory_limit) {
   Q_ASSERT(device.isReadable());
-  // Special files such as pipes cannot be mapped and are read like any other stream.
-  if (auto* file = qobject_cast<QFile*>(&device); file != nullptr && !file->isSequential() && Map(*file)) {
-    return std::nullopt;
-  }
   read_.clear();
+  try {
+    // Special files such as pipes have no size and no offsets; they are read like any other stream.
+    if (auto* file = qobject_cast<QFile*>(&device); file != nullptr && !file->isSequential() && file->handle() >= 0) {
+      return ReadFile(*file, memory_limit);
+    }
+    return ReadStream(device, memory_limit);
+  } catch (const std::bad_alloc&) {
+    read_.clear();
+    return TooLarge(memory_limit);
+  }
+}
+
+std::optional<LoadError> PictureBytes::ReadFile(QFile& file, qint64 memory_limit) {
+  const qint64 offset = file.pos();
+  const qint64 length = file.size() - offset;
+  if (length <= 0) return std::nullopt;
+  if (length > memory_limit) return TooLarge(memory_limit);
+  if (BudgetScope* scope = BudgetScope::Current()) scope->HoldInAll(length);
+  read_.resize(length);
+  // The bytes there now; a file that another program shortens meanwhile comes back short.
+  qint64 done = 0;
+  while (done < length) {
+    const ssize_t count = ::pread(file.handle(), read_.data() + done, std::size_t(length - done), off_t(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int error = errno;
+      read_.clear();
+      return LoadError{LoadFailure::kCannotRead, QString::fromLocal8Bit(std::strerror(error))};
+    }
+    if (count == 0) break;
+    done += count;
+  }
+  read_.resize(done);
+  return std::nullopt;
+}
+
+std::optional<LoadError> PictureBytes::ReadStream(QIODevice& device, qint64 memory_limit) {
+  BudgetScope* scope = BudgetScope::Current();
   for (;;) {
     const qint64 held = read_.size();
+    if (scope != nullptr) scope->HoldInAll(std::min(held + kReadChunk, memory_limit));
     read_.resize(held + kReadChunk);
     const qint64 count = device.read(read_.data() + held, kReadChunk);
     if (count < 0) {
@@ -45,14 +78,11 @@ std::optional<LoadError> PictureBytes::Read(QIODevice& device, qint64 memory_lim
     read_.resize(held + count);
     if (read_.size() > memory_limit) {
       read_.clear();
-      return LoadError{
-          LoadFailure::kTooLarge,
-          QStringLiteral("The file is larger than the %1 MiB a picture may take in memory").arg(memory_limit >> 20)};
+      return TooLarge(memory_limit);
     }
     // A stream with no data at hand may still be waiting for more; one that cannot wait has ended.
     if (count == 0 && !device.waitForReadyRead(-1)) break;
   }
-  data_ = {reinterpret_cast<const unsigned char*>(read_.constData()), static_cast<std::size_t>(read_.size())};
   return std::nullopt;
 }
 

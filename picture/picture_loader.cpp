@@ -4,14 +4,18 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <exception>
+#include <new>
 #include <utility>
 #include <variant>
 
+#include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/heif_decoder.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/jxl_decoder.h"
+#include "picture/memory_budget.h"
 #include "picture/picture_bytes.h"
 #include "picture/png_decoder.h"
 #include "picture/png_layout.h"
@@ -23,6 +27,25 @@ namespace skyloom::picture {
 namespace {
 
 LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
+
+// The load of one picture; its allocations are held from the budget by the caller's scope.
+LoadResult Decode(QIODevice& device) {
+  PictureBytes bytes;
+  if (auto error = bytes.Read(device, DecodeMemoryLimit())) return Failed(std::move(*error));
+  const std::span<const unsigned char> data = bytes.Data();
+  if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
+  // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
+  // drawing from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
+  auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
+                 : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
+                 : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
+                 : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
+                 : LooksLikeSvg(data)  ? DecodeSvg(data)
+                 : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
+                                       : DecodeWithQt(data, bytes.HeldBytes());
+  if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
+  return {std::get<QImage>(std::move(decoded)), std::nullopt};
+}
 
 }  // namespace
 
@@ -37,21 +60,17 @@ LoadResult LoadPicture(const QString& path) {
 }
 
 LoadResult LoadPicture(QIODevice& device) {
-  PictureBytes bytes;
-  if (auto error = bytes.Read(device, kDecodeMemoryLimit)) return Failed(std::move(*error));
-  const std::span<const unsigned char> data = bytes.Data();
-  if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
-  // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
-  // drawing from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
-  auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
-                 : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
-                 : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
-                 : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
-                 : LooksLikeSvg(data)  ? DecodeSvg(data)
-                 : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
-                                       : DecodeWithQt(data, bytes.HeldBytes());
-  if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
-  return {std::get<QImage>(std::move(decoded)), std::nullopt};
+  // Everything the load allocates is held from the process's budget until it returns.
+  const BudgetScope budget;
+  try {
+    return Decode(device);
+  } catch (const std::bad_alloc&) {
+    // An allocation the estimates allowed that the system could not give.
+    return Failed(OutOfMemory());
+  } catch (const std::exception& error) {
+    return Failed({LoadFailure::kDamaged,
+                   QStringLiteral("The picture cannot be decoded (%1)").arg(QString::fromLocal8Bit(error.what()))});
+  }
 }
 
 }  // namespace skyloom::picture

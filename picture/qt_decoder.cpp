@@ -9,6 +9,7 @@
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
+#include "picture/mng_layout.h"
 #include "picture/truncation.h"
 
 namespace skyloom::picture {
@@ -40,6 +41,13 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
   reader.setAutoTransform(false);
   const QImageIOHandler::Transformations upright = reader.transformation();
   const QSize size = reader.size();
+  if (format == "mng") {
+    // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
+    const MngLargestImage image = FindLargestMngImage(data);
+    if (auto error = CheckDecodeMemory(image.width, image.height, held_bytes + image.bytes + kUprightBytes)) {
+      return *error;
+    }
+  }
   if (size.isValid()) {
     if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(reader, size, upright) + kUprightBytes)) {
       return *error;
@@ -50,10 +58,17 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
         LoadFailure::kTruncated,
         QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
   }
+  if (HoldsFarFewerPixels(format, data)) {
+    return LoadError{LoadFailure::kDamaged,
+                     QStringLiteral("The %1 data is damaged: its codes hold far fewer pixels than the %2 x %3 it declares")
+                         .arg(format_name)
+                         .arg(size.width())
+                         .arg(size.height())};
+  }
   // The limit is the process's, set once even when several workers load at the same time; the
   // estimate above has already kept the decoding within it.
   [[maybe_unused]] static const bool limit_set = [] {
-    QImageReader::setAllocationLimit(static_cast<int>(kDecodeMemoryLimit >> 20));
+    QImageReader::setAllocationLimit(static_cast<int>(DecodeMemoryLimit() >> 20));
     return true;
   }();
   QImage image = reader.read();

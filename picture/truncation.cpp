@@ -1,5 +1,6 @@
 #include "picture/truncation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,8 +76,11 @@ bool BmpEndsEarly(std::span<const unsigned char> data) {
     case kRgb:
     case kBitFields:
     case kAlphaBitFields: {
+      // Width below 2^31 and at most 64 bits a pixel keep the row's size in range; the rows are counted
+      // by division, since their product with a hostile height need not be.
+      if (bits == 0 || bits > 64) return false;
       const std::int64_t row_bytes = (width * bits + 31) / 32 * 4;
-      return static_cast<std::int64_t>(data.size() - pixels_at) < row_bytes * height;
+      return static_cast<std::int64_t>(data.size() - pixels_at) / row_bytes < height;
     }
     case kRle8:
     case kRle4:
@@ -130,6 +134,21 @@ bool XbmEndsEarly(std::span<const unsigned char> data) {
 }
 
 }  // namespace
+
+bool HoldsFarFewerPixels(QByteArrayView format, std::span<const unsigned char> data) {
+  if (format != "bmp" || data.size() < 14 + 40 || Le32(data, 14) < 40) return false;
+  const std::uint32_t compression = Le32(data, 30);
+  if (compression != kRle8 && compression != kRle4) return false;
+  const std::int64_t width = static_cast<std::int32_t>(Le32(data, 18));
+  const std::int64_t height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(data, 22))));
+  // Two bytes of run-length code make at most 255 pixels; the rest of a bitmap that skips or ends early
+  // is left blank, which costs the decoder its time without a byte of data behind it. Small pictures are
+  // let through whatever their coding.
+  constexpr std::int64_t kAlwaysAllowed = std::int64_t{1} << 22;
+  constexpr std::int64_t kPixelsPerByte = 128;
+  const std::int64_t codable = std::max(kAlwaysAllowed, kPixelsPerByte * static_cast<std::int64_t>(data.size()));
+  return width > 0 && height > codable / width;
+}
 
 bool EndsBeforePicture(QByteArrayView format, std::span<const unsigned char> data) {
   if (format == "bmp") return BmpEndsEarly(data);

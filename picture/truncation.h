@@ -11,4 +11,8 @@ namespace skyloom::picture {
 // report success. Other formats, and data too malformed to tell, give false: their readers fail by themselves.
 [[nodiscard]] bool EndsBeforePicture(QByteArrayView format, std::span<const unsigned char> data);
 
+// Whether `data` declares far more pixels than its bytes can code: a run-length BMP that skips or ends
+// early expands a few bytes into millions of blank rows, which would cost its decoding seconds.
+[[nodiscard]] bool HoldsFarFewerPixels(QByteArrayView format, std::span<const unsigned char> data);
+
 }  // namespace skyloom::picture
