@@ -6,6 +6,7 @@
 
 #include "btg/reader.h"
 #include "cli/drawing_options.h"
+#include "cli/options.h"
 
 namespace skyloom::cli {
 
@@ -18,9 +19,17 @@ namespace skyloom::cli {
 // The image is 640 x 480 times the scale, QImage::Format_RGB32, or null without the memory.
 [[nodiscard]] QImage DrawBackgroundImage(const btg::BackgroundFile& file, DrawingOptions options);
 
-// The number of pixels DrawBackgroundImage examines to fill the polygons: the sum of their
-// bounding boxes clipped to the drawing. A few times the drawing's size for any mesh Skyloom
-// makes; a hostile file of large overlapping polygons shows here before it costs hours.
-[[nodiscard]] std::int64_t FillWork(const btg::BackgroundFile& file, DrawingOptions options);
+// At most the pixels DrawBackgroundImage touches: for each polygon those inside it, clipped to the
+// drawing, plus a little a row, and with Wireframe::kShown the pixels of its three wire lines plus a
+// little a line. Reckoned from the corners alone, in time proportional to the polygons.
+[[nodiscard]] std::int64_t DrawingWork(const btg::BackgroundFile& file, DrawingOptions options);
+
+// The most work DrawingWork may count for a drawing to be made: one and a half times the pixels of the
+// largest drawing (scale 8), about a second of filling (0.75 s for the whole largest drawing, measured on
+// the development machine while other builds ran). Any mesh Skyloom makes, wires included, counts at most
+// about 1.1 times the drawing's pixels; far more means polygons or wires piled over each other, which
+// only a damaged or hostile file holds.
+inline constexpr std::int64_t kMostDrawingWork =
+    std::int64_t{3} * kDrawingWidth * kDrawingHeight * kLargestScale * kLargestScale / 2;
 
 }  // namespace skyloom::cli

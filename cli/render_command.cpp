@@ -23,10 +23,6 @@
 namespace skyloom::cli {
 namespace {
 
-// Any mesh Skyloom makes fills each pixel about once; far more work than this means polygons
-// piled over each other, which only a damaged or hostile file holds.
-constexpr std::int64_t kMostCoverings = 64;
-
 bool Failed(const QString& path, const QString& reason) {
   PrintError(ShownPath(path) + QStringLiteral(": ") + reason);
   return false;
@@ -87,10 +83,9 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
     return WriteOutput(path, output, QByteArrayView(svg.data(), static_cast<qsizetype>(svg.size())));
   }
 
-  const std::int64_t canvas = std::int64_t{kDrawingWidth} * kDrawingHeight * scale * scale;
-  if (FillWork(*result.file, drawing) > kMostCoverings * canvas) {
-    return Failed(path, QStringLiteral("Not drawn: its polygons cover the picture more than %1 times over")
-                            .arg(kMostCoverings));
+  if (DrawingWork(*result.file, drawing) > kMostDrawingWork) {
+    return Failed(path, QStringLiteral("Not drawn: drawing it would touch more than %1 million pixels")
+                            .arg(kMostDrawingWork / 1000000));
   }
   QImage image = DrawBackgroundImage(*result.file, drawing);
   if (image.isNull()) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));

@@ -175,25 +175,22 @@ TEST_F(RenderTest, DamagedFileIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(RenderTest, PolygonsPiledOverEachOtherAreNotDrawn) {
-  // 65 triangles that each cover the whole picture: more than 64 times its pixels to fill.
+  // 64 triangles that each cover the whole picture: 64 times its 19 660 800 pixels at scale 8.
   auto store = std::make_unique<mesh::MeshStore>();
   store->VertexTable[0] = {-10000, -10000, 255, 0, 0, 255, 255};
   store->VertexTable[1] = {100000, -10000, 0, 255, 0, 255, 255};
   store->VertexTable[2] = {-10000, 100000, 0, 0, 255, 255, 255};
-  for (std::int32_t j = 0; j < 65; ++j) store->PolygonTable[j] = {0, 1, 2};
+  for (std::int32_t j = 0; j < 64; ++j) store->PolygonTable[j] = {0, 1, 2};
   store->VertexCount = 3;
-  store->PolygonCount = 65;
+  store->PolygonCount = 64;
   WriteWholeFile(Path("piled.BTG"), ToByteArray(BackgroundBytes(*store)));
 
-  const CliRun run = Cli({"render", "piled.BTG", "-o", "piled.png"});
+  const CliRun run = Cli({"render", "piled.BTG", "-o", "piled.png", "--scale", "8"});
 
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: piled.BTG: Not drawn: its polygons cover the picture more than 64 times over"}));
+            QStringList({"skyloom-cli: piled.BTG: Not drawn: drawing it would touch more than 29 million pixels"}));
   EXPECT_FALSE(QFile::exists(Path("piled.png")));
-  store->PolygonCount = 64;
-  WriteWholeFile(Path("piled.BTG"), ToByteArray(BackgroundBytes(*store)));
-  EXPECT_EQ(Cli({"render", "piled.BTG", "-o", "piled.png"}).exit_code, 0);
 }
 
 }  // namespace

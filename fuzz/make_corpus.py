@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes the regression corpus of fuzz/corpus: small pictures and backgrounds, one for every way a
+hostile file has cost the program far more than its size, and a few sound seeds. Run it from the
+repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg."""
+import os
+import struct
+import subprocess
+import tempfile
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def write(folder, name, data):
+    with open(os.path.join(ROOT, folder, name), "wb") as out:
+        out.write(data)
+
+
+# PNG
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, color_type, bit_depth=8, rows=None):
+    header = struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0)
+    if rows is None:
+        rows = b"\x00" * 16  # a few filter bytes: far less than the declared rows
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def small_png():
+    width, height = 12, 8
+    rows = b"".join(b"\x00" + b"".join(bytes((x * 20, y * 30, (x + y) * 10)) for x in range(width))
+                    for y in range(height))
+    return png(width, height, 2, rows=rows)
+
+
+# BMP
+def bmp(width, height, bits, compression, pixels, palette_entries=0, file_size=None):
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(palette_entries))
+    pixels_at = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835,
+                       palette_entries, 0)
+    size = file_size if file_size is not None else pixels_at + len(pixels)
+    return b"BM" + struct.pack("<IHHI", size, 0, 0, pixels_at) + info + palette + pixels
+
+
+def rle_rows(rows, width):
+    """Run-length rows of `width` pixels of colour 5 in runs of at most 255, each ended, then end of bitmap."""
+    code = b""
+    for _ in range(rows):
+        left = width
+        while left > 0:
+            run = min(left, 255)
+            code += bytes((run, 5))
+            left -= run
+        code += b"\x00\x00"
+    return code + b"\x00\x01"
+
+
+# MNG
+def mng_with_large_image():
+    header = struct.pack(">IIIIIII", 24, 16, 1, 0, 0, 0, 1)
+    image = struct.pack(">IIBBBBB", 0xFFD90018, 16, 8, 2, 0, 0, 0)
+    return (b"\x8aMNG\r\n\x1a\n" + chunk(b"MHDR", header) + chunk(b"IHDR", image) +
+            chunk(b"IDAT", zlib.compress(b"\x00" * 16)) + chunk(b"IEND", b"") + chunk(b"MEND", b""))
+
+
+# JPEG
+def jpeg_segments(data):
+    """Splits a JPEG into (marker, bytes) pieces; an SOS piece carries its entropy-coded data."""
+    pieces, position = [], 2
+    while position < len(data):
+        marker = data[position + 1]
+        if marker == 0xD9:
+            pieces.append((marker, data[position:position + 2]))
+            break
+        length = struct.unpack(">H", data[position + 2:position + 4])[0]
+        end = position + 2 + length
+        if marker == 0xDA:
+            while not (data[end] == 0xFF and data[end + 1] not in (0x00,) and not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+        pieces.append((marker, data[position:end]))
+        position = end
+    return pieces
+
+
+def cjpeg(width, height, progressive):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.pgm")
+        with open(source, "wb") as out:
+            out.write(b"P5 %d %d 255\n" % (width, height) + bytes((x * 7 + y * 3) & 0xFF for y in range(height)
+                                                                   for x in range(width)))
+        arguments = ["cjpeg", "-quality", "80"] + (["-progressive"] if progressive else []) + [source]
+        return subprocess.run(arguments, check=True, capture_output=True).stdout
+
+
+def jpeg_many_empty_scans(width, height, scans):
+    """A progressive JPEG whose frame declares width x height and whose scans, after the first, hold no data."""
+    pieces = jpeg_segments(cjpeg(8, 8, True))
+    tables = b"".join(piece[:5] + struct.pack(">HH", height, width) + piece[9:] if marker == 0xC2 else piece
+                      for marker, piece in pieces if marker not in (0xDA, 0xD9))
+    sos = [piece for marker, piece in pieces if marker == 0xDA]
+    # The last refinement scan's header, again and again, with nothing coded after it.
+    refinement = sos[-1][:2 + struct.unpack(">H", sos[-1][2:4])[0]]
+    return b"\xff\xd8" + tables + sos[0] + refinement * scans + b"\xff\xd9"
+
+
+# BTG
+def btg(vertices, polygons):
+    header = struct.pack("<iiiiiifii", 1536, len(vertices), 0, len(polygons), 200, 200, 0.5, 635, 475)
+    header += b"\x00" * 12 + struct.pack("<iiii", 0, 0, 0, 255) + b"\x00" * 24
+    body = b"".join(struct.pack("<ddiiiii", x, y, r, g, b, 255, 255) + b"\x00" * 4 for x, y, r, g, b in vertices)
+    body += b"".join(struct.pack("<iii", *polygon) + b"\x00" * 4 for polygon in polygons)
+    trailer = b"\x00" * 8 + struct.pack("<ddiiiiiiii", 100.0, 100.0, 100, 100, 100, 100, 100, 100, 100, 100)
+    # The trailer's first four bytes lie over the zero tail of the record before it.
+    return (header + body)[:-4] + trailer
+
+
+def main():
+    # Pictures whose declared size drives an allocation or the decoding time.
+    write("picture", "png-tall.png", png(1, 0x7FFFFFFF, 0))
+    write("picture", "png-tall-and-wide.png", png(6641737, 1711276048, 0))
+    write("picture", "png-wide.png", png(0x7FFFFFFF, 1, 0))
+    write("picture", "png-wide-rgba.png", png(1073741832, 16, 6))
+    write("picture", "mng-large-image.mng", mng_with_large_image())
+    write("picture", "bmp-row-product.bmp", bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, b"\x00" * 16))
+    write("picture", "bmp-rle-tall.bmp", bmp(24, 8716544, 8, 1, rle_rows(16, 24), 256))
+    write("picture", "bmp-rle-wide.bmp", bmp(524312, 16, 8, 1, rle_rows(0, 0)[:-2] + bytes((255, 5)) * 8 + b"\x00\x01",
+                                             256))
+    write("picture", "jpeg-empty-scans.jpg", jpeg_many_empty_scans(22000, 22000, 480))
+    # Sound seeds.
+    write("picture", "small.png", small_png())
+    write("picture", "small.jpg", cjpeg(16, 12, False))
+    write("picture", "small-progressive.jpg", cjpeg(16, 12, True))
+    write("picture", "small-rle.bmp", bmp(20, 6, 8, 1, rle_rows(6, 20), 256))
+
+    corners = [(-5.0, -5.0, 255, 0, 0), (640.0, -5.0, 0, 255, 0), (-5.0, 480.0, 0, 0, 255),
+               (640.0, 480.0, 9, 9, 9)]
+    # Sixty-four polygons that each cover the whole drawing.
+    write("background", "fill-64.BTG", btg(corners, [(0, 1, 2) if k % 2 == 0 else (1, 3, 2) for k in range(64)]))
+    # Degenerate polygons: nothing to fill, a wire across the drawing three times each.
+    write("background", "degenerate-wires.BTG",
+          btg([(-5.0, -5.0, 1, 2, 3), (634.0, 474.0, 4, 5, 6)], [(0, 1, 0)] * 200))
+    write("background", "square.BTG", btg(corners, [(0, 1, 2), (1, 3, 2)]))
+    write("background", "cut-short.BTG", btg(corners, [(0, 1, 2), (1, 3, 2)])[:-30])
+    write("background", "corner-not-a-vertex.BTG", btg(corners, [(0, 1, 7)]))
+    write("background", "huge-counts.BTG", struct.pack("<iiii", 1536, 0x7FFFFFFF, 0, 0x7FFFFFFF) + b"\x00" * 124)
+    write("background", "not-finite.BTG", btg([(float("nan"), 0.0, 1, 1, 1), (float("inf"), 3.0, 2, 2, 2),
+                                               (1e308, -1e308, 3, 3, 3)], [(0, 1, 2), (2, 1, 0)]))
+
+
+if __name__ == "__main__":
+    main()
