@@ -106,8 +106,6 @@ TEST_P(HostilePictureTest, IsHandledWithinTheMemoryLimit) {
   }
 }
 
-constexpr const char* kLibpngRowBuffers = "libpng allocates its row buffers while reading the header, before the "
-                                          "loader's estimate";
 constexpr const char* kEmptyScans = "every empty progressive scan walks the whole declared frame";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The resampler's tables would span every declared row.
         HostileCase{"TallPng", "png-tall.png", LoadFailure::kTooLarge, nullptr},
         HostileCase{"TallAndWidePng", "png-tall-and-wide.png", LoadFailure::kTooLarge, nullptr},
-        HostileCase{"WidePng", "png-wide.png", LoadFailure::kTooLarge, kLibpngRowBuffers},
-        HostileCase{"WideRgbaPng", "png-wide-rgba.png", LoadFailure::kTooLarge, kLibpngRowBuffers},
+        // libpng would allocate its row buffers while reading the header.
+        HostileCase{"WidePng", "png-wide.png", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"WideRgbaPng", "png-wide-rgba.png", LoadFailure::kTooLarge, nullptr},
         // Qt reports the stream's 24 x 16 frame; the image inside declares 4 292 411 416 x 16.
         HostileCase{"MngImageLargerThanItsFrame", "mng-large-image.mng", LoadFailure::kTooLarge, nullptr},
         // 2^31 - 1 rows of 2^33 bytes: the product of the two does not fit in 64 bits.
