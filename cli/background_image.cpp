@@ -111,7 +111,9 @@ void FillTriangle(QImage& image, const std::array<Corner, 3>& c) {
 // at the span's ends.
 std::int64_t FillWorkOf(const std::array<Corner, 3>& c, int width, int height) {
   const PixelBox box = BoxOf(c, width, height);
-  const std::int64_t rows = box.Pixels() == 0 ? 0 : box.y_end - box.y_begin + 1;
+  // Nothing is examined for a polygon off the drawing, degenerate or not finite (whose area is no number).
+  if (box.Pixels() == 0) return 0;
+  const std::int64_t rows = box.y_end - box.y_begin + 1;
   const double inside = std::abs(Edge(c[0], c[1], c[2].x, c[2].y)) / 2.0;
   const double clipped = std::min(inside, static_cast<double>(box.Pixels()));
   return static_cast<std::int64_t>(std::ceil(clipped)) + kRowWork * rows;

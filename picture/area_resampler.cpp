@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 namespace skyloom::picture {
 namespace {
 
 constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-// Floats after the last sum, for the four-float reads of the last pixel.
-constexpr std::size_t kPadding = 4;
 
 // The hot loop: one source row added, weighted, into the sums of a target row.
 void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, float weight, std::size_t count) {
@@ -20,30 +17,29 @@ void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, 
 
 int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
 
-using Lanes = float __attribute__((vector_size(16)));
+}  // namespace
 
-Lanes LoadLanes(const float* from) {
-  Lanes lanes;
-  std::memcpy(&lanes, from, sizeof lanes);
-  return lanes;
-}
-
-// One target row from the column sums of a source row. Out of the class and with its arrays passed in, so
-// that the compiler may keep everything in registers; the four floats from each pixel's first byte on are
-// summed at once, which the sums' padding makes safe for narrower pixels too. Every target pixel has
-// `taps` source pixels (see EvenTaps).
-template <int kRed, int kGreen, int kBlue>
-void StretchRow(const float* __restrict sums, std::size_t stride, const int* __restrict first, int taps,
-                const float* __restrict weights, QRgb* __restrict out, int width) {
-  for (int x = 0; x < width; ++x, weights += taps) {
-    const float* pixel = sums + std::size_t(first[x]) * stride;
-    Lanes total = {0, 0, 0, 0};
-    for (int tap = 0; tap < taps; ++tap, pixel += stride) total += weights[tap] * LoadLanes(pixel);
-    out[x] = qRgb(ToChannel(total[kRed]), ToChannel(total[kGreen]), ToChannel(total[kBlue]));
+// One target row from the column sums of a source row: each channel the weighted sum of the columns the
+// target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
+// longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
+// QRgb picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
+// two interleaved rounds on the development machine while seven other builds ran: within the noise).
+void AreaResampler::StretchRow(const float* sums, QRgb* out) const {
+  const auto stride = std::size_t(layout_.bytes_per_pixel);
+  for (int x = 0; x < target_.width(); ++x) {
+    const float* weights = &columns_.weight[std::size_t(columns_.offset[x])];
+    const float* pixel = sums + std::size_t(columns_.first[x]) * stride;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    for (int tap = 0; tap < columns_.count[x]; ++tap, pixel += stride) {
+      red += weights[tap] * pixel[layout_.red];
+      green += weights[tap] * pixel[layout_.green];
+      blue += weights[tap] * pixel[layout_.blue];
+    }
+    out[x] = qRgb(ToChannel(red), ToChannel(green), ToChannel(blue));
   }
 }
-
-}  // namespace
 
 // Sums are kept for every byte of a pixel, alpha included, so that the row loop runs straight.
 const AreaResampler::PixelLayout AreaResampler::kQRgb{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
@@ -96,24 +92,6 @@ AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
   return taps;
 }
 
-AreaResampler::Taps AreaResampler::EvenTaps(const Taps& taps, int source) {
-  const int most = *std::max_element(taps.count.begin(), taps.count.end());
-  Taps even;
-  for (std::size_t position = 0; position < taps.first.size(); ++position) {
-    // Zero weights fill up the run, before it where it would run past the source's end.
-    const int first = std::min(taps.first[position], source - most);
-    const int before = taps.first[position] - first;
-    even.first.push_back(first);
-    even.count.push_back(most);
-    even.offset.push_back(int(even.weight.size()));
-    even.weight.insert(even.weight.end(), std::size_t(before), 0.0f);
-    const auto begin = taps.weight.begin() + taps.offset[position];
-    even.weight.insert(even.weight.end(), begin, begin + taps.count[position]);
-    even.weight.insert(even.weight.end(), std::size_t(most - before - taps.count[position]), 0.0f);
-  }
-  return even;
-}
-
 int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
   // Target rows open from the arrival of their first source row until their last; both only grow.
   const int targets = int(rows.first.size());
@@ -137,9 +115,8 @@ qint64 AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
 
 qint64 AreaResampler::TapBytes(int source, int target) {
   // Along a direction, the weights of all targets cover the source once, plus one shared pixel at each
-  // boundary; the evened columns repeat the longest run for every target. Three ints per target besides.
-  const qint64 longest = qint64{source} / target + 2;
-  const qint64 weights = qint64{source} + 2 * qint64{target} + longest * target;
+  // boundary, or two a target when it grows. Three ints per target besides.
+  const qint64 weights = qint64{source} + 2 * qint64{target};
   return weights * qint64{sizeof(float)} + 3 * qint64{target} * qint64{sizeof(int)};
 }
 
@@ -147,7 +124,7 @@ qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout
   // Worked out from the sizes alone: the tables themselves are as long as the source, so building them
   // to measure them would spend the memory this estimate is there to refuse.
   const qint64 sums =
-      (OpenRowsBound(source.height(), target.height()) * source.width() * layout.bytes_per_pixel + qint64{kPadding}) *
+      (OpenRowsBound(source.height(), target.height()) * source.width() * layout.bytes_per_pixel) *
       qint64{sizeof(float)};
   const qint64 taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height()));
   return sums + taps + qint64{target.width()} * target.height() * 4;
@@ -157,11 +134,11 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout)
     : source_(source), target_(target), layout_(layout) {
   Q_ASSERT(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
   try {
-    columns_ = EvenTaps(MakeTaps(source.width(), target.width()), source.width());
+    columns_ = MakeTaps(source.width(), target.width());
     rows_ = MakeTaps(source.height(), target.height());
     open_rows_ = MostOpenRows(rows_, source.height());
     Q_ASSERT(open_rows_ <= OpenRowsBound(source.height(), target.height()));
-    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + kPadding,
+    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel),
                  0.0f);
   } catch (const std::bad_alloc&) {
     return;
@@ -191,14 +168,9 @@ void AreaResampler::AddRow(const void* row) {
 }
 
 void AreaResampler::FinishRow(int target_row) {
-  const auto stride = std::size_t(layout_.bytes_per_pixel);
-  const float* sums = &sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width()) * stride];
-  auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(target_row));
-  const int taps = columns_.count.front();
-  const auto stretch = layout_.red == 0   ? (layout_.green == 0 ? StretchRow<0, 0, 0> : StretchRow<0, 1, 2>)
-                       : layout_.red == 2 ? StretchRow<2, 1, 0>
-                                          : StretchRow<1, 2, 3>;
-  stretch(sums, stride, columns_.first.data(), taps, columns_.weight.data(), out, target_.width());
+  const float* sums =
+      &sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel)];
+  StretchRow(sums, reinterpret_cast<QRgb*>(picture_.scanLine(target_row)));
 }
 
 }  // namespace skyloom::picture

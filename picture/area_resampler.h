@@ -54,15 +54,14 @@ class AreaResampler {
     std::vector<float> weight;
   };
   [[nodiscard]] static Taps MakeTaps(int source, int target);
-  // The same taps, all as long as the longest, so that the loop over them runs the same way every time.
-  [[nodiscard]] static Taps EvenTaps(const Taps& taps, int source);
   [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
   // At least MostOpenRows, without building the taps.
   [[nodiscard]] static qint64 OpenRowsBound(int source_rows, int target_rows);
-  // At least the bytes of the taps along one direction (the evened ones included), without building them.
+  // At least the bytes of the taps along one direction, without building them.
   [[nodiscard]] static qint64 TapBytes(int source, int target);
 
   void FinishRow(int target_row);
+  void StretchRow(const float* sums, QRgb* out) const;
 
   QSize source_;
   QSize target_;

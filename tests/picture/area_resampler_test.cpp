@@ -59,5 +59,61 @@ TEST(AreaResamplerLayoutTest, ColumnsAndRowsShrinkTogetherInEveryLayout) {
   EXPECT_EQ(from_argb.TakePicture().pixel(0, 0), qRgb(70, 80, 90));
 }
 
+// Whole grey pictures shrunk in both directions at once: every target pixel the exact mean of the source
+// area it covers, each source pixel counted by the share of it inside, worked by hand.
+struct AreaCase {
+  const char* name;
+  int source_width;
+  std::vector<unsigned char> source;  // rows of source_width
+  QSize target;
+  std::vector<int> expected;  // rows of target.width()
+};
+
+void PrintTo(const AreaCase& row, std::ostream* out) { *out << row.name; }
+
+class AreaMeanTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(AreaMeanTest, EveryPixelIsTheMeanOfItsArea) {
+  const AreaCase& param = GetParam();
+  const int height = int(param.source.size()) / param.source_width;
+  AreaResampler resampler(QSize(param.source_width, height), param.target, AreaResampler::kGrey);
+  ASSERT_TRUE(resampler.IsValid());
+  for (int y = 0; y < height; ++y) resampler.AddRow(&param.source[std::size_t(y * param.source_width)]);
+  const QImage picture = resampler.TakePicture();
+  ASSERT_EQ(picture.size(), param.target);
+  for (int y = 0; y < param.target.height(); ++y) {
+    for (int x = 0; x < param.target.width(); ++x) {
+      const int grey = param.expected[std::size_t(y * param.target.width() + x)];
+      EXPECT_EQ(picture.pixel(x, y), qRgb(grey, grey, grey)) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AreaMeanTest,
+    ::testing::Values(
+        // 2 x 2 blocks: (0 + 40 + 80 + 120) / 4 = 60, (100 + 100 + 60 + 20) / 4 = 70,
+        // (10 + 10 + 30 + 50) / 4 = 25, (255 * 4) / 4 = 255.
+        AreaCase{"HalfEachWay",
+                 4,
+                 {0, 40, 100, 100, 80, 120, 60, 20, 10, 10, 255, 255, 30, 50, 255, 255},
+                 QSize(2, 2),
+                 {60, 70, 25, 255}},
+        // Each target pixel covers 1.5 x 1.5 source pixels: its corner pixel whole, the two edge pixels
+        // half, the centre a quarter, over 2.25. Top left (90 + 0 / 2 + 0 / 2 + 90 / 4) / 2.25 = 50, top
+        // right (180 + 22.5) / 2.25 = 90, bottom left (45 + 22.5) / 2.25 = 30, bottom right
+        // (225 + 22.5) / 2.25 = 110.
+        AreaCase{"OneAndAHalfEachWay", 3, {90, 0, 180, 0, 90, 0, 45, 0, 225}, QSize(2, 2), {50, 90, 30, 110}},
+        // Six by two into three by one: pairs of columns over both rows, (10 + 20 + 30 + 40) / 4 = 25,
+        // (200 + 100 + 0 + 100) / 4 = 100, (7 + 9 + 11 + 13) / 4 = 10.
+        AreaCase{"ColumnPairsOverBothRows",
+                 6,
+                 {10, 20, 200, 100, 7, 9, 30, 40, 0, 100, 11, 13},
+                 QSize(3, 1),
+                 {25, 100, 10}},
+        // Three rows into one, each row counted whole: (30 + 60 + 150) / 3 = 80 and (0 + 3 + 255) / 3 = 86.
+        AreaCase{"RowsIntoOne", 2, {30, 0, 60, 3, 150, 255}, QSize(2, 1), {80, 86}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace skyloom::picture
