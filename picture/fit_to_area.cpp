@@ -1,13 +1,94 @@
 #include "picture/fit_to_area.h"
 
+#include <QPixelFormat>
+
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "picture/area_resampler.h"
 #include "picture/orientation.h"
 #include "picture/picture_loader.h"
+#include "picture/pixel_rules.h"
 
 namespace skyloom::picture {
+namespace {
+
+// How the pixels of a row become the opaque colours they show over black.
+enum class RowConversion {
+  kAsStored,       // 32-bit QRgb whose colours are already what shows: opaque or premultiplied
+  kStraight,       // 32-bit straight ARGB
+  kEightBit,       // any other format of at most 8 bits a channel: through straight or premultiplied ARGB32
+  kSixteenBit,     // more than 8 bits a channel: through straight or premultiplied RGBA64
+};
+
+bool IsPremultiplied(QImage::Format format) {
+  return QImage::toPixelFormat(format).premultiplied() == QPixelFormat::Premultiplied;
+}
+
+RowConversion ConversionOf(QImage::Format format) {
+  if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return RowConversion::kAsStored;
+  if (format == QImage::Format_ARGB32) return RowConversion::kStraight;
+  const QPixelFormat pixel = QImage::toPixelFormat(format);
+  const bool deep = pixel.redSize() > 8 || pixel.alphaSize() > 8 ||
+                    pixel.typeInterpretation() == QPixelFormat::FloatingPoint ||
+                    format == QImage::Format_Grayscale16;
+  return deep ? RowConversion::kSixteenBit : RowConversion::kEightBit;
+}
+
+QRgb StraightOverBlack(QRgb pixel) {
+  const auto alpha = static_cast<std::uint8_t>(qAlpha(pixel));
+  return qRgb(OverBlack(static_cast<std::uint8_t>(qRed(pixel)), alpha),
+              OverBlack(static_cast<std::uint8_t>(qGreen(pixel)), alpha),
+              OverBlack(static_cast<std::uint8_t>(qBlue(pixel)), alpha));
+}
+
+void StraightRowOverBlack(const QRgb* row, int width, QRgb* out) {
+  for (int x = 0; x < width; ++x) out[x] = StraightOverBlack(row[x]);
+}
+
+void SixteenBitRowOverBlack(const QRgba64* row, int width, bool premultiplied, QRgb* out) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t red = ScaleBits(row[x].red(), 16);
+    const std::uint8_t green = ScaleBits(row[x].green(), 16);
+    const std::uint8_t blue = ScaleBits(row[x].blue(), 16);
+    const std::uint8_t alpha = premultiplied ? std::uint8_t{255} : ScaleBits(row[x].alpha(), 16);
+    out[x] = qRgb(OverBlack(red, alpha), OverBlack(green, alpha), OverBlack(blue, alpha));
+  }
+}
+
+// Row `y` of `image` as shown over black, in `out` (image.width() pixels); false when there is no memory.
+bool ShownRow(const QImage& image, int y, RowConversion conversion, QRgb* out) {
+  const int width = image.width();
+  if (conversion == RowConversion::kStraight) {
+    StraightRowOverBlack(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, out);
+    return true;
+  }
+  // Any other format is converted a row at a time, through an image that shares the row's bytes; Qt's
+  // conversions between these formats move and widen channels exactly, without premultiplying.
+  const QImage::Format format = image.format();
+  QImage line(image.constScanLine(y), width, 1, image.bytesPerLine(), format);
+  line.setColorTable(image.colorTable());
+  const bool premultiplied = IsPremultiplied(format);
+  if (conversion == RowConversion::kSixteenBit) {
+    const QImage row = line.convertToFormat(premultiplied ? QImage::Format_RGBA64_Premultiplied
+                                                          : QImage::Format_RGBA64);
+    if (row.isNull()) return false;
+    SixteenBitRowOverBlack(reinterpret_cast<const QRgba64*>(row.constScanLine(0)), width, premultiplied, out);
+    return true;
+  }
+  const QImage row = line.convertToFormat(premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+  if (row.isNull()) return false;
+  const auto* pixels = reinterpret_cast<const QRgb*>(row.constScanLine(0));
+  if (premultiplied) {
+    std::copy(pixels, pixels + width, out);
+  } else {
+    StraightRowOverBlack(pixels, width, out);
+  }
+  return true;
+}
+
+}  // namespace
 
 QSize StoredAreaSize(QImageIOHandler::Transformations transformation) {
   return transformation.testFlag(QImageIOHandler::TransformationRotate90) ? QSize(kAreaHeight, kAreaWidth)
@@ -23,23 +104,15 @@ QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transform
   } else {
     AreaResampler resampler(image.size(), stored);
     if (!resampler.IsValid()) return {};
-    const QImage::Format format = image.format();
-    std::vector<QRgb> converted;
-    if (format == QImage::Format_ARGB32) converted.resize(std::size_t(image.width()));
+    const RowConversion conversion = ConversionOf(image.format());
+    std::vector<QRgb> shown;
+    if (conversion != RowConversion::kAsStored) shown.resize(std::size_t(image.width()));
     for (int y = 0; y < image.height(); ++y) {
-      if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
-        resampler.AddRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
-      } else if (format == QImage::Format_ARGB32) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) converted[std::size_t(x)] = qPremultiply(row[x]);
-        resampler.AddRow(converted.data());
+      if (conversion == RowConversion::kAsStored) {
+        resampler.AddRow(image.constScanLine(y));
       } else {
-        // Any other format is converted a row at a time, through an image that shares the row's bytes.
-        QImage line(image.constScanLine(y), image.width(), 1, image.bytesPerLine(), format);
-        line.setColorTable(image.colorTable());
-        const QImage row = line.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (row.isNull()) return {};
-        resampler.AddRow(reinterpret_cast<const QRgb*>(row.constScanLine(0)));
+        if (!ShownRow(image, y, conversion, shown.data())) return {};
+        resampler.AddRow(shown.data());
       }
     }
     fitted = resampler.TakePicture();

@@ -19,8 +19,10 @@ enum class Fit {
 
 // `image` (not null, any format) composited over black, stretched by AreaResampler to the stored area
 // size and then turned upright by `transformation`: kAreaWidth x kAreaHeight, QImage::Format_RGB32.
-// The image is converted to premultiplied pixels one row at a time, never as a whole. Null when there is
-// no memory for the work.
+// Every channel is first scaled to 8 bits (ScaleBits) and a straight, non-premultiplied pixel is then put
+// over black by OverBlack, so that each pixel is shown as the rules of pixel_rules.h say whichever reader
+// made it; a premultiplied pixel already holds the colour it shows over black. The image is converted one
+// row at a time, never as a whole. Null when there is no memory for the work.
 [[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation);
 
 // The area picture `stretched` (as FitToArea makes it) of a picture `upright` pixels in size once turned

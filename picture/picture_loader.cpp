@@ -16,6 +16,7 @@
 #include "picture/jpeg_layout.h"
 #include "picture/jxl_decoder.h"
 #include "picture/memory_budget.h"
+#include "picture/own_readers.h"
 #include "picture/picture_bytes.h"
 #include "picture/png_decoder.h"
 #include "picture/png_layout.h"
@@ -35,12 +36,14 @@ LoadResult Decode(QIODevice& device) {
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
   // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
-  // drawing from reaching outside itself, and the formats Qt does not read theirs; Qt's readers take the rest.
+  // drawing from reaching outside itself, the formats Qt does not read theirs, and so do the formats whose
+  // pixels Qt's readers get wrong; Qt's readers take the rest.
   auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
                  : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
                  : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
                  : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
                  : LooksLikeSvg(data)  ? DecodeSvg(data)
+                 : HasOwnReader(data)  ? DecodeWithOwnReader(data, bytes.HeldBytes())
                  : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
                                        : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));

@@ -10,7 +10,9 @@
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/mng_layout.h"
+#include "picture/orientation.h"
 #include "picture/truncation.h"
+#include "picture/webp_orientation.h"
 
 namespace skyloom::picture {
 namespace {
@@ -21,6 +23,19 @@ qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Tr
   const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
   return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
+}
+
+// Formats that the program's own readers take (see own_readers.h); data that Qt's readers still take for
+// one of them is data those readers refused to recognise, which Qt's would show wrongly.
+bool IsOwnReadersFormat(const QByteArray& format) {
+  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm";
+}
+
+// Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
+QImageIOHandler::Transformations UprightOf(const QByteArray& format, const QImageReader& reader,
+                                           std::span<const unsigned char> data) {
+  if (format == "webp") return ExifTransformation(WebpOrientation(data));
+  return reader.transformation();
 }
 
 }  // namespace
@@ -36,10 +51,14 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
                      QStringLiteral("The file is not a picture in any format this program reads")};
   }
   const QString format_name = QString::fromLatin1(format.toUpper());
+  if (IsOwnReadersFormat(format)) {
+    return LoadError{LoadFailure::kDamaged,
+                     QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};
+  }
   QImageReader reader(&buffer, format);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
-  const QImageIOHandler::Transformations upright = reader.transformation();
+  const QImageIOHandler::Transformations upright = UprightOf(format, reader, data);
   const QSize size = reader.size();
   if (format == "mng") {
     // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
