@@ -218,12 +218,6 @@ QByteArray EncodeTiff(const QImage& source, int samples, int bits, int extra_sam
   return tiff;
 }
 
-QByteArray ExifBlock(int orientation, bool big_endian) {
-  // WithExifOrientation's block: take it back out of a JPEG segment.
-  const QByteArray segment = WithExifOrientation(QByteArray("\xFF\xD8", 2), orientation, big_endian);
-  return segment.mid(2 + 4 + 6);
-}
-
 QByteArray WebpWithExifOrientation(const QImage& image, int orientation, bool exif_prefix) {
   const QByteArray simple = Encode(image, "webp", 100);
   EXPECT_EQ(simple.mid(12, 4), QByteArray("VP8L"));

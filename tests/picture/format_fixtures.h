@@ -47,9 +47,6 @@ enum class BmpMasks { kNone, kAfterHeader, kInHeader };
 // A GIF of `image` in which the colour `transparent` is the transparent one.
 [[nodiscard]] QByteArray EncodeGifWithTransparency(const QImage& image, QRgb transparent);
 
-// An EXIF (TIFF) block holding only the orientation tag.
-[[nodiscard]] QByteArray ExifBlock(int orientation, bool big_endian);
-
 // A picture of four translucent quadrants whose colours Qt's premultiplication puts one too low:
 // the same colours and alphas as kTranslucent... below.
 [[nodiscard]] QImage TranslucentQuadrants(int width, int height);
