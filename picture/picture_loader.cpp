@@ -38,14 +38,14 @@ LoadResult Decode(QIODevice& device) {
   // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
   // drawing from reaching outside itself, the formats Qt does not read theirs, and so do the formats whose
   // pixels Qt's readers get wrong; Qt's readers take the rest.
-  auto decoded = LooksLikeJpeg(data)   ? DecodeJpeg(data, bytes.HeldBytes())
-                 : LooksLikePng(data)  ? DecodePng(data, bytes.HeldBytes())
-                 : LooksLikeHeif(data) ? DecodeHeif(data, bytes.HeldBytes())
-                 : LooksLikeJxl(data)  ? DecodeJxl(data, bytes.HeldBytes())
-                 : LooksLikeSvg(data)  ? DecodeSvg(data)
-                 : HasOwnReader(data)  ? DecodeWithOwnReader(data, bytes.HeldBytes())
+  auto decoded = LooksLikeJpeg(data)        ? DecodeJpeg(data, bytes.HeldBytes())
+                 : LooksLikePng(data)       ? DecodePng(data, bytes.HeldBytes())
+                 : LooksLikeHeif(data)      ? DecodeHeif(data, bytes.HeldBytes())
+                 : LooksLikeJxl(data)       ? DecodeJxl(data, bytes.HeldBytes())
+                 : LooksLikeSvg(data)       ? DecodeSvg(data)
+                 : HasOwnReader(data)       ? DecodeWithOwnReader(data, bytes.HeldBytes())
                  : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
-                                       : DecodeWithQt(data, bytes.HeldBytes());
+                                            : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   return {std::get<QImage>(std::move(decoded)), std::nullopt};
 }
