@@ -13,7 +13,9 @@ namespace skyloom::trace {
 
 TraceLog::Block TraceLog::NewBlock() {
   // A block is one huge page where the system offers them: the trace then costs one page fault
-  // per two megabytes instead of one per four kilobytes.
+  // per two megabytes instead of one per four kilobytes. Measured side by side against plain
+  // malloc'd blocks, sampling into a growing trace took 71-74 us against 90-126 us, and a full
+  // mesh's save into the growing file trace 423-429 us against 536-642 us (a loaded machine).
   void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
   if (memory == nullptr) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -25,8 +25,10 @@ class NullCounters final : public CounterBoxes {
   void SetText(Counter, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
 };
 
-// The sampling trace is never cleared in the program; a fresh log each few thousand runs keeps
-// the benchmark's memory flat without changing the per-run work.
+// Sampling marks every point it reads black, so the picture is redrawn before each run, outside
+// the timed part: otherwise every run after the first would read its own black dots. The sampling
+// trace is never cleared in the program; a fresh log each few thousand runs keeps the benchmark's
+// memory flat without changing the per-run work.
 void BM_SampleGrid(benchmark::State& state) {
   MeshStore store;
   RasterSurface surface({8, 104});
@@ -34,13 +36,13 @@ void BM_SampleGrid(benchmark::State& state) {
   skyloom::trace::TraceLog trace;
   int runs = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    surface.RedrawPicture();
+    if (++runs % 1000 == 0) trace = skyloom::trace::TraceLog();
+    state.ResumeTiming();
     benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
-    if (++runs % 1000 == 0) {
-      state.PauseTiming();
-      trace = skyloom::trace::TraceLog();
-      state.ResumeTiming();
-    }
   }
+  if (store.VertexTable[1331].R == 0) state.SkipWithError("the last sample read black");
 }
 BENCHMARK(BM_SampleGrid)->Unit(benchmark::kMicrosecond);
 
@@ -69,7 +71,13 @@ void BM_SampleGridUnstoredTrace(benchmark::State& state) {
   RasterSurface surface({8, 104});
   surface.SetPicture(ColourfulPicture());
   skyloom::trace::DroppedLines trace;
-  for (auto _ : state) benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
+  for (auto _ : state) {
+    state.PauseTiming();
+    surface.RedrawPicture();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(SampleGrid(store, surface, trace));
+  }
+  if (store.VertexTable[1331].R == 0) state.SkipWithError("the last sample read black");
 }
 BENCHMARK(BM_SampleGridUnstoredTrace)->Unit(benchmark::kMicrosecond);
 
