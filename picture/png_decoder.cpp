@@ -155,9 +155,11 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
     const qint64 rows_held = layout.interlaced ? qint64{layout.height} : 1;
     const qint64 row_pointers = layout.interlaced ? qint64{layout.height} * qint64{sizeof(png_bytep)} : 0;
     const qint64 libpng_rows = kLibpngRowBuffers * (qint64{layout.width} * kWidestPixelBytes + 1);
+    // The resampler's tap tables hold at least one weight of 4 bytes for every source column and row.
+    const qint64 least_taps = (qint64{layout.width} + qint64{layout.height}) * 4;
     const qint64 decoding_bytes = held_bytes + libpng_rows + rows_held * row_bytes + row_pointers + kUprightBytes;
-    // The rows alone may already be too many, and then the resampler is not even sized.
-    if (auto error = CheckDecodeMemory(size, decoding_bytes)) return *error;
+    // The rows and the least the taps need may already be too many, and then the resampler is not even sized.
+    if (auto error = CheckDecodeMemory(size, decoding_bytes + least_taps)) return *error;
     if (auto error = CheckDecodeMemory(
             size, decoding_bytes + AreaResampler::BytesNeeded(size, stored, row_layout.Resampled()))) {
       return *error;

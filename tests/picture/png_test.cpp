@@ -1,3 +1,5 @@
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -195,22 +197,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 // The header's size is checked against the memory limit before libpng reads the header and allocates its
-// rows: 2147483647 pixels of 8 bytes in each of libpng's two row buffers. The load runs in a child process
-// whose address space is limited to 768 MiB more than it has, so an allocation of libpng's would fail
-// there and give another reason. AddressSanitizer reserves far more address space than that, so the
-// sanitized build checks the reason only.
-TEST(PngDecodeTest, HeaderTooWideForMemoryIsRefusedBeforeLibpngReadsIt) {
+// rows, and before the resampler lays out its tables: 2147483647 pixels of 8 bytes in each of libpng's two
+// row buffers, or a table entry for each of 2147483647 rows. The load runs in a child process whose
+// address space is limited to 768 MiB more than it has, so an allocation made before the check would
+// fail there and give another reason or end the child. AddressSanitizer reserves far more address space
+// than that, so the sanitized build checks the reason only.
+struct HugeHeaderCase {
+  const char* name;
+  std::uint32_t width;
+  std::uint32_t height;
+  const char* reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(HugeHeaderCase)
+
+class HugeHeaderTest : public ::testing::TestWithParam<HugeHeaderCase> {};
+
+QByteArray WithSize(std::uint32_t width, std::uint32_t height) {
   QByteArray png = testing::WritePng(Bands(8, PNG_COLOR_TYPE_GRAY, false, {{0}, {0}, {0}, {0}}));
   QByteArray header(13, '\0');
-  header.replace(0, 8, QByteArray("\x7F\xFF\xFF\xFF\x00\x00\x00\x01", 8));
+  qToBigEndian(width, header.data());
+  qToBigEndian(height, header.data() + 4);
   header[8] = 8;  // bit depth; colour type, compression, filter and interlace stay 0
   const qsizetype ihdr = png.indexOf("IHDR") - 4;
-  png = png.left(ihdr) + testing::WithChunk(png.mid(ihdr + 25).prepend(png.left(8)), "IHDR", header, "IDAT").mid(8);
+  return png.left(ihdr) +
+         testing::WithChunk(png.mid(ihdr + 25).prepend(png.left(8)), "IHDR", header, "IDAT").mid(8);
+}
+
+TEST_P(HugeHeaderTest, IsRefusedBeforeAnythingIsSized) {
   FixtureFolder folder;
-  const QString path = folder.Write("wide.png", png);
-  const std::string expected =
-      "The picture is too large: decoding its 2147483647 x 1 pixels would need more than the 1024 MiB of memory "
-      "allowed";
+  const QString path = folder.Write("huge.png", WithSize(GetParam().width, GetParam().height));
+  const std::string expected = GetParam().reason;
 #if defined(__SANITIZE_ADDRESS__)
   const LoadResult result = LoadPicture(path);
   ASSERT_FALSE(result.IsLoaded());
@@ -231,10 +247,20 @@ TEST(PngDecodeTest, HeaderTooWideForMemoryIsRefusedBeforeLibpngReadsIt) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another reason, 3: the limit could not be set";
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HugeHeaderTest,
+    ::testing::Values(HugeHeaderCase{"Wide", 2147483647, 1,
+                                     "The picture is too large: decoding its 2147483647 x 1 pixels would need more "
+                                     "than the 1024 MiB of memory allowed"},
+                      HugeHeaderCase{"Tall", 1, 2147483647,
+                                     "The picture is too large: decoding its 1 x 2147483647 pixels would need more "
+                                     "than the 1024 MiB of memory allowed"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture
