@@ -28,7 +28,8 @@ qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Tr
 // Formats that the program's own readers take (see own_readers.h); data that Qt's readers still take for
 // one of them is data those readers refused to recognise, which Qt's would show wrongly.
 bool IsOwnReadersFormat(const QByteArray& format) {
-  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm";
+  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
+         format == "ico" || format == "cur";
 }
 
 // Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.

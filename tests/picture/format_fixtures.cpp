@@ -260,6 +260,60 @@ QByteArray EncodeGifWithTransparency(const QImage& image, QRgb transparent) {
   return gif;
 }
 
+QByteArray EncodeIcon(const QImage& source, int type, QRgb masked, bool png) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  QByteArray icon;
+  if (png) {
+    icon = Encode(image, "png");
+  } else {
+    const std::vector<QRgb> palette = Palette(image);
+    EXPECT_LE(palette.size(), 256u);
+    const int width = image.width();
+    const int height = image.height();
+    AppendLe32(icon, 40);
+    AppendLe32(icon, quint32(width));
+    AppendLe32(icon, quint32(2 * height));
+    AppendLe16(icon, 1);
+    AppendLe16(icon, 8);
+    AppendLe32(icon, 0);
+    AppendLe32(icon, 0);
+    AppendLe32(icon, 0);
+    AppendLe32(icon, 0);
+    AppendLe32(icon, quint32(palette.size()));
+    AppendLe32(icon, 0);
+    for (const QRgb colour : palette) AppendLe32(icon, colour & 0x00FFFFFFu);
+    const int row_bytes = (width + 3) / 4 * 4;
+    const int mask_row_bytes = (width + 31) / 32 * 4;
+    QByteArray mask;
+    for (int y = height - 1; y >= 0; --y) {
+      QByteArray row(row_bytes, '\0');
+      QByteArray mask_row(mask_row_bytes, '\0');
+      for (int x = 0; x < width; ++x) {
+        const QRgb colour = image.pixel(x, y) | 0xFF000000u;
+        row[x] = char(std::lower_bound(palette.begin(), palette.end(), colour) - palette.begin());
+        if (colour == (masked | 0xFF000000u)) mask_row[x / 8] = char(mask_row[x / 8] | (0x80 >> (x % 8)));
+      }
+      icon.append(row);
+      mask.append(mask_row);
+    }
+    icon.append(mask);
+  }
+  QByteArray file;
+  AppendLe16(file, 0);
+  AppendLe16(file, quint32(type));
+  AppendLe16(file, 1);
+  file.append(char(image.width() & 0xFF));
+  file.append(char(image.height() & 0xFF));
+  file.append(char(0));
+  file.append(char(0));
+  AppendLe16(file, type == 1 ? 1 : 3);   // planes, or the hot spot's x
+  AppendLe16(file, type == 1 ? 8 : 4);   // bits, or the hot spot's y
+  AppendLe32(file, quint32(icon.size()));
+  AppendLe32(file, 22);
+  file.append(icon);
+  return file;
+}
+
 QImage TranslucentQuadrants(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y) {

@@ -47,6 +47,10 @@ enum class BmpMasks { kNone, kAfterHeader, kInHeader };
 // A GIF of `image` in which the colour `transparent` is the transparent one.
 [[nodiscard]] QByteArray EncodeGifWithTransparency(const QImage& image, QRgb transparent);
 
+// An ICO (`type` 1) or CUR (`type` 2) file of one icon: `image` as an 8-bit bitmap with at most 256
+// colours whose mask makes the pixels of colour `masked` transparent, or with `png` the PNG of `image`.
+[[nodiscard]] QByteArray EncodeIcon(const QImage& image, int type, QRgb masked, bool png);
+
 // A picture of four translucent quadrants whose colours Qt's premultiplication puts one too low:
 // the same colours and alphas as kTranslucent... below.
 [[nodiscard]] QImage TranslucentQuadrants(int width, int height);

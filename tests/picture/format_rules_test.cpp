@@ -300,6 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
                          return testing::EncodeTiff(image, 4, 16, 1, 0);
                        },
                        kTranslucentShown},
+        FormatRuleCase{"IcoStraightAlpha",
+                       [] { return testing::Encode(testing::TranslucentQuadrants(64, 48), "ico"); },
+                       kTranslucentShown},
+        FormatRuleCase{"IcoPaletteWithMask",
+                       [] { return testing::EncodeIcon(QuadrantImage(), 1, testing::kTopRight, false); },
+                       Quadrants(testing::kTopLeft, 0xFF000000, testing::kBottomLeft, testing::kBottomRight)},
+        FormatRuleCase{"CurPaletteWithMask",
+                       [] { return testing::EncodeIcon(QuadrantImage(), 2, testing::kBottomLeft, false); },
+                       Quadrants(testing::kTopLeft, testing::kTopRight, 0xFF000000, testing::kBottomRight)},
+        FormatRuleCase{"IcoHoldingAPng",
+                       [] { return testing::EncodeIcon(testing::TranslucentQuadrants(64, 48), 1, 0, true); },
+                       kTranslucentShown},
         FormatRuleCase{"GifTransparentColour",
                        [] { return testing::EncodeGifWithTransparency(QuadrantImage(), testing::kTopRight); },
                        Quadrants(testing::kTopLeft, 0xFF000000, testing::kBottomLeft, testing::kBottomRight)}),
@@ -395,6 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return tga;
                     },
                     LoadFailure::kDamaged, "The TGA data is damaged (colour index 200 is not in its colour map)"},
+        RefusalCase{"IcoCutShort",
+                    [] {
+                      const QByteArray icon = testing::EncodeIcon(QuadrantImage(), 1, testing::kTopRight, false);
+                      return icon.left(icon.size() - 300);
+                    },
+                    LoadFailure::kTruncated, "The file is truncated: the ICO data ends before the picture does"},
         RefusalCase{"PpmSampleAboveMaxval", [] { return QByteArray("P6\n1 1\n2\n\x03\x00\x00", 12); },
                     LoadFailure::kDamaged, "The PPM data is damaged (sample 3 is above its maxval 2)"},
         RefusalCase{"PgmZeroMaxval", [] { return QByteArray("P5\n1 1\n0\n\x00", 10); }, LoadFailure::kDamaged,
