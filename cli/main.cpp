@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <new>
+
 #include "cli/convert_command.h"
 #include "cli/help_text.h"
 #include "cli/inspect_command.h"
@@ -50,7 +52,14 @@ int main(int argc, char* argv[]) {
   } else if (parsed.invocation->action == Action::kVersion) {
     status = PrintText(skyloom::cli::VersionText());
   } else {
-    status = Run(*parsed.invocation);
+    // Every allocation a file's stated size drives is checked first; one the system still refuses
+    // ends the command with a sentence, not an abort.
+    try {
+      status = Run(*parsed.invocation);
+    } catch (const std::bad_alloc&) {
+      skyloom::cli::PrintError(QStringLiteral("There is not enough memory to finish the command"));
+      status = ExitStatus::kFailed;
+    }
   }
   return static_cast<int>(status);
 }
