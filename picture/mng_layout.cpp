@@ -32,8 +32,10 @@ MngLargestImage FindLargestMngImage(std::span<const unsigned char> data) {
       const qint64 width = Be32(&data[position + 8]);
       const qint64 height = Be32(&data[position + 12]);
       const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-      const qint64 bytes = pixels > std::uint64_t(INT64_MAX / kLibraryBytesPerPixel)
-                               ? INT64_MAX
+      // Far beyond any limit, yet with room left to add the other costs to it.
+      constexpr qint64 kBeyondAnyLimit = qint64{1} << 60;
+      const qint64 bytes = pixels > std::uint64_t(kBeyondAnyLimit / kLibraryBytesPerPixel)
+                               ? kBeyondAnyLimit
                                : qint64(pixels) * kLibraryBytesPerPixel;
       if (bytes > largest.bytes) largest = {width, height, bytes};
     }

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WideRgbaPng", "png-wide-rgba.png", LoadFailure::kTooLarge, nullptr},
         // Qt reports the stream's 24 x 16 frame; the image inside declares 4 292 411 416 x 16.
         HostileCase{"MngImageLargerThanItsFrame", "mng-large-image.mng", LoadFailure::kTooLarge, nullptr},
+        // Found by fuzzing: an image of 4 292 411 416 x 822 083 584 pixels, whose bytes overflowed the sum.
+        HostileCase{"MngImageSizeBeyondAnySum", "mng-image-size-overflow.mng", LoadFailure::kTooLarge, nullptr},
         // 2^31 - 1 rows of 2^33 bytes: the product of the two does not fit in 64 bits.
         HostileCase{"BmpRowsTimesHeight", "bmp-row-product.bmp", LoadFailure::kTruncated, nullptr},
         // A kilobyte of run-length code that ends after 16 rows of 8.7 million, or of 524 312 pixels.
