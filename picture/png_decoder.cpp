@@ -157,7 +157,11 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
     const qint64 libpng_rows = kLibpngRowBuffers * (qint64{layout.width} * kWidestPixelBytes + 1);
     // The resampler's tap tables hold at least one weight of 4 bytes for every source column and row.
     const qint64 least_taps = (qint64{layout.width} + qint64{layout.height}) * 4;
-    const qint64 decoding_bytes = held_bytes + libpng_rows + rows_held * row_bytes + row_pointers + kUprightBytes;
+    // Either factor beyond the limit puts the product beyond it too, without a product that overflows.
+    const qint64 rows_bytes = row_bytes > kDecodeMemoryLimit || rows_held > kDecodeMemoryLimit
+                                  ? kDecodeMemoryLimit + 1
+                                  : rows_held * row_bytes;
+    const qint64 decoding_bytes = held_bytes + libpng_rows + rows_bytes + row_pointers + kUprightBytes;
     // The rows and the least the taps need may already be too many, and then the resampler is not even sized.
     if (auto error = CheckDecodeMemory(size, decoding_bytes + least_taps)) return *error;
     if (auto error = CheckDecodeMemory(

@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         // libpng would allocate its row buffers while reading the header.
         HostileCase{"WidePng", "png-wide.png", LoadFailure::kTooLarge, nullptr},
         HostileCase{"WideRgbaPng", "png-wide-rgba.png", LoadFailure::kTooLarge, nullptr},
+        // Found by fuzzing: an interlaced PNG whose rows' bytes times its rows overflowed 64 bits.
+        HostileCase{"InterlacedPngRowsProduct", "png-interlaced-rows-product.png", LoadFailure::kTooLarge, nullptr},
         // Qt reports the stream's 24 x 16 frame; the image inside declares 4 292 411 416 x 16.
         HostileCase{"MngImageLargerThanItsFrame", "mng-large-image.mng", LoadFailure::kTooLarge, nullptr},
         // Found by fuzzing: an image of 4 292 411 416 x 822 083 584 pixels, whose bytes overflowed the sum.
