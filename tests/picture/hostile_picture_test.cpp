@@ -106,7 +106,6 @@ TEST_P(HostilePictureTest, IsHandledWithinTheMemoryLimit) {
   }
 }
 
-constexpr const char* kEmptyScans = "every empty progressive scan walks the whole declared frame";
 
 INSTANTIATE_TEST_SUITE_P(
     Corpus, HostilePictureTest,
@@ -128,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A kilobyte of run-length code that ends after 16 rows of 8.7 million, or of 524 312 pixels.
         HostileCase{"RunLengthBmpTall", "bmp-rle-tall.bmp", LoadFailure::kDamaged, nullptr},
         HostileCase{"RunLengthBmpWide", "bmp-rle-wide.bmp", LoadFailure::kDamaged, nullptr},
-        HostileCase{"ProgressiveJpegOfEmptyScans", "jpeg-empty-scans.jpg", LoadFailure::kDamaged, kEmptyScans},
+        // 22000 x 22000 declared, 480 scans that hold nothing: each would walk the whole frame.
+        HostileCase{"ProgressiveJpegOfEmptyScans", "jpeg-empty-scans.jpg", LoadFailure::kDamaged, nullptr},
         HostileCase{"SoundRunLengthBmp", "small-rle.bmp", std::nullopt, nullptr},
         HostileCase{"SoundPng", "small.png", std::nullopt, nullptr},
         HostileCase{"SoundProgressiveJpeg", "small-progressive.jpg", std::nullopt, nullptr}),
