@@ -9,16 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/picture/mapped_file.h"
+
 namespace skyloom::bench {
 namespace {
-
-struct MappedFile {
-  explicit MappedFile(const QString& path) : file(path) {
-    if (file.open(QIODevice::ReadOnly)) data = file.map(0, file.size());
-  }
-  QFile file;
-  uchar* data = nullptr;
-};
 
 struct PngSource {
   const uchar* data;

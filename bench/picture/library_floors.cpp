@@ -11,19 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench/picture/mapped_file.h"
+
 namespace skyloom::bench {
-namespace {
-
-struct MappedFile {
-  explicit MappedFile(const QString& path) : file(path) {
-    if (file.open(QIODevice::ReadOnly)) data = file.map(0, file.size());
-  }
-  QFile file;
-  uchar* data = nullptr;
-  [[nodiscard]] std::size_t size() const { return std::size_t(file.size()); }
-};
-
-}  // namespace
 
 std::int64_t DecodeHeifFullSize(const QString& path) {
   const MappedFile mapped(path);

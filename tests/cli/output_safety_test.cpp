@@ -23,19 +23,10 @@
 #include "tests/cli/test_files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/files_on_disk.h"
 
 namespace skyloom::testing {
 namespace {
-
-QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-struct stat NodeStatus(const QString& path) {
-  struct stat status {};
-  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-  return status;
-}
 
 class OutputSafetyTest : public ::testing::Test {
  protected:

@@ -26,9 +26,7 @@ using testing::kBottomRight;
 using testing::kTopLeft;
 using testing::kTopRight;
 
-std::string Describe(const LoadResult& result) {
-  return result.error ? result.error->reason.toStdString() : std::string("loaded");
-}
+using testing::Describe;
 
 // Makes a file of one format from a picture, with the EXIF orientation it is to be shown with.
 using Encoder = std::function<QByteArray(const QImage& image, int orientation)>;

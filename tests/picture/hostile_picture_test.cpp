@@ -34,9 +34,7 @@ using testing::FixtureFolder;
 constexpr rlim_t kHeadroom = rlim_t{3} << 29;  // 1.5 GiB
 constexpr unsigned kSecondsAllowed = 10;
 
-std::string Describe(const LoadResult& result) {
-  return result.error ? result.error->reason.toStdString() : std::string("loaded");
-}
+using testing::Describe;
 
 rlim_t MappedBytes() {
   std::ifstream status("/proc/self/status");

@@ -29,9 +29,7 @@ std::span<const unsigned char> Bytes(const QByteArray& bytes) {
   return {reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-std::string Describe(const LoadResult& result) {
-  return result.error ? result.error->reason.toStdString() : std::string("loaded");
-}
+using testing::Describe;
 
 // A photo stored sideways or mirrored, with the EXIF orientation that says so, comes out upright.
 // Stored quadrants: A top left, B top right, C bottom left, D bottom right.

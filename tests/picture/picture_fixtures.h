@@ -6,9 +6,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
 #include <vector>
 
+#include "picture/picture_loader.h"
+
 namespace skyloom::testing {
+
+// A load's outcome for a failure message: its reason, or "loaded".
+inline std::string Describe(const picture::LoadResult& result) {
+  return result.error ? result.error->reason.toStdString() : std::string("loaded");
+}
 
 // The four colours of a quadrant picture, chosen with distinct channels so that swaps and turns show.
 inline constexpr QRgb kTopLeft = 0xFFC03020;

@@ -26,9 +26,7 @@ using testing::kBottomRight;
 using testing::kTopLeft;
 using testing::kTopRight;
 
-std::string Describe(const LoadResult& result) {
-  return result.error ? result.error->reason.toStdString() : std::string("loaded");
-}
+using testing::Describe;
 
 void ExpectAreaPicture(const LoadResult& result) {
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);

@@ -23,9 +23,7 @@ namespace {
 using testing::FixtureFolder;
 using testing::PngPicture;
 
-std::string Describe(const LoadResult& result) {
-  return result.error ? result.error->reason.toStdString() : std::string("loaded");
-}
+using testing::Describe;
 
 LoadResult Load(const QByteArray& png) {
   FixtureFolder folder;

@@ -23,35 +23,15 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/files_on_disk.h"
 
 namespace skyloom::save {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString() << ": " << file.errorString().toStdString();
-    return {};
-  }
-  return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The node at `path` itself, links not followed.
-struct stat NodeStatus(const QString& path) {
-  struct stat status {};
-  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-  return status;
-}
+using testing::Entries;
+using testing::NodeStatus;
+using testing::ReadAll;
+using testing::WriteAll;
 
 // Bytes with distinct values at every place, a little over one pipe's buffer.
 QByteArray Content() {

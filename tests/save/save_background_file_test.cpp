@@ -23,6 +23,7 @@
 #include "btg/writer.h"
 #include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
+#include "tests/support/files_on_disk.h"
 
 // Found by argument-dependent lookup, so failures show the text instead of its code units.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -30,21 +31,9 @@ void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStd
 namespace skyloom::save {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString() << ": " << file.errorString().toStdString();
-    return {};
-  }
-  return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-  ASSERT_TRUE(file.flush());
-}
+using testing::Entries;
+using testing::ReadAll;
+using testing::WriteAll;
 
 // What the writer puts into a new file for `store`.
 QByteArray WriterBytes(const mesh::MeshStore& store) {
@@ -52,10 +41,6 @@ QByteArray WriterBytes(const mesh::MeshStore& store) {
   trace::TraceLog trace;
   EXPECT_TRUE(btg::WriteBackground(store, sink, trace).Complete());
   return QByteArray(reinterpret_cast<const char*>(sink.Bytes().data()), static_cast<qsizetype>(sink.Bytes().size()));
-}
-
-QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class SaveBackgroundFileTest : public ::testing::Test {
