@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,8 +71,13 @@ ExitStatus RunConvert(const ConvertOptions& options) {
   std::atomic<std::size_t> next_job{0};
   std::atomic<bool> traced_job_converted{false};
   const auto work = [&] {
-    // Each worker allocates its own mesh store and picture area, once.
-    auto converter = std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); });
+    // Each worker allocates its own mesh store and picture area, once. An allocation the system
+    // refuses on a worker fails that worker's pictures with a sentence; it must not end the process.
+    std::unique_ptr<PictureConverter> converter;
+    try {
+      converter = std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); });
+    } catch (const std::bad_alloc&) {
+    }
     for (std::size_t k = next_job++; k < plan.jobs.size() && !stop.Asked(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
       const QString shown_picture = ShownPath(job.picture);
@@ -80,7 +86,15 @@ ExitStatus RunConvert(const ConvertOptions& options) {
         progress.Skipped(shown_picture, job.output);
         continue;
       }
-      const ConversionResult result = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{});
+      ConversionResult result;
+      try {
+        if (!converter) throw std::bad_alloc();
+        result = converter->Convert(job, shown_picture, traced ? traces : ConversionTraces{});
+      } catch (const std::bad_alloc&) {
+        result = {ConversionEnd::kFailed,
+                  save::Failure{save::Action::kLoad, job.picture,
+                                QStringLiteral("There is not enough memory to convert it")}};
+      }
       switch (result.end) {
         case ConversionEnd::kConverted:
           progress.Succeeded();
