@@ -25,6 +25,7 @@ using testing::kBottomLeft;
 using testing::kBottomRight;
 using testing::kTopLeft;
 using testing::kTopRight;
+using testing::QuadrantColor;
 
 using testing::Describe;
 
@@ -119,10 +120,6 @@ struct OrientationCase {
   const char* upright;  // quadrants after turning: top left, top right, bottom left, bottom right
 };
 SKYLOOM_PRINT_CASE_BY_NAME(OrientationCase)
-
-QRgb QuadrantColor(char letter) {
-  return letter == 'A' ? kTopLeft : letter == 'B' ? kTopRight : letter == 'C' ? kBottomLeft : kBottomRight;
-}
 
 class FormatOrientationTest : public ::testing::TestWithParam<OrientationCase> {};
 

@@ -45,18 +45,7 @@ void PrintTo(const OrientationCase& row, std::ostream* out) { *out << row.name; 
 
 class OrientationTest : public ::testing::TestWithParam<OrientationCase> {};
 
-QRgb QuadrantColor(char letter) {
-  switch (letter) {
-    case 'A':
-      return testing::kTopLeft;
-    case 'B':
-      return testing::kTopRight;
-    case 'C':
-      return testing::kBottomLeft;
-    default:
-      return testing::kBottomRight;
-  }
-}
+using testing::QuadrantColor;
 
 TEST_P(OrientationTest, PictureComesOutUpright) {
   const OrientationCase& param = GetParam();

@@ -24,6 +24,20 @@ inline constexpr QRgb kTopRight = 0xFF20B040;
 inline constexpr QRgb kBottomLeft = 0xFF3040C0;
 inline constexpr QRgb kBottomRight = 0xFFD0C030;
 
+// The colour of quadrant 'A' (top left), 'B' (top right), 'C' (bottom left) or 'D' (bottom right).
+inline QRgb QuadrantColor(char letter) {
+  switch (letter) {
+    case 'A':
+      return kTopLeft;
+    case 'B':
+      return kTopRight;
+    case 'C':
+      return kBottomLeft;
+    default:
+      return kBottomRight;
+  }
+}
+
 // A picture in four flat quadrants split at width / 2 and height / 2.
 [[nodiscard]] QImage QuadrantImage(int width, int height);
 

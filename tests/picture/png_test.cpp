@@ -140,18 +140,7 @@ SKYLOOM_PRINT_CASE_BY_NAME(OrientationCase)
 
 class PngOrientationTest : public ::testing::TestWithParam<OrientationCase> {};
 
-QRgb QuadrantColor(char letter) {
-  switch (letter) {
-    case 'A':
-      return testing::kTopLeft;
-    case 'B':
-      return testing::kTopRight;
-    case 'C':
-      return testing::kBottomLeft;
-    default:
-      return testing::kBottomRight;
-  }
-}
+using testing::QuadrantColor;
 
 PngPicture Quadrants(int width, int height, bool interlaced) {
   PngPicture picture{width, height, 8, PNG_COLOR_TYPE_RGB, interlaced, {}, {}, {}};
