@@ -92,22 +92,28 @@ QByteArray ReadAll(int master) {
   return bytes;
 }
 
-TEST(BarOnATerminal, IsDrawnAtItsWidthAndCleared) {
-  QTemporaryDir folder;
-  for (int k = 0; k < 12; ++k) SavePicture(WavesPicture(64, 48), folder.filePath(QString("p%1.png").arg(k)), "png");
-  int master = -1;
+// `skyloom-cli convert . -j 1` started in `folder`, its standard error on a new pseudo-terminal of
+// `columns` columns; what it shows there is read from `master`.
+void StartConvertOnTerminal(QProcess& process, const QString& folder, unsigned short columns, int& master) {
   int terminal = -1;
   winsize size{};
-  size.ws_col = 30;
+  size.ws_col = columns;
   size.ws_row = 24;
   ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
-
-  QProcess process;
-  process.setWorkingDirectory(folder.path());
+  process.setWorkingDirectory(folder);
   process.setChildProcessModifier([terminal] { dup2(terminal, STDERR_FILENO); });
   process.start(QStringLiteral(SKYLOOM_CLI_PATH), {"convert", ".", "-j", "1"});
   ASSERT_TRUE(process.waitForStarted());
   close(terminal);
+}
+
+TEST(BarOnATerminal, IsDrawnAtItsWidthAndCleared) {
+  QTemporaryDir folder;
+  for (int k = 0; k < 12; ++k) SavePicture(WavesPicture(64, 48), folder.filePath(QString("p%1.png").arg(k)), "png");
+  QProcess process;
+  int master = -1;
+  StartConvertOnTerminal(process, folder.path(), 30, master);
+  if (HasFatalFailure()) return;
   const QString shown = QString::fromUtf8(ReadAll(master));
   close(master);
   ASSERT_TRUE(process.waitForFinished(120000));
@@ -130,24 +136,17 @@ TEST(BarOnATerminal, FollowsAResize) {
   QTemporaryDir folder;
   SavePicture(WavesPicture(64, 48), folder.filePath("p0.png"), "png");
   for (int k = 1; k < 200; ++k) ASSERT_TRUE(QFile::copy(folder.filePath("p0.png"), folder.filePath(QString("p%1.png").arg(k))));
-  int master = -1;
-  int terminal = -1;
-  winsize size{};
-  size.ws_col = 200;
-  size.ws_row = 24;
-  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
-
   QProcess process;
-  process.setWorkingDirectory(folder.path());
-  process.setChildProcessModifier([terminal] { dup2(terminal, STDERR_FILENO); });
-  process.start(QStringLiteral(SKYLOOM_CLI_PATH), {"convert", ".", "-j", "1"});
-  ASSERT_TRUE(process.waitForStarted());
-  close(terminal);
+  int master = -1;
+  StartConvertOnTerminal(process, folder.path(), 200, master);
+  if (HasFatalFailure()) return;
   // The first drawing, at the start, is as wide as the terminal; then the window narrows.
   QByteArray bytes;
   ReadTerminal(master, bytes, [](const QByteArray& shown) { return shown.contains("] 0/200"); });
-  size.ws_col = 40;
-  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  winsize narrower{};
+  narrower.ws_col = 40;
+  narrower.ws_row = 24;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &narrower), 0);
   ReadTerminal(master, bytes);
   close(master);
   ASSERT_TRUE(process.waitForFinished(120000));
