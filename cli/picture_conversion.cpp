@@ -1,9 +1,7 @@
 #include "cli/picture_conversion.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cstdio>
 #include <string_view>
@@ -37,53 +35,20 @@ picture::LoadResult LoadJobPicture(const QString& picture) {
   return picture::LoadPicture(input);
 }
 
-// The size the picture on `device` has once turned upright, from its header; empty when no
-// reader can tell.
-QSize UprightSize(QIODevice& device) {
-  QImageReader reader(&device);
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) size.transpose();
-  return size;
-}
-
-// The picture fitted as `fit` asks. Crop and pad need the picture's own proportions, which the
-// loader's area picture no longer has: they are read from the picture's header.
+// The picture fitted as `fit` asks. Crop and pad keep the proportions of the picture's own size,
+// which the loader reports beside the area picture it stretched.
 picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) {
-  if (fit == picture::Fit::kStretch) return LoadJobPicture(picture);
-  picture::LoadResult loaded;
-  QSize upright;
-  if (picture != QLatin1String(kStandardStream)) {
-    loaded = picture::LoadPicture(picture);
-    if (!loaded.IsLoaded()) return loaded;
-    QFile file(picture);
-    if (file.open(QIODevice::ReadOnly)) upright = UprightSize(file);
-  } else {
-    // Standard input is read once, into memory, for both the loader and the header.
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) {
-      return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
-    }
-    QByteArray held = input.read(picture::kDecodeMemoryLimit + 1);
-    if (input.error() != QFileDevice::NoError) {
-      return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
-    }
-    QBuffer buffer(&held);
-    buffer.open(QIODevice::ReadOnly);
-    loaded = picture::LoadPicture(buffer);
-    if (!loaded.IsLoaded()) return loaded;
-    buffer.seek(0);
-    upright = UprightSize(buffer);
-  }
-  if (upright.isEmpty()) {
+  picture::LoadResult loaded = LoadJobPicture(picture);
+  if (fit == picture::Fit::kStretch || !loaded.IsLoaded()) return loaded;
+  if (loaded.upright_size.isEmpty()) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kDamaged,
-                                         QStringLiteral("Its size cannot be read, so it cannot be cropped or padded")}};
+                                         QStringLiteral("It states no size, so it cannot be cropped or padded")}};
   }
-  QImage fitted = picture::RefitArea(loaded.picture, upright, fit);
+  QImage fitted = picture::RefitArea(loaded.picture, loaded.upright_size, fit);
   if (fitted.isNull()) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")}};
   }
-  return {std::move(fitted), std::nullopt};
+  return {std::move(fitted), std::nullopt, loaded.upright_size};
 }
 
 }  // namespace

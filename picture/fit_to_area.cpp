@@ -10,6 +10,7 @@
 #include "picture/orientation.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_rules.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -97,6 +98,7 @@ QSize StoredAreaSize(QImageIOHandler::Transformations transformation) {
 
 QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation) {
   Q_ASSERT(!image.isNull());
+  NoteFittedSize(image.size(), transformation);
   const QSize stored = StoredAreaSize(transformation);
   QImage fitted;
   if (image.format() == QImage::Format_RGB32 && image.size() == stored) {

@@ -11,6 +11,7 @@
 
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -93,6 +94,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   }
   const bool has_alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const QSize size(width, height);
+  ReportSourceSize(size, QImageIOHandler::TransformationNone);
   const QSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
   // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.

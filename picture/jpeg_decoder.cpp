@@ -19,6 +19,7 @@
 #include "picture/jpeg_scan_filter.h"
 #include "picture/orientation.h"
 #include "picture/pixel_rules.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -161,6 +162,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   }
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
+  ReportSourceSize(QSize(width, height), upright);
   const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
   const qint64 decoded_bytes =

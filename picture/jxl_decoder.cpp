@@ -14,6 +14,7 @@
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/orientation.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -76,6 +77,7 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
         const bool alpha = info.alpha_bits > 0;
         format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
         upright = ExifTransformation(info.orientation);
+        ReportSourceSize(size, upright);
         // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and
         // keeps the products below from overflowing.
         const qint64 pixels = std::min(qint64{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);

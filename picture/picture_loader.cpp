@@ -22,6 +22,7 @@
 #include "picture/png_layout.h"
 #include "picture/qt_decoder.h"
 #include "picture/raw_decoder.h"
+#include "picture/source_size.h"
 #include "picture/svg_decoder.h"
 
 namespace skyloom::picture {
@@ -31,6 +32,7 @@ LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
 
 // The load of one picture; its allocations are held from the budget by the caller's scope.
 LoadResult Decode(QIODevice& device) {
+  const SourceSizeRecord source_size;
   PictureBytes bytes;
   if (auto error = bytes.Read(device, DecodeMemoryLimit())) return Failed(std::move(*error));
   const std::span<const unsigned char> data = bytes.Data();
@@ -47,7 +49,7 @@ LoadResult Decode(QIODevice& device) {
                  : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
                                             : DecodeWithQt(data, bytes.HeldBytes());
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
-  return {std::get<QImage>(std::move(decoded)), std::nullopt};
+  return {std::get<QImage>(std::move(decoded)), std::nullopt, source_size.Upright()};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,6 +41,9 @@ struct LoadError {
 struct LoadResult {
   QImage picture;                  // when loaded: kAreaWidth x kAreaHeight, QImage::Format_RGB32 (0xFFRRGGBB)
   std::optional<LoadError> error;  // when not loaded; `picture` is then null
+  // When loaded: the picture's own size once turned upright as the file says, before it was stretched (a
+  // JPEG decoded at a smaller scale has its full size here). Empty when the file states none.
+  QSize upright_size = {};
 
   [[nodiscard]] bool IsLoaded() const { return !error.has_value(); }
 };

@@ -15,6 +15,7 @@
 #include "picture/orientation.h"
 #include "picture/pixel_rules.h"
 #include "picture/png_layout.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -205,6 +206,7 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
                         : ReadSequentialRows(structs.png, width, height, row_layout, pixels.data(), &resampler);
   if (!read) return Failure(session);
   // Whatever follows the last row (later chunks, the end marker) does not change the picture.
+  ReportSourceSize(QSize(static_cast<int>(width), static_cast<int>(height)), upright);
   QImage picture = ApplyTransformation(resampler.TakePicture(), upright);
   if (picture.isNull()) return OutOfMemory();
   return picture;

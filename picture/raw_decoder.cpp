@@ -15,6 +15,7 @@
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/orientation.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -152,6 +153,8 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
   const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
   const QImageIOHandler::Transformations upright = ExifTransformation(ExifOrientationOf(sizes.flip));
   const QSize stored = StoredAreaSize(upright);
+  // The sensor picture's size: a preview shown in its place is taken to have its proportions.
+  ReportSourceSize(QSize(sizes.width, sizes.height), upright);
 
   // The preview's format is known only once it is unpacked, its size before.
   const libraw_thumbnail_t& preview = raw->imgdata.thumbnail;

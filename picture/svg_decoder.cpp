@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "picture/decode_limit.h"
+#include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -167,6 +168,7 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data) {
   if (!renderer.isValid()) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
   }
+  ReportSourceSize(renderer.defaultSize(), QImageIOHandler::TransformationNone);
   renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
   QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return OutOfMemory();
