@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/source_size.h"
+#include "picture/heif_coded_chroma.h"
+#include "picture/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
 namespace {
@@ -54,17 +57,182 @@ LoadError Failure(const heif_error& error, const QString& format) {
   return {LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged (%2)").arg(format, detail)};
 }
 
-// libheif decodes the coded picture into planes of its own bit depth (4:4:4 at most), converts them to
-// interleaved 8-bit pixels, and turns those into a new image when the file says so.
-qint64 DecodingBytes(const heif_image_handle* handle, int width, int height, bool has_alpha) {
+// libheif decodes the coded picture into planes of its own bit depth (4:4:4 at most) and turns those into
+// a new image when the file says so. Read from its planes, the picture is then converted and shrunk a row
+// at a time, so the full-size pixels are never made.
+qint64 PlaneBytes(const heif_image_handle* handle, int width, int height, bool has_alpha) {
   // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and keeps
   // the products below from overflowing.
   const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
   const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle), 8);
   const qint64 sample_bytes = bits > 8 ? 2 : 1;
-  const qint64 planes = pixels * sample_bytes * (has_alpha ? 4 : 3);
-  const qint64 interleaved = pixels * (has_alpha ? 4 : 3);
-  return planes + 2 * interleaved;
+  return pixels * sample_bytes * (has_alpha ? 4 : 3);
+}
+
+// What libheif's own conversion to interleaved 8-bit pixels takes besides the planes: the pixels, and their
+// turned copy when the file says so.
+qint64 InterleavedBytes(int width, int height, bool has_alpha) {
+  const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
+  return 2 * pixels * (has_alpha ? 4 : 3);
+}
+
+YCbCrEncoding EncodingOf(const heif_image* image) {
+  YCbCrEncoding encoding;
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
+    encoding.matrix_coefficients = nclx->matrix_coefficients;
+    encoding.full_range = nclx->full_range_flag != 0;
+  }
+  heif_nclx_color_profile_free(nclx);
+  return encoding;
+}
+
+// One plane of a decoded picture, checked to hold the samples its picture's size needs.
+struct Plane {
+  const uint8_t* samples = nullptr;
+  qint64 stride = 0;
+  int bits = 8;  // significant bits of a sample: 8 stored in a byte, 9-16 in two
+};
+
+std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, int width, int height) {
+  if (heif_image_has_channel(image, channel) == 0) return std::nullopt;
+  if (heif_image_get_width(image, channel) < width || heif_image_get_height(image, channel) < height) {
+    return std::nullopt;
+  }
+  Plane plane;
+  plane.bits = heif_image_get_bits_per_pixel_range(image, channel);
+  const int storage = heif_image_get_bits_per_pixel(image, channel);
+  if (plane.bits < 1 || plane.bits > 16 || storage != (plane.bits > 8 ? 16 : 8)) return std::nullopt;
+  int stride = 0;
+  plane.samples = heif_image_get_plane_readonly(image, channel, &stride);
+  plane.stride = stride;
+  if (plane.samples == nullptr || plane.stride < qint64{width} * (plane.bits > 8 ? 2 : 1)) return std::nullopt;
+  return plane;
+}
+
+// The colour planes of a decoded picture and how they turn into RGB: luma and two chroma planes, G, B and
+// R, or grey alone (read as all three).
+struct ColourPlanes {
+  Plane luma;
+  Plane cb;
+  Plane cr;
+  int shift_x = 0;  // chroma sample x >> shift_x of a row y >> shift_y
+  int shift_y = 0;
+  YCbCrToRgb converter;
+};
+
+std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width, int height) {
+  const heif_colorspace colorspace = heif_image_get_colorspace(image);
+  const heif_chroma chroma = heif_image_get_chroma_format(image);
+  ColourPlanes planes;
+  YCbCrEncoding encoding{0, true};
+  std::optional<Plane> luma;
+  std::optional<Plane> cb;
+  std::optional<Plane> cr;
+  if (colorspace == heif_colorspace_YCbCr &&
+      (chroma == heif_chroma_420 || chroma == heif_chroma_422 || chroma == heif_chroma_444)) {
+    planes.shift_x = chroma == heif_chroma_444 ? 0 : 1;
+    planes.shift_y = chroma == heif_chroma_420 ? 1 : 0;
+    const int chroma_width = (width + planes.shift_x) >> planes.shift_x;
+    const int chroma_height = (height + planes.shift_y) >> planes.shift_y;
+    luma = ReadPlane(image, heif_channel_Y, width, height);
+    cb = ReadPlane(image, heif_channel_Cb, chroma_width, chroma_height);
+    cr = ReadPlane(image, heif_channel_Cr, chroma_width, chroma_height);
+    encoding = EncodingOf(image);
+  } else if (colorspace == heif_colorspace_RGB && chroma == heif_chroma_444) {
+    luma = ReadPlane(image, heif_channel_G, width, height);
+    cb = ReadPlane(image, heif_channel_B, width, height);
+    cr = ReadPlane(image, heif_channel_R, width, height);
+  } else if (colorspace == heif_colorspace_monochrome && chroma == heif_chroma_monochrome) {
+    luma = ReadPlane(image, heif_channel_Y, width, height);
+    cb = luma;
+    cr = luma;
+  }
+  if (!luma || !cb || !cr || luma->bits != cb->bits || luma->bits != cr->bits || luma->bits < 8) return std::nullopt;
+  const std::optional<YCbCrToRgb> converter = YCbCrToRgb::For(encoding, luma->bits);
+  if (!converter) return std::nullopt;
+  planes.luma = *luma;
+  planes.cb = *cb;
+  planes.cr = *cr;
+  planes.converter = *converter;
+  return planes;
+}
+
+void ConvertRow(const ColourPlanes& planes, int y, int width, uint8_t* rgb) {
+  const qint64 chroma_row = y >> planes.shift_y;
+  const uint8_t* luma = planes.luma.samples + planes.luma.stride * y;
+  const uint8_t* cb = planes.cb.samples + planes.cb.stride * chroma_row;
+  const uint8_t* cr = planes.cr.samples + planes.cr.stride * chroma_row;
+  if (planes.luma.bits > 8) {
+    planes.converter.ConvertRow(reinterpret_cast<const uint16_t*>(luma), reinterpret_cast<const uint16_t*>(cb),
+                                reinterpret_cast<const uint16_t*>(cr), width, planes.shift_x, rgb);
+  } else {
+    planes.converter.ConvertRow(luma, cb, cr, width, planes.shift_x, rgb);
+  }
+}
+
+int AlphaAt(const Plane& alpha, const uint8_t* row, int x) {
+  if (alpha.bits <= 8) return row[x];
+  return reinterpret_cast<const uint16_t*>(row)[x] >> (alpha.bits - 8);
+}
+
+// The picture fitted to the area from its planes; null without memory.
+QImage ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, QSize size) {
+  const int width = size.width();
+  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), alpha ? AreaResampler::kQRgb : AreaResampler::kRgb);
+  if (!resampler.IsValid()) return {};
+  std::vector<uint8_t> rgb(std::size_t(width) * 3);
+  std::vector<QRgb> row;
+  if (alpha) row.resize(std::size_t(width));
+  for (int y = 0; y < size.height(); ++y) {
+    ConvertRow(planes, y, width, rgb.data());
+    if (!alpha) {
+      resampler.AddRow(rgb.data());
+      continue;
+    }
+    const uint8_t* alpha_row = alpha->samples + alpha->stride * y;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* colour = &rgb[std::size_t(x) * 3];
+      const QRgb pixel = qRgba(colour[0], colour[1], colour[2], AlphaAt(*alpha, alpha_row, x));
+      row[std::size_t(x)] = premultiplied ? pixel : qPremultiply(pixel);
+    }
+    resampler.AddRow(row.data());
+  }
+  return resampler.TakePicture();
+}
+
+// The picture fitted to the area from libheif's interleaved 8-bit pixels, for the colour matrices and
+// layouts that the planes are not read in.
+std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, QSize size,
+                                                  const QString& format) {
+  const int width = size.width();
+  int stride = 0;
+  const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  if (pixels == nullptr || heif_image_get_width(image, heif_channel_interleaved) != width ||
+      heif_image_get_height(image, heif_channel_interleaved) != size.height()) {
+    return LoadError{LoadFailure::kDamaged,
+                     QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
+  }
+  const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
+  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), layout);
+  if (!resampler.IsValid()) return OutOfMemory();
+  std::vector<QRgb> row;
+  if (has_alpha) row.resize(std::size_t(width));
+  const bool premultiplied = heif_image_is_premultiplied_alpha(image) != 0;
+  for (int y = 0; y < size.height(); ++y) {
+    const uint8_t* line = pixels + qint64{stride} * y;
+    if (!has_alpha) {
+      resampler.AddRow(line);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* rgba = line + 4 * x;
+      const QRgb pixel = qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
+      row[std::size_t(x)] = premultiplied ? pixel : qPremultiply(pixel);
+    }
+    resampler.AddRow(row.data());
+  }
+  return resampler.TakePicture();
 }
 
 }  // namespace
@@ -97,12 +265,13 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   ReportSourceSize(size, QImageIOHandler::TransformationNone);
   const QSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
+  // The planes as decoded and their turned copy, and a row of them converted to RGB and to QRgb.
+  const qint64 planes = PlaneBytes(handle.get(), width, height, has_alpha);
+  const qint64 decoding = held_bytes + 2 * planes + qint64{width} * 7;
+  const qint64 resampling = AreaResampler::BytesNeeded(size, area, layout);
   // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
-  const qint64 decoding = held_bytes + DecodingBytes(handle.get(), width, height, has_alpha) + qint64{width} * 4;
   if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
-  if (auto too_large = CheckDecodeMemory(size, decoding + AreaResampler::BytesNeeded(size, area, layout))) {
-    return *too_large;
-  }
+  if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
 
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (!options) return OutOfMemory();
@@ -110,37 +279,40 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
   options->strict_decoding = 1;
   heif_image* decoded_image = nullptr;
+  std::unique_ptr<heif_image, ImageDeleter> image;
+  // The planes as the coded picture has them: asked for in that layout, libheif converts nothing.
+  if (const std::optional<CodedChroma> coded = CodedChromaOf(data)) {
+    const bool grey = *coded == CodedChroma::kMonochrome;
+    const heif_chroma chroma = grey                          ? heif_chroma_monochrome
+                               : *coded == CodedChroma::k420 ? heif_chroma_420
+                               : *coded == CodedChroma::k422 ? heif_chroma_422
+                                                             : heif_chroma_444;
+    error = heif_decode_image(handle.get(), &decoded_image, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                              chroma, options.get());
+    if (error.code != heif_error_Ok) return Failure(error, format);
+    image.reset(decoded_image);
+    const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);
+    std::optional<Plane> alpha;
+    if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
+    if (colour && (!has_alpha || alpha)) {
+      QImage picture = ShrinkPlanes(*colour, alpha, heif_image_is_premultiplied_alpha(image.get()) != 0, size);
+      if (picture.isNull()) return OutOfMemory();
+      return picture;
+    }
+    image.reset();
+  }
+
+  // A layout or a colour matrix that only libheif converts: decoded to its RGB.
+  if (auto too_large =
+          CheckDecodeMemory(size, held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 4 +
+                                      resampling)) {
+    return *too_large;
+  }
   error = heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
                             has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
-  const std::unique_ptr<heif_image, ImageDeleter> image(decoded_image);
-  int stride = 0;
-  const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  if (pixels == nullptr || heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-      heif_image_get_height(image.get(), heif_channel_interleaved) != height) {
-    return LoadError{LoadFailure::kDamaged,
-                     QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
-  }
-
-  AreaResampler resampler(size, area, layout);
-  if (!resampler.IsValid()) return OutOfMemory();
-  std::vector<QRgb> row;
-  if (has_alpha) row.resize(std::size_t(width));
-  const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* line = pixels + qint64{stride} * y;
-    if (!has_alpha) {
-      resampler.AddRow(line);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* rgba = line + 4 * x;
-      const QRgb pixel = qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
-      row[std::size_t(x)] = premultiplied ? pixel : qPremultiply(pixel);
-    }
-    resampler.AddRow(row.data());
-  }
-  return resampler.TakePicture();
+  image.reset(decoded_image);
+  return ShrinkInterleaved(image.get(), has_alpha, size, format);
 }
 
 }  // namespace skyloom::picture
