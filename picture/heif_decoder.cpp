@@ -12,8 +12,8 @@
 
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
-#include "picture/source_size.h"
 #include "picture/heif_coded_chroma.h"
+#include "picture/source_size.h"
 #include "picture/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
