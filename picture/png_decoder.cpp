@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "picture/area_resampler.h"
@@ -15,6 +16,7 @@
 #include "picture/orientation.h"
 #include "picture/pixel_rules.h"
 #include "picture/png_layout.h"
+#include "picture/png_streamed_decoder.h"
 #include "picture/source_size.h"
 
 namespace skyloom::picture {
@@ -135,7 +137,8 @@ struct ReadStructs {
 
 }  // namespace
 
-std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes) {
+std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes,
+                                          PngDecoders decoders) {
   const PngLayout layout = ReadPngLayout(data);
   if (!layout.has_header) {
     if (data.size() < 33) {
@@ -168,6 +171,15 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
     if (auto error = CheckDecodeMemory(
             size, decoding_bytes + AreaResampler::BytesNeeded(size, stored, row_layout.Resampled()))) {
       return *error;
+    }
+  }
+
+  if (decoders == PngDecoders::kStreamedWhereItCan) {
+    if (std::optional<QImage> streamed = DecodePngStreamed(data, stored, held_bytes)) {
+      ReportSourceSize(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
+      QImage picture = ApplyTransformation(*std::move(streamed), upright);
+      if (picture.isNull()) return OutOfMemory();
+      return picture;
     }
   }
 

@@ -18,6 +18,12 @@ namespace skyloom::picture {
 // libpng finds damaged, and a picture whose decoding, libpng's row buffers included, would need more than
 // kDecodeMemoryLimit counting the `held_bytes` the data already takes in memory; the size is read from
 // the header and checked before libpng reads it.
-[[nodiscard]] std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes);
+//
+// The common pictures go through DecodePngStreamed, which gives libpng's pixels several times faster;
+// libpng decodes the others, and any file the streamed decoder finds damaged, so that its reason is
+// libpng's. kLibpngOnly sends every picture to libpng, to compare the two.
+enum class PngDecoders { kStreamedWhereItCan, kLibpngOnly };
+[[nodiscard]] std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes,
+                                                        PngDecoders decoders = PngDecoders::kStreamedWhereItCan);
 
 }  // namespace skyloom::picture
