@@ -180,16 +180,16 @@ class IdatInflater {
     return true;
   }
 
-  // One call of the inflater, with input from the next chunk when this one is used up.
+  // One call of the inflater, then input from the next chunk if it made no progress without more: it may
+  // hold output of input it has already taken.
   [[nodiscard]] bool Step() {
-    if (state_.avail_in == 0) return FeedNextChunk();
     const std::uint32_t in_before = state_.avail_in;
     const std::uint32_t out_before = state_.avail_out;
-    const int result = isal_inflate(&state_);
-    if (result != ISAL_DECOMP_OK) return false;
-    // The inflater takes input or gives output every time it has both, unless the stream has ended.
-    return state_.avail_in != in_before || state_.avail_out != out_before ||
-           state_.block_state == ISAL_BLOCK_FINISH;
+    if (isal_inflate(&state_) != ISAL_DECOMP_OK) return false;
+    if (state_.avail_in != in_before || state_.avail_out != out_before || state_.block_state == ISAL_BLOCK_FINISH) {
+      return true;
+    }
+    return state_.avail_in == 0 && FeedNextChunk();
   }
 
   ChunkReader* chunks_;

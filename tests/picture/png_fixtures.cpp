@@ -62,6 +62,7 @@ bool Write(png_structp png, png_infop info, const PngPicture& picture, png_bytep
     if (palette_alpha_count > 0) png_set_tRNS(png, info, palette_alpha, palette_alpha_count, nullptr);
   }
   if (colour_key != nullptr) png_set_tRNS(png, info, nullptr, 0, colour_key);
+  if (picture.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, picture.filters);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);

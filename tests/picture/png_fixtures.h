@@ -21,6 +21,7 @@ struct PngPicture {
   std::vector<QRgb> palette;  // palette pictures; an alpha below 255 goes into a tRNS chunk
   // The transparent colour of a grey (first value) or RGB picture, written as a tRNS chunk.
   std::optional<std::vector<std::uint16_t>> colour_key;
+  int filters = 0;  // the PNG_FILTER_ flags libpng may choose from for each row; 0 leaves its own choice
 };
 
 // `picture` encoded by libpng.
