@@ -35,6 +35,17 @@ def small_png():
     return png(width, height, 2, rows=rows)
 
 
+def filtered_png(width, height, color_type, bit_depth, idat_bytes=1 << 20, before_data=b""):
+    """Rows of a gradient with every filter type in turn, for the streamed decoder and libpng to compare."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[color_type]
+    row_bytes = width * channels * bit_depth // 8
+    rows = b"".join(bytes((y % 5,)) + bytes((x * 37 + y * 11) & 0xFF for x in range(row_bytes)) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0)
+    stream = zlib.compress(rows)
+    data = b"".join(chunk(b"IDAT", stream[at:at + idat_bytes]) for at in range(0, len(stream), idat_bytes))
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + before_data + data + chunk(b"IEND", b"")
+
+
 # BMP
 def bmp(width, height, bits, compression, pixels, palette_entries=0, file_size=None):
     palette = b"".join(bytes((i, i, i, 0)) for i in range(palette_entries))
@@ -134,6 +145,15 @@ def main():
     write("picture", "small.jpg", cjpeg(16, 12, False))
     write("picture", "small-progressive.jpg", cjpeg(16, 12, True))
     write("picture", "small-rle.bmp", bmp(20, 6, 8, 1, rle_rows(6, 20), 256))
+    # The layouts the streamed PNG decoder takes, and two it leaves to libpng.
+    write("png_decoders", "grey8.png", filtered_png(13, 10, 0, 8))
+    write("png_decoders", "grey-alpha8.png", filtered_png(7, 10, 4, 8))
+    write("png_decoders", "rgb8-small-chunks.png", filtered_png(13, 10, 2, 8, idat_bytes=7))
+    write("png_decoders", "rgba8-text.png", filtered_png(5, 10, 6, 8, before_data=chunk(b"tEXt", b"Title\0Sky")))
+    write("png_decoders", "rgb16.png", filtered_png(6, 10, 2, 16))
+    write("png_decoders", "rgba16.png", filtered_png(3, 10, 6, 16))
+    write("png_decoders", "grey2.png", filtered_png(20, 10, 0, 2))
+    write("png_decoders", "rgb8-colour-key.png", filtered_png(9, 10, 2, 8, before_data=chunk(b"tRNS", b"\0\1\0\2\0\3")))
 
     corners = [(-5.0, -5.0, 255, 0, 0), (640.0, -5.0, 0, 255, 0), (-5.0, 480.0, 0, 0, 255),
                (640.0, 480.0, 9, 9, 9)]

@@ -38,7 +38,7 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
 # plugin packages that nothing links.
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 libjpeg62-turbo libpng16-16; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
 for plugins in qt6-qpa-plugins qt6-image-formats-plugins; do
