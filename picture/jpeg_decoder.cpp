@@ -15,6 +15,7 @@
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
+#include "picture/jpeg_coefficient_arrays.h"
 #include "picture/jpeg_layout.h"
 #include "picture/jpeg_scan_filter.h"
 #include "picture/orientation.h"
@@ -60,6 +61,7 @@ void OnMessage(j_common_ptr info, int level) {
 }
 
 struct Decompressor {
+  JpegCoefficientArrays coefficients;  // outlives the decompressor, which releases them
   jpeg_decompress_struct info{};
   JpegSession session{};
   Decompressor() {
@@ -73,11 +75,16 @@ struct Decompressor {
 };
 
 // Reads the header of `data` and sets up decoding at `scale` to `color_space`: the sizes of the output
-// and of each component's scaled blocks are known afterwards. `created` says whether `info` was made.
-bool Prepare(jpeg_decompress_struct* info, JpegSession* session, bool created, const unsigned char* data,
+// and of each component's scaled blocks are known afterwards. `created` says whether the decompressor
+// was made; when it is made, its coefficients of the whole image may take `coefficient_bytes`.
+bool Prepare(Decompressor* decompressor, bool created, std::int64_t coefficient_bytes, const unsigned char* data,
              std::size_t size, int numerator, bool smoothing) {
-  if (setjmp(session->jump)) return false;
-  if (!created) jpeg_create_decompress(info);
+  jpeg_decompress_struct* info = &decompressor->info;
+  if (setjmp(decompressor->session.jump)) return false;
+  if (!created) {
+    jpeg_create_decompress(info);
+    decompressor->coefficients.Install(info, coefficient_bytes);
+  }
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
   jpeg_read_header(info, TRUE);
   info->scale_num = static_cast<unsigned int>(numerator);
@@ -103,6 +110,12 @@ bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY r
 
 LoadError Damaged(const QString& detail) {
   return {LoadFailure::kDamaged, QStringLiteral("The JPEG data is damaged (%1)").arg(detail)};
+}
+
+// What stopped the decoder.
+LoadError DecoderError(const Decompressor& decompressor) {
+  if (decompressor.session.errors.msg_code == JERR_OUT_OF_MEMORY) return OutOfMemory();
+  return Damaged(QString::fromUtf8(decompressor.session.message));
 }
 
 // CMYK as Adobe applications store it in JPEG files, every ink inverted, YCCK converted to it by the
@@ -157,8 +170,9 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
   const int numerator = scale.numerator * kEighths / scale.denominator;
-  if (!Prepare(&decompressor.info, &decompressor.session, false, data.data(), data.size(), numerator, true)) {
-    return Damaged(QString::fromUtf8(decompressor.session.message));
+  const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout);
+  if (!Prepare(&decompressor, false, coefficient_bytes, data.data(), data.size(), numerator, true)) {
+    return DecoderError(decompressor);
   }
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
@@ -167,7 +181,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
                            static_cast<int>(decompressor.info.output_height));
   const qint64 decoded_bytes =
       qint64{decoded_size.height()} * (qint64{decoded_size.width()} * kBytesPerPixel + qint64{sizeof(JSAMPROW)});
-  const qint64 decoding_bytes = held_bytes + WholeImageCoefficientBytes(layout) + decoded_bytes +
+  const qint64 decoding_bytes = held_bytes + coefficient_bytes + decoded_bytes +
                                 AreaResampler::BytesNeeded(decoded_size, StoredAreaSize(upright)) + kUprightBytes;
   if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
@@ -190,9 +204,8 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     }
     if (!filtered.empty()) {
       jpeg_abort_decompress(&decompressor.info);
-      if (!Prepare(&decompressor.info, &decompressor.session, true, filtered.data(), filtered.size(), numerator,
-                   false)) {
-        return Damaged(QString::fromUtf8(decompressor.session.message));
+      if (!Prepare(&decompressor, true, coefficient_bytes, filtered.data(), filtered.size(), numerator, false)) {
+        return DecoderError(decompressor);
       }
     }
   }
@@ -206,9 +219,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     return OutOfMemory();
   }
   for (int y = 0; y < image.height(); ++y) rows[std::size_t(y)] = image.scanLine(y);
-  if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) {
-    return Damaged(QString::fromUtf8(decompressor.session.message));
-  }
+  if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
   if (decompressor.info.out_color_space == JCS_CMYK) ConvertInvertedCmykToRgb(image);
   QImage picture = FitToArea(image, upright);
   if (picture.isNull()) return OutOfMemory();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "picture/exif_orientation.h"
+#include "picture/jpeg_coefficient_arrays.h"
 
 namespace skyloom::picture {
 namespace {
@@ -16,7 +17,6 @@ constexpr unsigned char kStartOfScan = 0xDA;
 constexpr unsigned char kExifSegment = 0xE1;
 constexpr unsigned char kTemporary = 0x01;
 constexpr std::size_t kBlockSide = 8;
-constexpr std::int64_t kBytesPerBlock = 64 * 2;  // 64 coefficients of 16 bits
 
 bool IsRestart(unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
@@ -199,12 +199,14 @@ std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout) {
     // The decoder pads every component to whole MCUs.
     return (blocks + sampling - 1) / sampling * sampling;
   };
-  std::int64_t bytes = 0;
+  std::int64_t blocks = 0;
+  std::int64_t block_rows = 0;
   for (const JpegLayout::Component& component : layout.components) {
-    bytes += blocks_along(layout.width, component.horizontal_sampling, max_horizontal) *
-             blocks_along(layout.height, component.vertical_sampling, max_vertical) * kBytesPerBlock;
+    const std::int64_t rows = blocks_along(layout.height, component.vertical_sampling, max_vertical);
+    blocks += blocks_along(layout.width, component.horizontal_sampling, max_horizontal) * rows;
+    block_rows += rows;
   }
-  return bytes;
+  return CoefficientMappingBytes(blocks, block_rows);
 }
 
 }  // namespace skyloom::picture

@@ -60,7 +60,8 @@ struct JpegLayout {
 // Blocks of the scan `scan` of `layout`.
 [[nodiscard]] std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan);
 
-// Bytes the decoder allocates for the coefficients of the whole image when the layout needs them, else 0.
+// Bytes the decoder maps for the coefficients of the whole image when the layout needs them, else 0 (see
+// JpegCoefficientArrays).
 [[nodiscard]] std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout);
 
 }  // namespace skyloom::picture

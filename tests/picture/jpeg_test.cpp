@@ -325,10 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JpegLayoutTest, ProgressiveFrameNeedsTheCoefficientsOfTheWholeImage) {
   // 60000 x 60000 in 4:2:0: 7500 x 7500 luma blocks and 3750 x 3750 blocks of each chroma component,
-  // 128 bytes each: 7 200 000 000 + 2 x 1 800 000 000.
+  // 128 bytes each: 7 200 000 000 + 2 x 1 800 000 000; a pointer of 8 bytes to each of the 7500 + 2 x 3750
+  // rows, 120 000; and 65 536 for rounding to whole pages.
   const QByteArray progressive =
       testing::WithFrameSize(testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)), 60000, 60000);
-  EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(progressive))), 10'800'000'000);
+  EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(progressive))), 10'800'185'536);
   const QByteArray baseline = testing::WithFrameSize(Encode(testing::SmoothPhoto(64, 48), "jpeg"), 60000, 60000);
   EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(baseline))), 0);
 }
