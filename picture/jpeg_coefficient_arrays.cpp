@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace skyloom::picture {
@@ -13,6 +14,7 @@ namespace {
 constexpr std::int64_t kBytesPerBlock = sizeof(JBLOCK);
 constexpr std::int64_t kBytesPerRowPointer = 8;
 constexpr std::int64_t kLargestPage = 64 * 1024;
+constexpr JDIMENSION kRowsSharingBlocks = DCTSIZE2;  // the coefficients of a block
 static_assert(sizeof(JBLOCKROW) <= kBytesPerRowPointer);
 
 std::atomic<int> live_mappings{0};
@@ -22,6 +24,7 @@ std::atomic<int> live_mappings{0};
 // Lives in libjpeg's image pool, so it holds plain data only; the blocks live in the mapping.
 struct JpegCoefficientArrays::Array {
   Array* next;
+  int index;  // in the order of the requests, which is the order of the components
   JDIMENSION blocks_per_row;
   JDIMENSION rows;
   JDIMENSION most_rows_at_once;
@@ -62,7 +65,7 @@ jvirt_barray_ptr JpegCoefficientArrays::Request(j_common_ptr info, int pool_id, 
   if (pool_id != JPOOL_IMAGE) ERREXIT1(info, JERR_BAD_POOL_ID, pool_id);
   if (self.realized_) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
   auto* array = static_cast<Array*>(info->mem->alloc_small(info, JPOOL_IMAGE, sizeof(Array)));
-  *array = Array{self.arrays_, blocks_per_row, rows, most_rows_at_once, nullptr};
+  *array = Array{self.arrays_, self.requested_++, blocks_per_row, rows, most_rows_at_once, nullptr};
   self.arrays_ = array;
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
@@ -75,11 +78,39 @@ void JpegCoefficientArrays::Realize(j_common_ptr info) {
   self.realized_ = true;
 }
 
+void JpegCoefficientArrays::KeepDcOnly(const std::vector<bool>& dc_only) { dc_only_ = dc_only; }
+
+bool JpegCoefficientArrays::IsDcOnly(j_common_ptr info, const Array& array) const {
+  if (!info->is_decompressor || std::size_t(array.index) >= dc_only_.size() || !dc_only_[std::size_t(array.index)]) {
+    return false;
+  }
+  // The decoder asks for an array a component, in their order, each padded to whole MCUs; anything else
+  // is not the layout the components were marked for.
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (requested_ != decompress->num_components) return false;
+  const jpeg_component_info& component = decompress->comp_info[array.index];
+  const auto padded = [](JDIMENSION blocks, int sampling) {
+    return (blocks + JDIMENSION(sampling) - 1) / JDIMENSION(sampling) * JDIMENSION(sampling);
+  };
+  return component.DCT_scaled_size == 1 &&
+         array.blocks_per_row == padded(component.width_in_blocks, component.h_samp_factor) &&
+         array.rows == padded(component.height_in_blocks, component.v_samp_factor);
+}
+
+std::int64_t JpegCoefficientArrays::BlockBytes(j_common_ptr info, const Array& array) const {
+  const std::int64_t whole = std::int64_t{array.blocks_per_row} * array.rows * kBytesPerBlock;
+  if (!IsDcOnly(info, array)) return whole;
+  // A block further, so that every coefficient of the last row's blocks stays in the mapping.
+  const std::int64_t shared = (std::int64_t{array.rows} + kRowsSharingBlocks - 1) / kRowsSharingBlocks *
+                                  array.blocks_per_row * kBytesPerBlock + kBytesPerBlock;
+  return std::min(whole, shared);
+}
+
 void JpegCoefficientArrays::Map(j_common_ptr info) {
   std::int64_t block_bytes = 0;
   std::int64_t pointer_bytes = 0;
   for (const Array* array = arrays_; array != nullptr; array = array->next) {
-    block_bytes += std::int64_t{array->blocks_per_row} * array->rows * kBytesPerBlock;
+    block_bytes += BlockBytes(info, *array);
     pointer_bytes += std::int64_t{array->rows} * std::int64_t{sizeof(JBLOCKROW)};
   }
   if (block_bytes == 0) return;
@@ -97,11 +128,20 @@ void JpegCoefficientArrays::Map(j_common_ptr info) {
   madvise(mapping, mapping_bytes_, MADV_HUGEPAGE);
 #endif
   // The blocks first, from the start of the mapping, where the huge pages begin; the row pointers after.
-  auto* block = static_cast<JBLOCK*>(mapping);
-  auto* row_pointer = reinterpret_cast<JBLOCKROW*>(static_cast<char*>(mapping) + block_bytes);
+  char* blocks = static_cast<char*>(mapping);
+  auto* row_pointer = reinterpret_cast<JBLOCKROW*>(blocks + block_bytes);
   for (Array* array = arrays_; array != nullptr; array = array->next) {
+    const std::int64_t array_bytes = BlockBytes(info, *array);
+    const std::size_t row_bytes = std::size_t{array->blocks_per_row} * sizeof(JBLOCK);
+    const bool shared = array_bytes < std::int64_t{array->blocks_per_row} * array->rows * kBytesPerBlock;
     array->row_pointers = row_pointer;
-    for (JDIMENSION row = 0; row < array->rows; ++row, block += array->blocks_per_row) *row_pointer++ = block;
+    for (JDIMENSION row = 0; row < array->rows; ++row) {
+      // Shared: the DC coefficients of 64 rows side by side in each 128-byte block.
+      const std::size_t offset = shared ? row / kRowsSharingBlocks * row_bytes + row % kRowsSharingBlocks * sizeof(JCOEF)
+                                        : row * row_bytes;
+      *row_pointer++ = reinterpret_cast<JBLOCKROW>(blocks + offset);
+    }
+    blocks += array_bytes;
   }
 }
 
@@ -137,6 +177,7 @@ void JpegCoefficientArrays::Release() {
   mapping_bytes_ = 0;
   // The arrays themselves go with libjpeg's image pool.
   arrays_ = nullptr;
+  requested_ = 0;
   realized_ = false;
 }
 

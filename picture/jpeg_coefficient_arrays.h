@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <vector>
+
 namespace skyloom::picture {
 
 // The DCT coefficients of the whole image that a progressive or multi-scan stream makes the decoder keep,
@@ -30,6 +32,13 @@ class JpegCoefficientArrays {
   // Uses info->client_data.
   void Install(j_decompress_ptr info, std::int64_t most_bytes);
 
+  // Before the decode starts: the components (by index, marked in `dc_only`) of which the decoder reads and
+  // writes the DC coefficient of each block only, because the stream holds none of their AC scans and the
+  // scale turns each of their blocks into one pixel without block smoothing. Their arrays take 2 bytes a
+  // block instead of 128: 64 rows share the blocks of one, 2 bytes apart. A component that the stream
+  // does not leave so would decode to wrong pixels, though never outside the mapping.
+  void KeepDcOnly(const std::vector<bool>& dc_only);
+
   // Mappings of every decoder in the process that have not been released yet.
   [[nodiscard]] static int LiveMappings();
 
@@ -43,11 +52,15 @@ class JpegCoefficientArrays {
   static void FreePool(j_common_ptr info, int pool_id);
   static void SelfDestruct(j_common_ptr info);
   static JpegCoefficientArrays& Of(j_common_ptr info);
+  [[nodiscard]] bool IsDcOnly(j_common_ptr info, const Array& array) const;
+  [[nodiscard]] std::int64_t BlockBytes(j_common_ptr info, const Array& array) const;
   void Map(j_common_ptr info);
   void Release();
 
   std::int64_t most_bytes_ = 0;
-  Array* arrays_ = nullptr;  // requested for the current image, in libjpeg's image pool
+  Array* arrays_ = nullptr;  // requested for the current image, the last first, in libjpeg's image pool
+  int requested_ = 0;
+  std::vector<bool> dc_only_;
   bool realized_ = false;
   void* mapping_ = nullptr;
   std::size_t mapping_bytes_ = 0;

@@ -197,8 +197,10 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   // time, to the same pixels.
   std::vector<unsigned char> filtered;
   if (layout.progressive && decoding_bytes + qint64(data.size()) <= kDecodeMemoryLimit) {
+    std::vector<bool> dc_only;
     try {
-      filtered = WithoutAcScansOf(data, layout, DcOnlyComponents(decompressor.info));
+      dc_only = DcOnlyComponents(decompressor.info);
+      filtered = WithoutAcScansOf(data, layout, dc_only);
     } catch (const std::bad_alloc&) {
       filtered.clear();
     }
@@ -207,6 +209,8 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
       if (!Prepare(&decompressor, true, coefficient_bytes, filtered.data(), filtered.size(), numerator, false)) {
         return DecoderError(decompressor);
       }
+      // Only their DC coefficients are left in the stream, and only those are read.
+      decompressor.coefficients.KeepDcOnly(dc_only);
     }
   }
 

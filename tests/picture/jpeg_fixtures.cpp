@@ -39,20 +39,22 @@ struct Compressor {
 }  // namespace
 
 QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  const QImage pixels = image.convertToFormat(encoding.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   Compressor compressor;
   jpeg_compress_struct& info = compressor.info;
-  info.image_width = JDIMENSION(rgb.width());
-  info.image_height = JDIMENSION(rgb.height());
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.image_width = JDIMENSION(pixels.width());
+  info.image_height = JDIMENSION(pixels.height());
+  info.input_components = encoding.grey ? 1 : 3;
+  info.in_color_space = encoding.grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, encoding.quality, TRUE);
-  info.comp_info[0].h_samp_factor = encoding.luma_horizontal;
-  info.comp_info[0].v_samp_factor = encoding.luma_vertical;
+  if (!encoding.grey) {
+    info.comp_info[0].h_samp_factor = encoding.luma_horizontal;
+    info.comp_info[0].v_samp_factor = encoding.luma_vertical;
+  }
   info.restart_in_rows = encoding.restart_rows;
   if (encoding.progressive) jpeg_simple_progression(&info);
-  return compressor.Write(rgb.constBits(), int(rgb.bytesPerLine()));
+  return compressor.Write(pixels.constBits(), int(pixels.bytesPerLine()));
 }
 
 QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck) {

@@ -15,9 +15,10 @@ struct JpegEncoding {
   bool progressive = false;  // the decoder library's standard progression of ten scans
   int restart_rows = 0;      // a restart marker every this many rows of MCUs; 0 for none
   int quality = 90;
+  bool grey = false;  // one grey component instead of YCbCr
 };
 
-// `image` encoded as a YCbCr JPEG through the libjpeg API.
+// `image` encoded as a YCbCr (or grey) JPEG through the libjpeg API.
 [[nodiscard]] QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding);
 
 // A `width` x `height` JPEG of one flat colour of stored ink values C, M, Y, K (Adobe's inverted inks),

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "picture/jpeg_coefficient_arrays.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/jpeg_scan_filter.h"
@@ -364,23 +365,25 @@ QImage FullDecodeAtScale(const QByteArray& jpeg) {
   return PictureFromImage(image);
 }
 
-// Large JPEGs of every sampling, decoded at 1/8, give exactly the pixels of a full decode at that scale.
+// Large JPEGs of every sampling, decoded at 1/8, give exactly the pixels of a full decode at that scale,
+// and leave none of the decoder's memory behind.
 struct ReducedDecodeCase {
   const char* name;
   testing::JpegEncoding encoding;
+  QSize size{5120, 3840};  // the smallest picture that 1/8 still fits to the area
 };
 SKYLOOM_PRINT_CASE_BY_NAME(ReducedDecodeCase)
 
 class ReducedDecodeTest : public ::testing::TestWithParam<ReducedDecodeCase> {};
 
 TEST_P(ReducedDecodeTest, GivesThePixelsOfAFullDecode) {
-  // The smallest picture that 1/8 still fits to the area.
-  static const QImage texture = Texture(5120, 3840);
-  const QByteArray jpeg = testing::EncodeJpeg(texture, GetParam().encoding);
+  const QByteArray jpeg = testing::EncodeJpeg(Texture(GetParam().size.width(), GetParam().size.height()),
+                                              GetParam().encoding);
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("large.jpg", jpeg));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
   EXPECT_EQ(result.picture, FullDecodeAtScale(jpeg));
+  EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +392,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ReducedDecodeCase{"Progressive422", {2, 1, true, 0, 90}},
                       ReducedDecodeCase{"Progressive444", {1, 1, true, 0, 90}},
                       ReducedDecodeCase{"Progressive420WithRestarts", {2, 2, true, 1, 90}},
+                      ReducedDecodeCase{"Progressive444WithRestarts", {1, 1, true, 1, 90}},
+                      ReducedDecodeCase{"ProgressiveGrey", {1, 1, true, 0, 90, true}},
+                      ReducedDecodeCase{"ProgressiveGreyWithRestarts", {1, 1, true, 1, 90, true}},
+                      // Rows and columns of blocks that fill neither whole MCUs nor whole groups of 64 rows.
+                      ReducedDecodeCase{"Progressive420OddSize", {2, 2, true, 0, 90}, {5123, 3845}},
+                      ReducedDecodeCase{"Progressive444OddSize", {1, 1, true, 0, 90}, {5123, 3845}},
                       ReducedDecodeCase{"Baseline420", {2, 2, false, 0, 90}}),
+    testing::CaseName());
+
+// A progressive stream damaged inside a scan that the decoder reads is refused once the decoder meets the
+// damage, its coefficient arrays set up by then, and no mapping of theirs outlives the load. The
+// standard progression: scan 1 carries the DC coefficients of every component, scan 2 the first AC
+// coefficients of the luma, scan 3 those of the red chroma.
+enum class Damage {
+  kBadCodes,  // bytes in the middle of the scan overwritten with ones, which no Huffman code is
+  kCutShort,  // the last three quarters of the scan's data gone
+};
+
+struct DamagedScanCase {
+  const char* name;
+  testing::JpegEncoding encoding;
+  QSize size;
+  int scan;  // from 0
+  Damage damage;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(DamagedScanCase)
+
+class DamagedScanTest : public ::testing::TestWithParam<DamagedScanCase> {};
+
+TEST_P(DamagedScanTest, IsRefusedAndLeavesNoMapping) {
+  const DamagedScanCase& row = GetParam();
+  QByteArray jpeg = testing::EncodeJpeg(Texture(row.size.width(), row.size.height()), row.encoding);
+  const JpegLayout layout = ReadJpegLayout(Bytes(jpeg));
+  ASSERT_GT(int(layout.scans.size()), row.scan);
+  const JpegLayout::Scan& scan = layout.scans[std::size_t(row.scan)];
+  const qsizetype length = qsizetype(scan.end - scan.data_begin);
+  ASSERT_GT(length, 64);
+  if (row.damage == Damage::kBadCodes) {
+    qsizetype from = qsizetype(scan.data_begin) + length / 2;
+    // Not right after a prefix byte, which would make a marker of the ones.
+    while (jpeg[from - 1] == '\xFF') ++from;
+    jpeg.replace(from, 32, QByteArray(32, '\xFE'));
+  } else {
+    jpeg.remove(qsizetype(scan.data_begin) + length / 4, length - length / 4);
+  }
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("damaged.jpg", jpeg));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kDamaged) << Describe(result);
+  EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, DamagedScanTest,
+    ::testing::Values(
+        // Decoded at 1/8: every component keeps its DC coefficients only.
+        DamagedScanCase{"DcScanOfA444Picture", {1, 1, true, 0, 90}, {5120, 3840}, 0, Damage::kBadCodes},
+        DamagedScanCase{"DcScanOfA444PictureCutShort", {1, 1, true, 0, 90}, {5120, 3840}, 0, Damage::kCutShort},
+        // Decoded at 1/8: the chroma keeps its AC coefficients.
+        DamagedScanCase{"ChromaAcScanOfA420Picture", {2, 2, true, 0, 90}, {5120, 3840}, 2, Damage::kBadCodes},
+        DamagedScanCase{"ChromaAcScanOfA420PictureCutShort", {2, 2, true, 1, 90}, {5120, 3840}, 2, Damage::kCutShort},
+        // Decoded whole, every scan read and the blocks smoothed.
+        DamagedScanCase{"LumaAcScanOfASmallPicture", {2, 2, true, 0, 90}, {640, 480}, 1, Damage::kBadCodes}),
     testing::CaseName());
 
 // Which scans go: the AC scans of the marked components, and only when every coefficient is refined.
