@@ -9,11 +9,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
 
-#include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/orientation.h"
+#include "picture/parallel_area_resampler.h"
 #include "picture/source_size.h"
 
 namespace skyloom::picture {
@@ -24,7 +27,9 @@ namespace {
 // until the 1:8 DC image covers the area.
 constexpr int kMostThreads = 4;
 
-// libjxl keeps the picture being decoded as floating-point planes, one per channel, beside the output.
+// What libjxl may keep of the picture being decoded: floating-point planes, one per channel. (Handing its
+// pixels over as floats a group at a time, it took 38 MiB at the peak for a 12 MP RGB picture, well
+// under the 137 MiB this counts.)
 constexpr qint64 kWorkingBytesPerSample = 4;
 
 LoadError Damaged() {
@@ -41,6 +46,31 @@ bool Covers(const JxlBasicInfo& info, std::size_t ratio, QSize target) {
          qint64{info.ysize} >= qint64{target.height()} * qint64(ratio);
 }
 
+// The pixels libjxl hands over as they are decoded, added into the picture as they come, from libjxl's
+// threads: no full-size picture is ever made.
+struct PixelSink {
+  ParallelAreaResampler* resampler;
+  int most_threads;  // the threads its memory was counted for
+  int channels;
+};
+
+void* PrepareSink(void* opaque, std::size_t threads, std::size_t /*pixels_per_thread*/) {
+  auto* sink = static_cast<PixelSink*>(opaque);
+  if (threads < 1 || threads > std::size_t(sink->most_threads)) return nullptr;
+  return sink->resampler->PrepareThreads(int(threads)) ? sink : nullptr;
+}
+
+void TakePixels(void* opaque, std::size_t thread, std::size_t x, std::size_t y, std::size_t count,
+                const void* pixels) {
+  auto* sink = static_cast<PixelSink*>(opaque);
+  sink->resampler->AddPiece(int(thread), int(qMin<std::size_t>(x, INT_MAX)), int(qMin<std::size_t>(y, INT_MAX)),
+                            int(qMin<std::size_t>(count, INT_MAX)), sink->channels,
+                            static_cast<const float*>(pixels));
+}
+
+// libjxl wants a clean-up call; the sink's memory is the decoder's caller's.
+void ReleaseSink(void* /*opaque*/) {}
+
 }  // namespace
 
 bool LooksLikeJxl(std::span<const unsigned char> data) {
@@ -51,8 +81,8 @@ bool LooksLikeJxl(std::span<const unsigned char> data) {
 std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, qint64 held_bytes) {
   const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
   if (!decoder) return OutOfMemory();
-  const JxlThreadParallelRunnerPtr runner =
-      JxlThreadParallelRunnerMake(nullptr, std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMostThreads)));
+  const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+  const JxlThreadParallelRunnerPtr runner = JxlThreadParallelRunnerMake(nullptr, std::size_t(threads));
   if (!runner) return OutOfMemory();
   if (JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME_PROGRESSION | JXL_DEC_FULL_IMAGE) !=
           JXL_DEC_SUCCESS ||
@@ -65,62 +95,65 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
   }
   // The input is left open, so that data that ends early asks for more instead of failing.
   JxlBasicInfo info{};
-  QImage::Format format = QImage::Format_RGB888;
   QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
-  QImage image;
+  std::unique_ptr<ParallelAreaResampler> resampler;
+  PixelSink sink{nullptr, threads, 3};
+  const auto finish = [&]() -> std::variant<QImage, LoadError> {
+    QImage picture = ApplyTransformation(resampler->TakePicture(), upright);
+    if (picture.isNull()) return OutOfMemory();
+    return picture;
+  };
   for (;;) {
     switch (JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
         if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return Damaged();
         const QSize size(static_cast<int>(qMin<quint32>(info.xsize, INT_MAX)),
                          static_cast<int>(qMin<quint32>(info.ysize, INT_MAX)));
-        const bool alpha = info.alpha_bits > 0;
-        format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
         upright = ExifTransformation(info.orientation);
         ReportSourceSize(size, upright);
         // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and
         // keeps the products below from overflowing.
         const qint64 pixels = std::min(qint64{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
         const qint64 channels = qint64{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
-        const qint64 decoding = held_bytes + pixels * channels * kWorkingBytesPerSample + pixels * (alpha ? 4 : 3) +
-                                qint64{size.width()} * 4 + kUprightBytes;
+        const qint64 decoding = held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
         // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
         if (auto error = CheckDecodeMemory(size, decoding)) return *error;
-        if (auto error = CheckDecodeMemory(size, decoding + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)))) {
+        const QSize stored_area = StoredAreaSize(upright);
+        if (auto error =
+                CheckDecodeMemory(size, decoding + ParallelAreaResampler::BytesNeeded(size, stored_area, threads))) {
           return *error;
         }
+        resampler = std::make_unique<ParallelAreaResampler>(size, stored_area);
+        if (!resampler->IsValid()) return OutOfMemory();
+        sink.resampler = resampler.get();
+        sink.channels = info.alpha_bits > 0 ? 4 : 3;
         break;
       }
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-        image = QImage(static_cast<int>(info.xsize), static_cast<int>(info.ysize), format);
-        if (image.isNull()) return OutOfMemory();
-        // QImage rows start on four-byte boundaries.
-        const JxlPixelFormat pixel_format{info.alpha_bits > 0 ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
-        std::size_t needed = 0;
-        if (JxlDecoderImageOutBufferSize(decoder.get(), &pixel_format, &needed) != JXL_DEC_SUCCESS ||
-            needed > std::size_t(image.sizeInBytes()) ||
-            JxlDecoderSetImageOutBuffer(decoder.get(), &pixel_format, image.bits(), std::size_t(image.sizeInBytes())) !=
-                JXL_DEC_SUCCESS) {
+        if (!resampler) return Damaged();
+        // As floats: libjxl hands 8-bit pixels over only after making the whole picture in memory, but floats
+        // as each group is done (a 12 MP picture: 178 against 40 MiB at the peak, libjxl 0.7).
+        const JxlPixelFormat pixel_format{std::uint32_t(sink.channels), JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
+        if (JxlDecoderSetMultithreadedImageOutCallback(decoder.get(), &pixel_format, PrepareSink, TakePixels, ReleaseSink,
+                                                       &sink) != JXL_DEC_SUCCESS) {
           return Damaged();
         }
         break;
       }
       case JXL_DEC_FRAME_PROGRESSION: {
+        // A step is shown only while no pixel has come yet: pixels that came at full detail would otherwise
+        // be added again by the flush.
         const std::size_t ratio = JxlDecoderGetIntendedDownsamplingRatio(decoder.get());
-        if (ratio > 1 && Covers(info, ratio, StoredAreaSize(upright)) &&
+        if (ratio > 1 && resampler && resampler->PixelsAdded() == 0 && Covers(info, ratio, StoredAreaSize(upright)) &&
             JxlDecoderFlushImage(decoder.get()) == JXL_DEC_SUCCESS) {
-          QImage picture = FitToArea(image, upright);
-          if (picture.isNull()) return OutOfMemory();
-          return picture;
+          return finish();
         }
         break;
       }
-      case JXL_DEC_FULL_IMAGE: {
+      case JXL_DEC_FULL_IMAGE:
         // The first frame is the one shown; any later ones are left undecoded.
-        QImage picture = FitToArea(image, upright);
-        if (picture.isNull()) return OutOfMemory();
-        return picture;
-      }
+        if (!resampler) return Damaged();
+        return finish();
       case JXL_DEC_NEED_MORE_INPUT:
         return Truncated();
       case JXL_DEC_SUCCESS:

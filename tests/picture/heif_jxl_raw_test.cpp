@@ -48,6 +48,10 @@ QByteArray Jxl(const QImage& image, int orientation) {
 QByteArray LossyJxl(const QImage& image, int orientation) {
   return testing::EncodeJxl(image, Compression::kLossy, orientation);
 }
+// Large enough that its 1:8 DC image covers the area, which is then all that is decoded; made quickly.
+QByteArray LargeJxl(const QImage& image, int orientation) {
+  return testing::EncodeJxl(image, Compression::kLossy, orientation, testing::JxlPasses::kSingle, 1.0f, 1);
+}
 
 QByteArray Dng(const QImage& image, int orientation) { return testing::MakeDng(image, orientation); }
 // Sensor data behind a colour filter, developed at half size.
@@ -105,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
                                            ColourCase{"JxlEnlarged", Jxl, {64, 48}, 0},
                                            ColourCase{"JxlShrunk", Jxl, {1280, 960}, 0},
                                            ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4},
+                                           ColourCase{"JxlFromItsDcImage", LargeJxl, {5120, 3840}, 4},
                                            ColourCase{"DngEnlarged", Dng, {64, 48}, 2},
                                            ColourCase{"DngShrunk", Dng, {720, 540}, 2},
                                            ColourCase{"DngPreview", DngWithPreview, {64, 48}, 3},
