@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t kBytesPerBlock = sizeof(JBLOCK);
 constexpr std::int64_t kBytesPerRowPointer = 8;
 constexpr std::int64_t kLargestPage = 64 * 1024;
-constexpr JDIMENSION kRowsSharingBlocks = DCTSIZE2;  // the coefficients of a block
+constexpr std::int64_t kRowsSharingBlocks = DCTSIZE2;  // the coefficients of a block
 static_assert(sizeof(JBLOCKROW) <= kBytesPerRowPointer);
 
 std::atomic<int> live_mappings{0};
@@ -35,12 +35,19 @@ JpegCoefficientArrays::~JpegCoefficientArrays() { Release(); }
 
 int JpegCoefficientArrays::LiveMappings() { return live_mappings.load(); }
 
-std::int64_t CoefficientMappingBytes(std::int64_t blocks, std::int64_t block_rows) {
-  return blocks * kBytesPerBlock + block_rows * kBytesPerRowPointer + kLargestPage;
+std::int64_t CoefficientBlockBytes(std::int64_t blocks_per_row, std::int64_t rows, bool dc_only) {
+  const std::int64_t whole = blocks_per_row * rows * kBytesPerBlock;
+  if (!dc_only) return whole;
+  const std::int64_t shared =
+      (rows + kRowsSharingBlocks - 1) / kRowsSharingBlocks * blocks_per_row * kBytesPerBlock + kBytesPerBlock;
+  return std::min(whole, shared);
 }
 
-void JpegCoefficientArrays::Install(j_decompress_ptr info, std::int64_t most_bytes) {
-  most_bytes_ = most_bytes;
+std::int64_t CoefficientMappingBytes(std::int64_t block_bytes, std::int64_t block_rows) {
+  return block_bytes + block_rows * kBytesPerRowPointer + kLargestPage;
+}
+
+void JpegCoefficientArrays::Install(j_decompress_ptr info) {
   info->client_data = this;
   jpeg_memory_mgr* memory = info->mem;
   realize_virt_arrays_ = memory->realize_virt_arrays;
@@ -78,7 +85,10 @@ void JpegCoefficientArrays::Realize(j_common_ptr info) {
   self.realized_ = true;
 }
 
-void JpegCoefficientArrays::KeepDcOnly(const std::vector<bool>& dc_only) { dc_only_ = dc_only; }
+void JpegCoefficientArrays::Plan(std::int64_t most_bytes, const std::vector<bool>& dc_only) {
+  most_bytes_ = most_bytes;
+  dc_only_ = dc_only;
+}
 
 bool JpegCoefficientArrays::IsDcOnly(j_common_ptr info, const Array& array) const {
   if (!info->is_decompressor || std::size_t(array.index) >= dc_only_.size() || !dc_only_[std::size_t(array.index)]) {
@@ -98,12 +108,7 @@ bool JpegCoefficientArrays::IsDcOnly(j_common_ptr info, const Array& array) cons
 }
 
 std::int64_t JpegCoefficientArrays::BlockBytes(j_common_ptr info, const Array& array) const {
-  const std::int64_t whole = std::int64_t{array.blocks_per_row} * array.rows * kBytesPerBlock;
-  if (!IsDcOnly(info, array)) return whole;
-  // A block further, so that every coefficient of the last row's blocks stays in the mapping.
-  const std::int64_t shared = (std::int64_t{array.rows} + kRowsSharingBlocks - 1) / kRowsSharingBlocks *
-                                  array.blocks_per_row * kBytesPerBlock + kBytesPerBlock;
-  return std::min(whole, shared);
+  return CoefficientBlockBytes(array.blocks_per_row, array.rows, IsDcOnly(info, array));
 }
 
 void JpegCoefficientArrays::Map(j_common_ptr info) {
@@ -137,8 +142,9 @@ void JpegCoefficientArrays::Map(j_common_ptr info) {
     array->row_pointers = row_pointer;
     for (JDIMENSION row = 0; row < array->rows; ++row) {
       // Shared: the DC coefficients of 64 rows side by side in each 128-byte block.
-      const std::size_t offset = shared ? row / kRowsSharingBlocks * row_bytes + row % kRowsSharingBlocks * sizeof(JCOEF)
-                                        : row * row_bytes;
+      constexpr auto kSharing = std::size_t{kRowsSharingBlocks};
+      const std::size_t offset =
+          shared ? row / kSharing * row_bytes + row % kSharing * sizeof(JCOEF) : std::size_t{row} * row_bytes;
       *row_pointer++ = reinterpret_cast<JBLOCKROW>(blocks + offset);
     }
     blocks += array_bytes;

@@ -26,18 +26,18 @@ class JpegCoefficientArrays {
   JpegCoefficientArrays(const JpegCoefficientArrays&) = delete;
   JpegCoefficientArrays& operator=(const JpegCoefficientArrays&) = delete;
 
-  // Takes over the whole-image coefficient arrays of `info`, just created, which must outlive neither this
-  // object nor be handed to another one. Arrays that would map more than `most_bytes` in all (see
-  // CoefficientMappingBytes) end the decode with libjpeg's out-of-memory error, as a failed mapping does.
-  // Uses info->client_data.
-  void Install(j_decompress_ptr info, std::int64_t most_bytes);
+  // Takes over the whole-image coefficient arrays of `info`, just created, which is to be destroyed before
+  // this object. Uses info->client_data.
+  void Install(j_decompress_ptr info);
 
-  // Before the decode starts: the components (by index, marked in `dc_only`) of which the decoder reads and
-  // writes the DC coefficient of each block only, because the stream holds none of their AC scans and the
-  // scale turns each of their blocks into one pixel without block smoothing. Their arrays take 2 bytes a
-  // block instead of 128: 64 rows share the blocks of one, 2 bytes apart. A component that the stream
-  // does not leave so would decode to wrong pixels, though never outside the mapping.
-  void KeepDcOnly(const std::vector<bool>& dc_only);
+  // Before the decode starts. Arrays that would map more than `most_bytes` in all (see
+  // WholeImageCoefficientBytes) end the decode with libjpeg's out-of-memory error, as a failed mapping
+  // does; until this is called, any array does. `dc_only` marks the components (by index) of which the
+  // decoder reads and writes the DC coefficient of each block only, because the stream holds none of their
+  // AC scans and the scale turns each of their blocks into one pixel without block smoothing: their arrays
+  // take 2 bytes a block instead of 128 (see CoefficientBlockBytes). A component that the stream does not
+  // leave so would decode to wrong pixels, though never outside the mapping.
+  void Plan(std::int64_t most_bytes, const std::vector<bool>& dc_only);
 
   // Mappings of every decoder in the process that have not been released yet.
   [[nodiscard]] static int LiveMappings();
@@ -70,8 +70,14 @@ class JpegCoefficientArrays {
   void (*self_destruct_)(j_common_ptr) = nullptr;
 };
 
-// The most a JpegCoefficientArrays maps for arrays of `blocks` coefficient blocks in all, spread over
+// Bytes the blocks of a component's array of `blocks_per_row` x `rows` take in the mapping: 128 a block,
+// or for a component that keeps its DC coefficients only, where 64 rows share the blocks of one, 2 bytes
+// apart, a row of blocks for every 64 rows and one block more, so that every coefficient of the last
+// row's blocks still lies in the mapping (when that is less).
+[[nodiscard]] std::int64_t CoefficientBlockBytes(std::int64_t blocks_per_row, std::int64_t rows, bool dc_only);
+
+// The most a JpegCoefficientArrays maps for arrays whose blocks take `block_bytes` in all, spread over
 // `block_rows` rows: the blocks, a pointer for each row, and rounding to whole pages.
-[[nodiscard]] std::int64_t CoefficientMappingBytes(std::int64_t blocks, std::int64_t block_rows);
+[[nodiscard]] std::int64_t CoefficientMappingBytes(std::int64_t block_bytes, std::int64_t block_rows);
 
 }  // namespace skyloom::picture

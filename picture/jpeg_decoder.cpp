@@ -76,14 +76,14 @@ struct Decompressor {
 
 // Reads the header of `data` and sets up decoding at `scale` to `color_space`: the sizes of the output
 // and of each component's scaled blocks are known afterwards. `created` says whether the decompressor
-// was made; when it is made, its coefficients of the whole image may take `coefficient_bytes`.
-bool Prepare(Decompressor* decompressor, bool created, std::int64_t coefficient_bytes, const unsigned char* data,
-             std::size_t size, int numerator, bool smoothing) {
+// was made.
+bool Prepare(Decompressor* decompressor, bool created, const unsigned char* data, std::size_t size, int numerator,
+             bool smoothing) {
   jpeg_decompress_struct* info = &decompressor->info;
   if (setjmp(decompressor->session.jump)) return false;
   if (!created) {
     jpeg_create_decompress(info);
-    decompressor->coefficients.Install(info, coefficient_bytes);
+    decompressor->coefficients.Install(info);
   }
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
   jpeg_read_header(info, TRUE);
@@ -170,10 +170,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
   const int numerator = scale.numerator * kEighths / scale.denominator;
-  const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout);
-  if (!Prepare(&decompressor, false, coefficient_bytes, data.data(), data.size(), numerator, true)) {
-    return DecoderError(decompressor);
-  }
+  if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) return DecoderError(decompressor);
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
   ReportSourceSize(QSize(width, height), upright);
@@ -181,7 +178,20 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
                            static_cast<int>(decompressor.info.output_height));
   const qint64 decoded_bytes =
       qint64{decoded_size.height()} * (qint64{decoded_size.width()} * kBytesPerPixel + qint64{sizeof(JSAMPROW)});
-  const qint64 decoding_bytes = held_bytes + coefficient_bytes + decoded_bytes +
+  // Without the AC scans the scale makes no use of, a progressive picture decodes to the same pixels in a
+  // fraction of the time, and of the memory: the components it leaves them out of keep their DC
+  // coefficients only. The stream without them is a copy.
+  std::vector<bool> dc_only;
+  try {
+    dc_only = DcOnlyComponents(decompressor.info);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
+  const bool leave_out_ac_scans = LeavesOutAcScans(layout, dc_only);
+  if (!leave_out_ac_scans) dc_only.assign(dc_only.size(), false);
+  const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
+  const qint64 filtered_bytes = leave_out_ac_scans ? qint64(data.size()) : 0;
+  const qint64 decoding_bytes = held_bytes + coefficient_bytes + filtered_bytes + decoded_bytes +
                                 AreaResampler::BytesNeeded(decoded_size, StoredAreaSize(upright)) + kUprightBytes;
   if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
@@ -193,26 +203,20 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
                        .arg(ScanBlocks(layout, scan)));
   }
 
-  // Without the AC scans the scale makes no use of, a progressive picture decodes in a fraction of the
-  // time, to the same pixels.
   std::vector<unsigned char> filtered;
-  if (layout.progressive && decoding_bytes + qint64(data.size()) <= kDecodeMemoryLimit) {
-    std::vector<bool> dc_only;
+  if (leave_out_ac_scans) {
     try {
-      dc_only = DcOnlyComponents(decompressor.info);
       filtered = WithoutAcScansOf(data, layout, dc_only);
     } catch (const std::bad_alloc&) {
-      filtered.clear();
+      return OutOfMemory();
     }
-    if (!filtered.empty()) {
-      jpeg_abort_decompress(&decompressor.info);
-      if (!Prepare(&decompressor, true, coefficient_bytes, filtered.data(), filtered.size(), numerator, false)) {
-        return DecoderError(decompressor);
-      }
-      // Only their DC coefficients are left in the stream, and only those are read.
-      decompressor.coefficients.KeepDcOnly(dc_only);
+    jpeg_abort_decompress(&decompressor.info);
+    // Block smoothing would guess coefficients from the AC scans left out.
+    if (!Prepare(&decompressor, true, filtered.data(), filtered.size(), numerator, false)) {
+      return DecoderError(decompressor);
     }
   }
+  decompressor.coefficients.Plan(coefficient_bytes, dc_only);
 
   QImage image(decoded_size, QImage::Format_RGB32);
   if (image.isNull()) return OutOfMemory();

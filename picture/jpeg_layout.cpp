@@ -185,7 +185,7 @@ int FirstStarvedScan(const JpegLayout& layout) {
   return -1;
 }
 
-std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout) {
+std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout, const std::vector<bool>& dc_only) {
   if (!layout.has_frame || !layout.whole_image_coefficients) return 0;
   int max_horizontal = 1;
   int max_vertical = 1;
@@ -199,14 +199,16 @@ std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout) {
     // The decoder pads every component to whole MCUs.
     return (blocks + sampling - 1) / sampling * sampling;
   };
-  std::int64_t blocks = 0;
+  std::int64_t block_bytes = 0;
   std::int64_t block_rows = 0;
-  for (const JpegLayout::Component& component : layout.components) {
+  for (std::size_t index = 0; index < layout.components.size(); ++index) {
+    const JpegLayout::Component& component = layout.components[index];
     const std::int64_t rows = blocks_along(layout.height, component.vertical_sampling, max_vertical);
-    blocks += blocks_along(layout.width, component.horizontal_sampling, max_horizontal) * rows;
+    block_bytes += CoefficientBlockBytes(blocks_along(layout.width, component.horizontal_sampling, max_horizontal),
+                                         rows, index < dc_only.size() && dc_only[index]);
     block_rows += rows;
   }
-  return CoefficientMappingBytes(blocks, block_rows);
+  return CoefficientMappingBytes(block_bytes, block_rows);
 }
 
 }  // namespace skyloom::picture

@@ -61,7 +61,7 @@ struct JpegLayout {
 [[nodiscard]] std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan);
 
 // Bytes the decoder maps for the coefficients of the whole image when the layout needs them, else 0 (see
-// JpegCoefficientArrays).
-[[nodiscard]] std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout);
+// JpegCoefficientArrays), the components marked in `dc_only` (by index) keeping their DC coefficients only.
+[[nodiscard]] std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout, const std::vector<bool>& dc_only = {});
 
 }  // namespace skyloom::picture

@@ -39,18 +39,24 @@ bool RefinesEveryCoefficient(const JpegLayout& layout) {
   });
 }
 
+// An AC scan of a marked component; RefinesEveryCoefficient has made sure that it covers one component.
+bool LeftOut(const JpegLayout::Scan& scan, const std::vector<bool>& dc_only) {
+  return scan.spectral_start > 0 && dc_only[std::size_t(scan.components[0])];
+}
+
 }  // namespace
+
+bool LeavesOutAcScans(const JpegLayout& layout, const std::vector<bool>& dc_only) {
+  return layout.progressive && layout.complete && dc_only.size() == layout.components.size() &&
+         RefinesEveryCoefficient(layout) &&
+         std::any_of(layout.scans.begin(), layout.scans.end(),
+                     [&dc_only](const JpegLayout::Scan& scan) { return LeftOut(scan, dc_only); });
+}
 
 std::vector<unsigned char> WithoutAcScansOf(std::span<const unsigned char> data, const JpegLayout& layout,
                                             const std::vector<bool>& dc_only) {
-  if (!layout.progressive || !layout.complete || dc_only.size() != layout.components.size() ||
-      !RefinesEveryCoefficient(layout)) {
-    return {};
-  }
-  const auto dropped = [&dc_only](const JpegLayout::Scan& scan) {
-    return scan.spectral_start > 0 && dc_only[std::size_t(scan.components[0])];
-  };
-  if (std::none_of(layout.scans.begin(), layout.scans.end(), dropped)) return {};
+  if (!LeavesOutAcScans(layout, dc_only)) return {};
+  const auto dropped = [&dc_only](const JpegLayout::Scan& scan) { return LeftOut(scan, dc_only); };
   std::vector<unsigned char> kept;
   kept.reserve(data.size());
   std::size_t from = 0;

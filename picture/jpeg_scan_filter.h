@@ -18,4 +18,7 @@ namespace skyloom::picture {
 [[nodiscard]] std::vector<unsigned char> WithoutAcScansOf(std::span<const unsigned char> data,
                                                           const JpegLayout& layout, const std::vector<bool>& dc_only);
 
+// Whether WithoutAcScansOf(data, layout, dc_only) leaves scans out, without making the stream.
+[[nodiscard]] bool LeavesOutAcScans(const JpegLayout& layout, const std::vector<bool>& dc_only);
+
 }  // namespace skyloom::picture

@@ -331,6 +331,9 @@ TEST(JpegLayoutTest, ProgressiveFrameNeedsTheCoefficientsOfTheWholeImage) {
   const QByteArray progressive =
       testing::WithFrameSize(testing::EncodeProgressiveJpeg(testing::SmoothPhoto(64, 48)), 60000, 60000);
   EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(progressive))), 10'800'185'536);
+  // The luma keeping its DC coefficients only: 64 rows share a row of 7500 blocks, so 118 rows of them
+  // and a block more, 113 280 128 bytes in place of 7 200 000 000.
+  EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(progressive)), {true, false, false}), 3'713'465'664);
   const QByteArray baseline = testing::WithFrameSize(Encode(testing::SmoothPhoto(64, 48), "jpeg"), 60000, 60000);
   EXPECT_EQ(WholeImageCoefficientBytes(ReadJpegLayout(Bytes(baseline))), 0);
 }
