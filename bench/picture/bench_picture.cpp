@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "picture/jpeg_decoder.h"
 #include "picture/picture_loader.h"
+#include "picture/png_decoder.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"
@@ -79,6 +82,27 @@ void DecodePngFloor(benchmark::State& state, const QString& path, bool whole_ima
   for (auto _ : state) benchmark::DoNotOptimize(DecodePng(path, whole_image));
 }
 
+// The PNG decoder on the bytes in memory, the streamed decoder taking what it can or libpng every row.
+void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDecoders decoders) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("cannot read the picture");
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                            std::size_t(bytes.size()));
+  {
+    const MemoryMeter meter;
+    if (!std::holds_alternative<QImage>(picture::DecodePng(data, 0, decoders))) {
+      state.SkipWithError("the PNG decoder refuses the picture");
+      return;
+    }
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng(data, 0, decoders));
+}
+
 void Register(const std::vector<PhotoFixture>& fixtures) {
   for (const PhotoFixture& fixture : fixtures) {
     const std::string name = fixture.name.toStdString();
@@ -93,6 +117,10 @@ void Register(const std::vector<PhotoFixture>& fixtures) {
           benchmark::RegisterBenchmark(("LibpngFloorWholeImage/" + name).c_str(), DecodePngFloor, fixture.path, true));
       configure(
           benchmark::RegisterBenchmark(("LibpngFloorRowByRow/" + name).c_str(), DecodePngFloor, fixture.path, false));
+      configure(benchmark::RegisterBenchmark(("DecodePngStreamed/" + name).c_str(), DecodePngWith, fixture.path,
+                                             picture::PngDecoders::kStreamedWhereItCan));
+      configure(benchmark::RegisterBenchmark(("DecodePngLibpngOnly/" + name).c_str(), DecodePngWith, fixture.path,
+                                             picture::PngDecoders::kLibpngOnly));
     }
   }
 }
