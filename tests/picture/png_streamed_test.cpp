@@ -18,6 +18,7 @@
 
 #include "picture/pixel_rules.h"
 #include "picture/png_decoder.h"
+#include "picture/png_row_filters.h"
 #include "picture/png_streamed_decoder.h"
 #include "tests/picture/png_fixtures.h"
 #include "tests/support/case_name.h"
@@ -131,6 +132,50 @@ QByteArray WithIdatChunksOf(const QByteArray& png, qsizetype most_bytes) {
   QByteArray chunks;
   for (qsizetype at = 0; at < stream.size(); at += most_bytes) chunks += Chunk("IDAT", stream.mid(at, most_bytes));
   return png.left(8) + before + chunks + after;
+}
+
+// Each filter worked out by hand on rows of two pixels of two bytes; a first row (no row above) filters
+// against zeros.
+struct FilterCase {
+  const char* name;
+  std::vector<unsigned char> row;  // the filter type byte, then the filtered bytes
+  std::vector<unsigned char> previous;  // empty for a first row
+  std::vector<unsigned char> expected;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(FilterCase)
+
+class RowFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(RowFilterTest, UndoesTheFilter) {
+  std::vector<unsigned char> row = GetParam().row;
+  const unsigned char* previous = GetParam().previous.empty() ? nullptr : GetParam().previous.data();
+  ASSERT_TRUE(UnfilterRow(row.data(), previous, 4, 2));
+  EXPECT_EQ(std::vector<unsigned char>(row.begin() + 1, row.end()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, RowFilterTest,
+    ::testing::Values(FilterCase{"None", {0, 1, 2, 3, 4}, {9, 9, 9, 9}, {1, 2, 3, 4}},
+                      // 250 + 10 wraps to 4.
+                      FilterCase{"Sub", {1, 250, 2, 10, 200}, {9, 9, 9, 9}, {250, 2, 4, 202}},
+                      FilterCase{"Up", {2, 1, 2, 3, 255}, {10, 20, 30, 2}, {11, 22, 33, 1}},
+                      FilterCase{"UpFirstRow", {2, 1, 2, 3, 4}, {}, {1, 2, 3, 4}},
+                      // (left + above) / 2 rounded down, on the unfiltered left: 7 + (10 + 201) / 2 = 112.
+                      FilterCase{"Average", {3, 10, 20, 7, 1}, {1, 3, 201, 255}, {10, 21, 112, 139}},
+                      FilterCase{"AverageFirstRow", {3, 10, 21, 7, 1}, {}, {10, 21, 12, 11}},
+                      // Left 160, above 50, above left 60: estimate 150, nearest the left. Left 5, above 255,
+                      // above left 5: estimate 255, nearest above.
+                      FilterCase{"Paeth", {4, 100, 0, 1, 2}, {60, 5, 50, 255}, {160, 5, 161, 1}},
+                      // Left 14, above 23, above left 20: estimate 17, as near the left as above left, and the
+                      // left wins. Left 23, above 14: as near above as above left, and above wins.
+                      FilterCase{"PaethTies", {4, 250, 3, 1, 1}, {20, 20, 23, 14}, {14, 23, 15, 15}},
+                      FilterCase{"PaethFirstRow", {4, 100, 0, 1, 2}, {}, {100, 0, 101, 2}}),
+    testing::CaseName());
+
+TEST(RowFilterTest, RefusesAnUnknownFilterType) {
+  std::vector<unsigned char> row = {5, 1, 2, 3, 4};
+  EXPECT_FALSE(UnfilterRow(row.data(), nullptr, 4, 2));
+  EXPECT_EQ(row, (std::vector<unsigned char>{5, 1, 2, 3, 4}));
 }
 
 // The streamed decoder gives libpng's pixels exactly, in every layout it takes, whichever filter each row
