@@ -24,7 +24,9 @@ void Unfilter(FilterType type, unsigned char* out, const unsigned char* previous
     case kNone:
       break;
     case kSub:
-      for (std::size_t i = kPixelBytes; i < bytes; ++i) out[i] = static_cast<unsigned char>(out[i] + out[i - kPixelBytes]);
+      for (std::size_t i = kPixelBytes; i < bytes; ++i) {
+        out[i] = static_cast<unsigned char>(out[i] + out[i - kPixelBytes]);
+      }
       break;
     case kUp:
       if (previous == nullptr) break;

@@ -284,7 +284,8 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   if (!chunk) return std::nullopt;
 
   const QSize size(static_cast<int>(header->width), static_cast<int>(header->height));
-  const AreaResampler::PixelLayout resampled = header->ResampledChannels() == 1 ? AreaResampler::kGrey : AreaResampler::kRgb;
+  const AreaResampler::PixelLayout resampled =
+      header->ResampledChannels() == 1 ? AreaResampler::kGrey : AreaResampler::kRgb;
   const std::size_t row_bytes = header->RowBytes();
   const std::size_t stride = row_bytes + 1;  // the filter type byte first
   const int block_rows = int(std::clamp<std::size_t>(kBlockBytes / stride, 1, kMostRowsInBlock));
@@ -292,7 +293,8 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   const int block_count = int((header->height + std::uint32_t(block_rows) - 1) / std::uint32_t(block_rows));
   const qint64 own_bytes = qint64(block_bytes) * kBlocks + qint64(row_bytes) +
                            qint64{header->width} * resampled.bytes_per_pixel + IdatInflater::Bytes();
-  const qint64 bytes_needed = held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
+  const qint64 bytes_needed =
+      held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
   // Beyond the limit libpng, which needs less, decodes it; within, the memory is held before it is taken.
   if (bytes_needed > DecodeMemoryLimit() || CheckDecodeMemory(size, bytes_needed)) return std::nullopt;
 
@@ -308,14 +310,16 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
     bool inflated = false;
     const auto block_at = [&](int block) { return blocks.data() + block_bytes * std::size_t(block % kBlocks); };
     const auto rows_in = [&](int block) {
-      return int(std::min<std::uint32_t>(std::uint32_t(block_rows), header->height - std::uint32_t(block) * std::uint32_t(block_rows)));
+      return int(std::min<std::uint32_t>(std::uint32_t(block_rows),
+                                         header->height - std::uint32_t(block) * std::uint32_t(block_rows)));
     };
     bool unfiltered = true;
     {
       std::jthread inflating([&] {
         bool good = inflater->StartStream();
         for (int block = 0; good && block < block_count; ++block) {
-          good = queue.WaitForFreeBlock(block) && inflater->Inflate(block_at(block), stride * std::size_t(rows_in(block)));
+          good =
+              queue.WaitForFreeBlock(block) && inflater->Inflate(block_at(block), stride * std::size_t(rows_in(block)));
           if (good) queue.MarkFilled();
         }
         inflated = good && inflater->Finish();

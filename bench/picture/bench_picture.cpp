@@ -94,11 +94,19 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
                                             std::size_t(bytes.size()));
   {
     const MemoryMeter meter;
-    if (!std::holds_alternative<QImage>(picture::DecodePng(data, 0, decoders))) {
+    const std::variant<QImage, picture::LoadError> decoded = picture::DecodePng(data, 0, decoders);
+    if (!std::holds_alternative<QImage>(decoded)) {
       state.SkipWithError("the PNG decoder refuses the picture");
       return;
     }
     ReportMemory(state, meter);
+    // The photograph as well as the tests' small pictures: the same pixels as libpng's.
+    const std::variant<QImage, picture::LoadError> by_libpng =
+        picture::DecodePng(data, 0, picture::PngDecoders::kLibpngOnly);
+    if (!std::holds_alternative<QImage>(by_libpng) || std::get<QImage>(by_libpng) != std::get<QImage>(decoded)) {
+      state.SkipWithError("the PNG decoders give different pixels");
+      return;
+    }
   }
   for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng(data, 0, decoders));
 }

@@ -399,27 +399,31 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ChunkBetweenImageData",
                   [](PngParts& parts) {
                     parts.change_file = [](QByteArray file) {
-                      return file.insert(SecondIdat(file), Chunk("tEXt", "Comment\0between"));
+                      return file.insert(SecondIdat(file), Chunk("tEXt", QByteArray("Comment\0between", 15)));
                     };
                   },
                   LoadFailure::kDamaged, false},
-        FaultCase{"EndsInImageData", [](PngParts& parts) { parts.change_file = [](QByteArray file) { return file.left(SecondIdat(file) + 20); }; },
+        FaultCase{"EndsInImageData",
+                  [](PngParts& parts) {
+                    parts.change_file = [](QByteArray file) { return file.left(SecondIdat(file) + 20); };
+                  },
                   LoadFailure::kTruncated, false},
-        FaultCase{"EndsAfterImageData",
-                  [](PngParts& parts) { parts.change_file = [](QByteArray file) { return file.left(file.size() - 12); }; },
-                  std::nullopt, true},
-        FaultCase{"TextBeforeImageData", [](PngParts& parts) { parts.before_data = Chunk("tEXt", "Title\0Sky"); },
-                  std::nullopt, true},
+        FaultCase{
+            "EndsAfterImageData",
+            [](PngParts& parts) { parts.change_file = [](QByteArray file) { return file.left(file.size() - 12); }; },
+            std::nullopt, true},
+        FaultCase{"TextBeforeImageData",
+                  [](PngParts& parts) { parts.before_data = Chunk("tEXt", QByteArray("Title\0Sky", 9)); }, std::nullopt,
+                  true},
         // libpng warns of a damaged ancillary chunk and goes on without it.
         FaultCase{"BadTextCrc",
                   [](PngParts& parts) {
-                    parts.before_data = Chunk("tEXt", "Title\0Sky");
+                    parts.before_data = Chunk("tEXt", QByteArray("Title\0Sky", 9));
                     FlipByte(parts.before_data, parts.before_data.size() - 1);
                   },
                   std::nullopt, false},
-        FaultCase{"SuggestedPalette",
-                  [](PngParts& parts) { parts.before_data = Chunk("PLTE", QByteArray(6, '\x40')); }, std::nullopt,
-                  false},
+        FaultCase{"SuggestedPalette", [](PngParts& parts) { parts.before_data = Chunk("PLTE", QByteArray(6, '\x40')); },
+                  std::nullopt, false},
         FaultCase{"UnknownCriticalChunk", [](PngParts& parts) { parts.before_data = Chunk("QQQQ", "x"); },
                   LoadFailure::kDamaged, false},
         FaultCase{"ZeroWidth", [](PngParts& parts) { parts.header = Header(0, kHeight); }, LoadFailure::kDamaged,
