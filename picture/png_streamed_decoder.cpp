@@ -32,6 +32,8 @@ constexpr std::uint32_t kLargestAncillaryChunk = 8000000;
 constexpr int kBlocks = 4;
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 constexpr int kMostRowsInBlock = 32;
+// Deflate codes at most 258 bytes, a match, in two bits.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
 
 enum ColorType { kGrey = 0, kRgb = 2, kGreyAlpha = 4, kRgba = 6 };
 
@@ -69,6 +71,18 @@ class ChunkReader {
     chunk.contents = data_.subspan(position_ + 8, length);
     position_ += kChunkFrame + length;
     return chunk;
+  }
+
+  // The contents' bytes of the run of whole chunks of `type` that comes next, without reading them.
+  [[nodiscard]] std::uint64_t RunBytes(const char* type) const {
+    std::uint64_t bytes = 0;
+    for (std::size_t at = position_; data_.size() - at >= kChunkFrame;) {
+      const std::uint32_t length = Be32(data_.data() + at);
+      if (length > data_.size() - at - kChunkFrame || std::memcmp(data_.data() + at + 4, type, 4) != 0) break;
+      bytes += length;
+      at += kChunkFrame + length;
+    }
+    return bytes;
   }
 
  private:
@@ -293,6 +307,9 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   const int block_count = int((header->height + std::uint32_t(block_rows) - 1) / std::uint32_t(block_rows));
   const qint64 own_bytes = qint64(block_bytes) * kBlocks + qint64(row_bytes) +
                            qint64{header->width} * resampled.bytes_per_pixel + IdatInflater::Bytes();
+  // Image data too short for its rows fails in libpng anyway: no need to size anything for it twice.
+  const std::uint64_t image_data_bytes = chunk->contents.size() + chunks.RunBytes("IDAT");
+  if ((image_data_bytes + 1) * kMostInflatedPerByte < std::uint64_t{stride} * header->height) return std::nullopt;
   const qint64 bytes_needed =
       held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
   // Beyond the limit libpng, which needs less, decodes it; within, the memory is held before it is taken.
