@@ -32,8 +32,14 @@ class AreaResampler {
   // out from the sizes in constant time, so that a hostile size costs nothing to refuse.
   [[nodiscard]] static qint64 BytesNeeded(QSize source, QSize target, PixelLayout layout = kQRgb);
 
+  // How target rows are made from the column sums. Where the columns do not shrink, every target pixel
+  // draws on two source pixels at most, and kFitting takes a loop made for that; a row that draws on the
+  // same source rows as the one above it is copied. kGeneral works out every row with the loop for any
+  // number of taps. Both give the same bytes: kGeneral is there to show it.
+  enum class RowLoop { kFitting, kGeneral };
+
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
-  AreaResampler(QSize source, QSize target, PixelLayout layout = kQRgb);
+  AreaResampler(QSize source, QSize target, PixelLayout layout = kQRgb, RowLoop row_loop = RowLoop::kFitting);
 
   [[nodiscard]] bool IsValid() const { return !picture_.isNull(); }
 
@@ -53,7 +59,20 @@ class AreaResampler {
     std::vector<int> offset;  // into weight
     std::vector<float> weight;
   };
+  // One target pixel of columns that do not shrink: the offsets in the sums of the two source pixels it
+  // draws on and their weights; when one is enough, the second is the same pixel with weight 0.
+  struct PairTap {
+    int first;
+    int second;
+    float first_weight;
+    float second_weight;
+  };
+  using PairStretch = void (*)(const float* sums, const PairTap* taps, int count, QRgb* out);
+
   [[nodiscard]] static Taps MakeTaps(int source, int target);
+  [[nodiscard]] static std::vector<PairTap> MakePairTaps(const Taps& columns, int bytes_per_pixel);
+  [[nodiscard]] static PairStretch PairStretchFor(PixelLayout layout);
+  [[nodiscard]] bool SameRowTaps(int target_row, int other_row) const;
   [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
   // At least MostOpenRows, without building the taps.
   [[nodiscard]] static qint64 OpenRowsBound(int source_rows, int target_rows);
@@ -68,6 +87,9 @@ class AreaResampler {
   PixelLayout layout_;
   Taps columns_;
   Taps rows_;
+  std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set
+  PairStretch pair_stretch_ = nullptr;
+  RowLoop row_loop_;
   int open_rows_ = 0;        // target rows accumulated at the same time, at most
   std::vector<float> sums_;  // open_rows_ rows of sums for every byte of a source row
   int rows_added_ = 0;

@@ -27,11 +27,13 @@ void Resample(benchmark::State& state, AreaResampler::PixelLayout layout) {
   state.SetItemsProcessed(state.iterations() * source.width() * source.height());
 }
 
-// A JPEG photo decoded at 1/4 (QRgb), a large PNG (RGB), a grey scan, and a picture smaller than the area.
+// A JPEG photo decoded at 1/4 (QRgb), a large PNG (RGB), a grey scan, and pictures smaller than the area.
 BENCHMARK_CAPTURE(Resample, QRgbJpegAtQuarter, AreaResampler::kQRgb)->Args({1000, 750})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resample, RgbLargePng, AreaResampler::kRgb)->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resample, GreyScan, AreaResampler::kGrey)->Args({2480, 3508})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resample, QRgbSmall, AreaResampler::kQRgb)->Args({320, 240})->Unit(benchmark::kMillisecond);
+// A tiny PNG, as a thumbnail or an icon: ten times its size each way, the whole of a tiny convert's resampling.
+BENCHMARK_CAPTURE(Resample, RgbTinyPng, AreaResampler::kRgb)->Args({64, 48})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace skyloom::bench

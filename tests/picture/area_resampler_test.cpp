@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skyloom::picture {
@@ -113,6 +114,69 @@ INSTANTIATE_TEST_SUITE_P(
                  {25, 100, 10}},
         // Three rows into one, each row counted whole: (30 + 60 + 150) / 3 = 80 and (0 + 3 + 255) / 3 = 86.
         AreaCase{"RowsIntoOne", 2, {30, 0, 60, 3, 150, 255}, QSize(2, 1), {80, 86}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The loop for columns that do not shrink against the loop for any number of taps, on pictures of every
+// layout: growing by whole and by broken factors, from one pixel, to widths that are and are not a multiple
+// of four, one way growing and the other shrinking, and the same size.
+struct LoopCase {
+  const char* name;
+  QSize source;
+  QSize target;
+};
+
+void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
+
+class RowLoopTest : public ::testing::TestWithParam<LoopCase> {};
+
+QImage Resampled(const LoopCase& param, AreaResampler::PixelLayout layout, AreaResampler::RowLoop loop) {
+  AreaResampler resampler(param.source, param.target, layout, loop);
+  EXPECT_TRUE(resampler.IsValid());
+  const std::size_t row_bytes = std::size_t(param.source.width()) * std::size_t(layout.bytes_per_pixel);
+  std::vector<unsigned char> row(row_bytes);
+  unsigned state = 12345;
+  for (int y = 0; y < param.source.height(); ++y) {
+    // Every byte value, the extremes included, in an order with no pattern to hide a misplaced channel.
+    for (unsigned char& byte : row) {
+      state = state * 1103515245u + 12345u;
+      byte = static_cast<unsigned char>(state >> 16);
+    }
+    resampler.AddRow(row.data());
+  }
+  return resampler.TakePicture();
+}
+
+TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
+  const LoopCase& param = GetParam();
+  for (const auto& [layout_name, layout] : {std::pair{"grey", AreaResampler::kGrey},
+                                            std::pair{"RGB", AreaResampler::kRgb},
+                                            std::pair{"QRgb", AreaResampler::kQRgb}}) {
+    const QImage fitting = Resampled(param, layout, AreaResampler::RowLoop::kFitting);
+    const QImage general = Resampled(param, layout, AreaResampler::RowLoop::kGeneral);
+    ASSERT_EQ(fitting.size(), param.target);
+    ASSERT_EQ(general.size(), param.target);
+    for (int y = 0; y < param.target.height(); ++y) {
+      const auto* fitting_row = reinterpret_cast<const QRgb*>(fitting.constScanLine(y));
+      const auto* general_row = reinterpret_cast<const QRgb*>(general.constScanLine(y));
+      for (int x = 0; x < param.target.width(); ++x) {
+        ASSERT_EQ(fitting_row[x], general_row[x]) << layout_name << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RowLoopTest,
+    ::testing::Values(LoopCase{"TenTimesToTheArea", QSize(64, 48), QSize(640, 480)},
+                      LoopCase{"BrokenFactorToTheArea", QSize(63, 47), QSize(640, 480)},
+                      LoopCase{"ToAnOddWidth", QSize(64, 5), QSize(641, 9)},
+                      LoopCase{"ThreeToTen", QSize(3, 2), QSize(10, 7)},
+                      LoopCase{"OnePixel", QSize(1, 1), QSize(640, 480)},
+                      LoopCase{"OneColumn", QSize(1, 5), QSize(7, 3)},
+                      LoopCase{"OneRow", QSize(100, 1), QSize(641, 3)},
+                      LoopCase{"GrowingAcrossShrinkingDown", QSize(50, 300), QSize(640, 7)},
+                      LoopCase{"SameWidth", QSize(64, 3), QSize(64, 11)},
+                      LoopCase{"SameSize", QSize(13, 5), QSize(13, 5)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
