@@ -28,7 +28,7 @@ class PictureArea final : public QFrame {
   mesh::RasterSurface surface_;
 };
 
-// Copies a 640 x 480 image into the surface's picture; the area is redrawn with it.
+// Makes a 640 x 480 image the surface's picture; the area is redrawn with it.
 void SetPicture(PictureArea& area, const QImage& picture);
 
 }  // namespace skyloom::app

@@ -26,6 +26,23 @@ class NoCounterBoxes final : public mesh::CounterBoxes {
   void SetText(mesh::Counter, std::string_view) override {}
 };
 
+// The picture area as Create Background sees it here. Its wireframe is drawn for the window's user, and
+// nobody sees this area, so lines are left out: that leaves the picture to be copied only where sampling
+// marks it. Every pixel read, and so the mesh, stays as in the window.
+class UnseenArea final : public mesh::PictureSurface {
+ public:
+  explicit UnseenArea(mesh::RasterSurface& area) : area_(area) {}
+
+  [[nodiscard]] mesh::Point AreaTopLeft() const override { return area_.AreaTopLeft(); }
+  [[nodiscard]] mesh::ColorValue ReadPixel(mesh::Point point) const override { return area_.ReadPixel(point); }
+  void SetPixelBlack(mesh::Point point) override { area_.SetPixelBlack(point); }
+  void DrawLine(mesh::Point, mesh::Point, mesh::ColorValue) override {}
+  void RedrawPicture() override { area_.RedrawPicture(); }
+
+ private:
+  mesh::RasterSurface& area_;
+};
+
 picture::LoadResult LoadJobPicture(const QString& picture) {
   if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
   QFile input;
@@ -70,7 +87,8 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
 
   NoCounterBoxes counters;
   trace::DroppedLines no_trace;
-  mesh::CreateBackground(store_, surface_, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
+  UnseenArea area(surface_);
+  mesh::CreateBackground(store_, area, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
   // Past this point the output is written whole, under a temporary name renamed into place.
   if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};

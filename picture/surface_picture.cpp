@@ -1,17 +1,30 @@
 #include "picture/surface_picture.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 namespace skyloom::picture {
 
 void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
   // RGB32 holds 0xFFRRGGBB pixels, the surface's own layout, and its rows of 640 pixels lie one
   // after the other without padding, so the surface takes them as they are.
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   Q_ASSERT(rgb.width() == mesh::kPictureWidth && rgb.height() == mesh::kPictureHeight);
   Q_ASSERT(rgb.bytesPerLine() == qsizetype{mesh::kPictureWidth} * 4);
-  surface.SetPicture({reinterpret_cast<const mesh::RasterSurface::Pixel*>(rgb.constBits()),
-                      std::size_t{mesh::kPictureWidth} * mesh::kPictureHeight});
+  using Pixel = mesh::RasterSurface::Pixel;
+  const auto* pixels = reinterpret_cast<const Pixel*>(rgb.constBits());
+  const std::size_t count = std::size_t{mesh::kPictureWidth} * mesh::kPictureHeight;
+  // An opaque picture is shared, not copied: the surface holds a reference to the image's pixels, which
+  // stay as they are for as long as it does (an image written through another reference is detached
+  // from them first).
+  const bool opaque = std::all_of(pixels, pixels + count, [](Pixel pixel) { return pixel >> 24 == 0xFFu; });
+  if (!opaque) {
+    surface.SetPicture({pixels, count});
+    return;
+  }
+  surface.SetSharedPicture(std::shared_ptr<const Pixel[]>(pixels, [held = std::move(rgb)](const Pixel*) {}));
 }
 
 }  // namespace skyloom::picture

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,49 @@ TEST(RasterSurface, MarksLastUntilTheNextRedraw) {
   surface.RedrawPicture();
   EXPECT_EQ(surface.ReadPixel({20, 120}), 0xFFFFFF);
   EXPECT_EQ(surface.ReadPixel({10, 112}), 0xFFFFFF);
+}
+
+TEST(RasterSurface, StartsOpaqueBlackAndComesBackToIt) {
+  RasterSurface surface({8, 104});
+  EXPECT_EQ(surface.ReadPixel({8, 104}), kBlack);
+  surface.DrawLine({8, 104}, {20, 104}, 0x646464);
+  EXPECT_EQ(surface.ReadPixel({20, 104}), 0x646464);
+  surface.RedrawPicture();
+  EXPECT_EQ(surface.ReadPixel({20, 104}), kBlack);
+  const auto displayed = surface.Displayed();
+  ASSERT_EQ(displayed.size(), 640u * 480u);
+  EXPECT_EQ(std::count(displayed.begin(), displayed.end(), 0xFF000000u), 640 * 480);
+}
+
+TEST(RasterSurface, DrawsOverASharedPictureWithoutWritingIt) {
+  const std::shared_ptr<RasterSurface::Pixel[]> picture = std::make_shared<RasterSurface::Pixel[]>(640 * 480, 0xFFFFFFFFu);
+  picture[5 * 640 + 7] = 0xFF102030u;  // area pixel (7, 5)
+  RasterSurface surface({8, 104});
+  surface.SetSharedPicture(picture);
+  EXPECT_EQ(surface.ReadPixel({15, 109}), 0x302010);
+  surface.SetPixelBlack({15, 109});
+  surface.DrawLine({8, 104}, {647, 104}, 0x646464);
+  EXPECT_EQ(surface.ReadPixel({15, 109}), kBlack);
+  EXPECT_EQ(surface.Displayed()[0], 0xFF646464u);
+  EXPECT_EQ(picture[5 * 640 + 7], 0xFF102030u);
+  EXPECT_EQ(std::count(picture.get(), picture.get() + 640 * 480, 0xFFFFFFFFu), 640 * 480 - 1);
+  surface.RedrawPicture();
+  EXPECT_EQ(surface.ReadPixel({15, 109}), 0x302010);
+  EXPECT_EQ(surface.Displayed()[0], 0xFFFFFFFFu);
+}
+
+TEST(RasterSurface, ANewPictureShowsWithoutTheMarksOnTheLastAndOpaque) {
+  RasterSurface surface({8, 104});
+  surface.SetPicture(std::vector<RasterSurface::Pixel>(640 * 480, 0xFFFFFFFFu));
+  surface.SetPixelBlack({8, 104});
+  surface.DrawLine({9, 105}, {30, 105}, 0x646464);
+  (void)surface.Displayed();
+  // An alpha byte other than 0xFF is made opaque.
+  surface.SetPicture(std::vector<RasterSurface::Pixel>(640 * 480, 0x00406080u));
+  EXPECT_EQ(surface.ReadPixel({8, 104}), 0x806040);
+  EXPECT_EQ(surface.ReadPixel({20, 105}), 0x806040);
+  const auto displayed = surface.Displayed();
+  EXPECT_EQ(std::count(displayed.begin(), displayed.end(), 0xFF406080u), 640 * 480);
 }
 
 TEST(RasterSurface, DiagonalLineCoversOnePixelPerColumnBetweenItsEnds) {

@@ -1,0 +1,40 @@
+#include "picture/surface_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <vector>
+
+#include "mesh/raster_surface.h"
+
+namespace skyloom::picture {
+namespace {
+
+// The surface shares an opaque picture's pixels instead of copying them; what happens to the image
+// afterwards must not reach the surface.
+TEST(SurfacePicture, KeepsThePictureAsItWasSetWhateverBecomesOfTheImage) {
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(qRgb(0x11, 0x22, 0x33));
+  mesh::RasterSurface surface({0, 0});
+  SetSurfacePicture(surface, image);
+  image.setPixel(0, 0, qRgb(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(surface.ReadPixel({0, 0}), 0x332211);
+  image = QImage();
+  surface.DrawLine({0, 1}, {5, 1}, 0x646464);
+  EXPECT_EQ(surface.ReadPixel({1, 0}), 0x332211);
+  EXPECT_EQ(surface.Displayed()[640 * 480 - 1], 0xFF112233u);
+}
+
+TEST(SurfacePicture, MakesAPictureWithoutAlphaOpaque) {
+  // RGB32 pixels are 0xFFRRGGBB, but an image made over memory holds whatever the memory holds.
+  std::vector<QRgb> pixels(640 * 480, 0x00112233u);
+  const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
+  mesh::RasterSurface surface({0, 0});
+  SetSurfacePicture(surface, image);
+  EXPECT_EQ(surface.ReadPixel({639, 479}), 0x332211);
+  EXPECT_EQ(surface.Displayed()[0], 0xFF112233u);
+}
+
+}  // namespace
+}  // namespace skyloom::picture
