@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "picture/area_resampler.h"
+#include "picture/av1_decoder_plugin.h"
 #include "picture/decode_limit.h"
 #include "picture/heif_coded_chroma.h"
 #include "picture/source_size.h"
@@ -272,6 +274,11 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
   if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
   if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
+
+  // AV1 frames go through dav1d without frame threading, and one larger than the picture is refused.
+  UseOwnAv1Decoder(std::uint64_t(std::max(qint64{heif_image_handle_get_ispe_width(handle.get())} *
+                                              heif_image_handle_get_ispe_height(handle.get()),
+                                          qint64{width} * height)));
 
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (!options) return OutOfMemory();

@@ -299,6 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"HeicTooLarge", [] { return WithStatedSize(NoisyHeic(), 30000, 20000); }, LoadFailure::kTooLarge,
                     "The picture is too large: decoding its 30000 x 20000 pixels would need more than the 1024 MiB "
                     "of memory allowed"},
+        // A coded frame larger than the picture states is refused before it is decoded.
+        BadFileCase{"AvifFrameLargerThanStated", [] { return WithStatedSize(NoisyAvif(), 32, 24); },
+                    LoadFailure::kDamaged, "The AVIF data is damaged (its coded picture cannot be decoded)"},
         BadFileCase{"HeicClaimingTheLargestSize", [] { return WithStatedSize(NoisyHeic(), 0x7FFFFFFF, 0x7FFFFFFF); },
                     LoadFailure::kTooLarge,
                     "The picture is too large: libheif refuses it (Memory allocation error: Security limit exceeded: "
