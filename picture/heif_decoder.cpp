@@ -267,9 +267,11 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   ReportSourceSize(size, QImageIOHandler::TransformationNone);
   const QSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
-  // The planes as decoded and their turned copy, and a row of them converted to RGB and to QRgb.
+  // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
+  // memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and libheif either way,
+  // so the estimate stays the one for libheif's RGB, which covers both paths.
   const qint64 planes = PlaneBytes(handle.get(), width, height, has_alpha);
-  const qint64 decoding = held_bytes + 2 * planes + qint64{width} * 7;
+  const qint64 decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 7;
   const qint64 resampling = AreaResampler::BytesNeeded(size, area, layout);
   // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
   if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
@@ -310,11 +312,6 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   }
 
   // A layout or a colour matrix that only libheif converts: decoded to its RGB.
-  if (auto too_large =
-          CheckDecodeMemory(size, held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 4 +
-                                      resampling)) {
-    return *too_large;
-  }
   error = heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
                             has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
