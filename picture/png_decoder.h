@@ -19,7 +19,7 @@ namespace skyloom::picture {
 // kDecodeMemoryLimit counting the `held_bytes` the data already takes in memory; the size is read from
 // the header and checked before libpng reads it.
 //
-// The common pictures go through DecodePngStreamed, which gives libpng's pixels several times faster;
+// The common pictures go through DecodePngStreamed, which gives libpng's pixels in less than half the time;
 // libpng decodes the others, and any file the streamed decoder finds damaged, so that its reason is
 // libpng's. kLibpngOnly sends every picture to libpng, to compare the two.
 enum class PngDecoders { kStreamedWhereItCan, kLibpngOnly };

@@ -19,6 +19,11 @@
 #include "picture/pixel_rules.h"
 #include "picture/png_row_filters.h"
 
+// Measured on a 4000 x 3000 RGB photograph (bench_picture, idle machine): inflating its 16 MB of image
+// data takes zlib 175 ms, libdeflate 90 ms but only from and into whole buffers (36 MB inflated), ISA-L
+// 76 ms streaming; undoing the filters takes 42 ms and resampling about 10. With the inflater alone on a
+// second thread, the load takes about as long as the inflating: 105 ms, where libpng row by row takes
+// 210. Faster unfiltering (SIMD) would only shorten the side that already waits.
 namespace skyloom::picture {
 namespace {
 

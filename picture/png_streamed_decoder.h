@@ -9,7 +9,7 @@
 
 namespace skyloom::picture {
 
-// The PNG decoder for the common pictures, several times faster than libpng's row by row: 8 or 16 bits a
+// The PNG decoder for the common pictures, in less than half the time of libpng row by row: 8 or 16 bits a
 // channel, grey, grey and alpha, RGB or RGBA, not interlaced, without a tRNS chunk, and with no chunk
 // before the image data that libpng must act on (IHDR, ancillary chunks, then IDAT). A second thread
 // checks each IDAT chunk's CRC and inflates the image data with ISA-L, whose zlib mode checks the
