@@ -1,6 +1,7 @@
 #include "picture/parallel_area_resampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -92,7 +93,7 @@ qint64 ParallelAreaResampler::TapBytes(int source, int target) {
 
 qint64 ParallelAreaResampler::BytesNeeded(QSize source, QSize target, int threads) {
   const qint64 target_pixels = qint64{target.width()} * target.height();
-  const qint64 sums = qint64{threads} * target_pixels * 3 * qint64{sizeof(std::uint32_t)};
+  const qint64 sums = target_pixels * 3 * qint64{sizeof(std::uint32_t)};
   const qint64 scratch = qint64{threads} * (qint64{target.width()} + 2) * 3 * qint64{sizeof(std::uint32_t)};
   const qint64 taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height()));
   return sums + scratch + taps + target_pixels * 4;
@@ -103,6 +104,7 @@ ParallelAreaResampler::ParallelAreaResampler(QSize source, QSize target) : sourc
   try {
     columns_ = MakeTaps(source.width(), target.width());
     rows_ = MakeTaps(source.height(), target.height());
+    sums_.assign(std::size_t(target.width()) * std::size_t(target.height()) * 3, 0);
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -111,12 +113,12 @@ ParallelAreaResampler::ParallelAreaResampler(QSize source, QSize target) : sourc
 
 bool ParallelAreaResampler::PrepareThreads(int threads) {
   Q_ASSERT(threads >= 1);
-  // Sums already made are kept: a decoder may prepare its threads again partway through a picture.
+  // Room for the column sums of one piece a thread; what is already there is kept, as a decoder may
+  // prepare its threads again partway through a picture.
   try {
-    // Each thread's sums, followed by room for the column sums of one piece.
-    const std::size_t sums = std::size_t(target_.width()) * std::size_t(target_.height()) * 3;
-    const std::size_t scratch = (std::size_t(target_.width()) + 2) * 3;
-    while (sums_.size() < std::size_t(threads)) sums_.emplace_back(sums + scratch, 0);
+    while (column_sums_.size() < std::size_t(threads)) {
+      column_sums_.emplace_back((std::size_t(target_.width()) + 2) * 3, 0);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -124,15 +126,13 @@ bool ParallelAreaResampler::PrepareThreads(int threads) {
 }
 
 void ParallelAreaResampler::AddPiece(int thread, int x, int y, int count, int channels, const float* pixels) {
-  if (thread < 0 || std::size_t(thread) >= sums_.size() || y < 0 || y >= source_.height() || x < 0 ||
-      x >= source_.width() || count <= 0) {
+  if (thread < 0 || y < 0 || y >= source_.height() || x < 0 ||
+      x >= source_.width() || count <= 0 || std::size_t(thread) >= column_sums_.size()) {
     return;
   }
   count = std::min(count, source_.width() - x);
   pixels_added_.fetch_add(count, std::memory_order_relaxed);
-  std::vector<std::uint32_t>& sums = sums_[std::size_t(thread)];
-  const std::size_t target_pixels = std::size_t(target_.width()) * std::size_t(target_.height());
-  std::uint32_t* column_sums = &sums[target_pixels * 3];
+  std::uint32_t* column_sums = column_sums_[std::size_t(thread)].data();
   // First along the row: each target column's weighted sum of the piece's pixels it covers.
   const int end = x + count;
   const int first_column = columns_.first_target[std::size_t(x)];
@@ -170,9 +170,12 @@ void ParallelAreaResampler::AddPiece(int thread, int x, int y, int count, int ch
     const int tap = y - rows_.first[row];
     if (tap >= rows_.count[row]) continue;
     const std::uint32_t weight = rows_.weight[std::size_t(rows_.offset[row] + tap)];
-    std::uint32_t* target = &sums[(std::size_t(row) * std::size_t(target_.width()) + std::size_t(first_column)) * 3];
+    std::uint32_t* target = &sums_[(std::size_t(row) * std::size_t(target_.width()) + std::size_t(first_column)) * 3];
     const std::size_t values = std::size_t(last_column - first_column) * 3;
-    for (std::size_t index = 0; index < values; ++index) target[index] += weight * column_sums[index];
+    // Another thread may be adding into the same target pixels, from a neighbouring piece or row.
+    for (std::size_t index = 0; index < values; ++index) {
+      std::atomic_ref<std::uint32_t>(target[index]).fetch_add(weight * column_sums[index], std::memory_order_relaxed);
+    }
   }
 }
 
@@ -183,14 +186,10 @@ QImage ParallelAreaResampler::TakePicture() const {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < target_.width(); ++x) {
       const std::size_t at = (std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)) * 3;
-      std::uint64_t channel[3] = {0, 0, 0};
-      for (const std::vector<std::uint32_t>& sums : sums_) {
-        for (int index = 0; index < 3; ++index) channel[index] += sums[at + std::size_t(index)];
-      }
       const auto round = [](std::uint64_t sum) {
         return int(std::min<std::uint64_t>(255, (sum + (std::uint64_t{1} << (kSumShift - 1))) >> kSumShift));
       };
-      line[x] = qRgb(round(channel[0]), round(channel[1]), round(channel[2]));
+      line[x] = qRgb(round(sums_[at]), round(sums_[at + 1]), round(sums_[at + 2]));
     }
   }
   return picture;

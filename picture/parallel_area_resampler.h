@@ -12,8 +12,9 @@ namespace skyloom::picture {
 
 // Stretches a picture to a fixed size as AreaResampler does (the average of the source area a target pixel
 // covers when shrinking, the two nearest source pixels when growing), for pictures whose pixels arrive as
-// pieces of rows in any order, from several threads at once. Each thread adds into sums of its own, in
-// whole numbers (weights of 1/4096 along each direction), so the result is the same whatever the order.
+// pieces of rows in any order, from several threads at once. The sums are whole numbers (weights of 1/4096
+// along each direction), added atomically, so the result is the same whatever the order. (Sums of each
+// thread's own would take 3.5 MiB a thread for the area.)
 class ParallelAreaResampler {
  public:
   // The memory a resampler from `source` to `target` with `threads` threads takes at most, the target
@@ -27,8 +28,7 @@ class ParallelAreaResampler {
 
   [[nodiscard]] bool IsValid() const { return valid_; }
 
-  // Makes sure there are sums for `threads` threads (at least 1); new ones start at zero, those made
-  // before keep what they hold. False without the memory.
+  // Makes room for `threads` threads (at least 1) to add pieces. False without the memory.
   [[nodiscard]] bool PrepareThreads(int threads);
 
   // Adds `count` pixels of source row `y` from column `x` on, given as `channels` floats a pixel from 0 to
@@ -40,8 +40,8 @@ class ParallelAreaResampler {
   // How many pixels AddPiece has been given.
   [[nodiscard]] qint64 PixelsAdded() const { return pixels_added_.load(std::memory_order_relaxed); }
 
-  // The target picture, QImage::Format_RGB32: every thread's sums added, each rounded to the nearest. Null
-  // without the memory.
+  // The target picture, QImage::Format_RGB32, each sum rounded to the nearest; once every thread's pieces
+  // are in. Null without the memory.
   [[nodiscard]] QImage TakePicture() const;
 
  private:
@@ -62,8 +62,10 @@ class ParallelAreaResampler {
   Taps columns_;
   Taps rows_;
   bool valid_ = false;
-  // A thread's sums: for every target pixel, red, green and blue times their weights.
-  std::vector<std::vector<std::uint32_t>> sums_;
+  // For every target pixel, red, green and blue times their weights.
+  std::vector<std::uint32_t> sums_;
+  // Each thread's column sums of the piece it is adding.
+  std::vector<std::vector<std::uint32_t>> column_sums_;
   std::atomic<qint64> pixels_added_{0};
 };
 
