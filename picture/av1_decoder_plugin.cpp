@@ -4,7 +4,6 @@
 
 #include <dav1d/dav1d.h>
 #include <dlfcn.h>
-#include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
 #include <algorithm>
@@ -14,8 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "picture/heif_library.h"
+
 namespace skyloom::picture {
 namespace {
+
+// libheif's functions: the plugin is registered, and called, only once libheif is loaded.
+const HeifLibrary& Heif() {
+  const HeifLibrary* heif = LoadHeifLibrary();
+  Q_ASSERT(heif != nullptr);
+  return *heif;
+}
 
 // dav1d's decoding threads, as for the other decoders that spread their work.
 constexpr int kMostThreads = 4;
@@ -104,8 +112,8 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
                              : frame.layout == DAV1D_PIXEL_LAYOUT_I422 ? heif_chroma_422
                                                                         : heif_chroma_444;
   heif_image* image = nullptr;
-  heif_error error =
-      heif_image_create(frame.w, frame.h, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
+  heif_error error = Heif().heif_image_create(
+      frame.w, frame.h, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
   if (error.code != heif_error_Ok) return error;
   const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
   const std::size_t sample_bytes = frame.bpc > 8 ? 2 : 1;
@@ -114,11 +122,12 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
     int height = frame.h;
     if (plane > 0 && chroma != heif_chroma_444) width = (width + 1) / 2;
     if (plane > 0 && chroma == heif_chroma_420) height = (height + 1) / 2;
-    error = heif_image_add_plane(image, channels[plane], width, height, frame.bpc);
+    error = Heif().heif_image_add_plane(image, channels[plane], width, height, frame.bpc);
     int stride = 0;
-    std::uint8_t* target = error.code == heif_error_Ok ? heif_image_get_plane(image, channels[plane], &stride) : nullptr;
+    std::uint8_t* target =
+        error.code == heif_error_Ok ? Heif().heif_image_get_plane(image, channels[plane], &stride) : nullptr;
     if (target == nullptr) {
-      heif_image_release(image);
+      Heif().heif_image_release(image);
       return error.code != heif_error_Ok ? error : NoMemory();
     }
     const auto* source = static_cast<const std::uint8_t*>(picture.data[plane]);
@@ -128,14 +137,14 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
     }
   }
   if (picture.seq_hdr != nullptr) {
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    heif_color_profile_nclx* nclx = Heif().heif_nclx_color_profile_alloc();
     if (nclx != nullptr) {
-      (void)heif_nclx_color_profile_set_matrix_coefficients(nclx, std::uint16_t(picture.seq_hdr->mtrx));
-      (void)heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(picture.seq_hdr->pri));
-      (void)heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(picture.seq_hdr->trc));
+      (void)Heif().heif_nclx_color_profile_set_matrix_coefficients(nclx, std::uint16_t(picture.seq_hdr->mtrx));
+      (void)Heif().heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(picture.seq_hdr->pri));
+      (void)Heif().heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(picture.seq_hdr->trc));
       nclx->full_range_flag = std::uint8_t(picture.seq_hdr->color_range != 0);
-      (void)heif_image_set_nclx_color_profile(image, nclx);
-      heif_nclx_color_profile_free(nclx);
+      (void)Heif().heif_image_set_nclx_color_profile(image, nclx);
+      Heif().heif_nclx_color_profile_free(nclx);
     }
   }
   *out = image;
@@ -194,7 +203,7 @@ void UseOwnAv1Decoder(std::uint64_t most_pixels) {
   most_frame_pixels = most_pixels;
   static std::once_flag registered;
   std::call_once(registered, [] {
-    if (OpenDav1d() != nullptr) (void)heif_register_decoder_plugin(&kPlugin);
+    if (OpenDav1d() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
 }
 

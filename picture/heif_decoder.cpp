@@ -2,11 +2,10 @@
 
 #include <QString>
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,31 +14,46 @@
 #include "picture/av1_decoder_plugin.h"
 #include "picture/decode_limit.h"
 #include "picture/heif_coded_chroma.h"
+#include "picture/heif_library.h"
 #include "picture/source_size.h"
 #include "picture/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
 namespace {
 
+// libheif's functions, for what runs once LooksLikeHeif or DecodeHeif has found it loaded.
+const HeifLibrary& Heif() {
+  const HeifLibrary* heif = LoadHeifLibrary();
+  Q_ASSERT(heif != nullptr);
+  return *heif;
+}
+
 struct ContextDeleter {
-  void operator()(heif_context* context) const { heif_context_free(context); }
+  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
 };
 struct HandleDeleter {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
 };
 struct ImageDeleter {
-  void operator()(heif_image* image) const { heif_image_release(image); }
+  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
 };
 struct OptionsDeleter {
-  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+  void operator()(heif_decoding_options* options) const { Heif().heif_decoding_options_free(options); }
 };
 
 // The name the user knows the file by: AVIF for AV1 pictures, HEIF for the rest.
 QString FormatName(std::span<const unsigned char> data) {
   const int length = static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX));
-  return heif_main_brand(data.data(), length) == heif_avif || heif_main_brand(data.data(), length) == heif_avis
-             ? QStringLiteral("AVIF")
-             : QStringLiteral("HEIF");
+  const heif_brand brand = Heif().heif_main_brand(data.data(), length);
+  return brand == heif_avif || brand == heif_avis ? QStringLiteral("AVIF") : QStringLiteral("HEIF");
+}
+
+// Whether the major brand of the file type box is one of HEIF's, HEIC's or AVIF's.
+bool HasHeifBrand(std::span<const unsigned char> data) {
+  constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                     "hevm", "hevs", "mif1", "msf1", "avif", "avis"};
+  return std::any_of(std::begin(kBrands), std::end(kBrands),
+                     [&](const char* brand) { return std::memcmp(data.data() + 8, brand, 4) == 0; });
 }
 
 LoadError Failure(const heif_error& error, const QString& format) {
@@ -66,7 +80,7 @@ qint64 PlaneBytes(const heif_image_handle* handle, int width, int height, bool h
   // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and keeps
   // the products below from overflowing.
   const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
-  const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle), 8);
+  const int bits = std::max(Heif().heif_image_handle_get_luma_bits_per_pixel(handle), 8);
   const qint64 sample_bytes = bits > 8 ? 2 : 1;
   return pixels * sample_bytes * (has_alpha ? 4 : 3);
 }
@@ -81,11 +95,11 @@ qint64 InterleavedBytes(int width, int height, bool has_alpha) {
 YCbCrEncoding EncodingOf(const heif_image* image) {
   YCbCrEncoding encoding;
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
+  if (Heif().heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
     encoding.matrix_coefficients = nclx->matrix_coefficients;
     encoding.full_range = nclx->full_range_flag != 0;
   }
-  heif_nclx_color_profile_free(nclx);
+  Heif().heif_nclx_color_profile_free(nclx);
   return encoding;
 }
 
@@ -97,16 +111,16 @@ struct Plane {
 };
 
 std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, int width, int height) {
-  if (heif_image_has_channel(image, channel) == 0) return std::nullopt;
-  if (heif_image_get_width(image, channel) < width || heif_image_get_height(image, channel) < height) {
+  if (Heif().heif_image_has_channel(image, channel) == 0) return std::nullopt;
+  if (Heif().heif_image_get_width(image, channel) < width || Heif().heif_image_get_height(image, channel) < height) {
     return std::nullopt;
   }
   Plane plane;
-  plane.bits = heif_image_get_bits_per_pixel_range(image, channel);
-  const int storage = heif_image_get_bits_per_pixel(image, channel);
+  plane.bits = Heif().heif_image_get_bits_per_pixel_range(image, channel);
+  const int storage = Heif().heif_image_get_bits_per_pixel(image, channel);
   if (plane.bits < 1 || plane.bits > 16 || storage != (plane.bits > 8 ? 16 : 8)) return std::nullopt;
   int stride = 0;
-  plane.samples = heif_image_get_plane_readonly(image, channel, &stride);
+  plane.samples = Heif().heif_image_get_plane_readonly(image, channel, &stride);
   plane.stride = stride;
   if (plane.samples == nullptr || plane.stride < qint64{width} * (plane.bits > 8 ? 2 : 1)) return std::nullopt;
   return plane;
@@ -124,8 +138,8 @@ struct ColourPlanes {
 };
 
 std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width, int height) {
-  const heif_colorspace colorspace = heif_image_get_colorspace(image);
-  const heif_chroma chroma = heif_image_get_chroma_format(image);
+  const heif_colorspace colorspace = Heif().heif_image_get_colorspace(image);
+  const heif_chroma chroma = Heif().heif_image_get_chroma_format(image);
   ColourPlanes planes;
   YCbCrEncoding encoding{0, true};
   std::optional<Plane> luma;
@@ -209,9 +223,9 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
                                                   const QString& format) {
   const int width = size.width();
   int stride = 0;
-  const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  if (pixels == nullptr || heif_image_get_width(image, heif_channel_interleaved) != width ||
-      heif_image_get_height(image, heif_channel_interleaved) != size.height()) {
+  const uint8_t* pixels = Heif().heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  if (pixels == nullptr || Heif().heif_image_get_width(image, heif_channel_interleaved) != width ||
+      Heif().heif_image_get_height(image, heif_channel_interleaved) != size.height()) {
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
   }
@@ -220,7 +234,7 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
   if (!resampler.IsValid()) return OutOfMemory();
   std::vector<QRgb> row;
   if (has_alpha) row.resize(std::size_t(width));
-  const bool premultiplied = heif_image_is_premultiplied_alpha(image) != 0;
+  const bool premultiplied = Heif().heif_image_is_premultiplied_alpha(image) != 0;
   for (int y = 0; y < size.height(); ++y) {
     const uint8_t* line = pixels + qint64{stride} * y;
     if (!has_alpha) {
@@ -240,29 +254,35 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
 }  // namespace
 
 bool LooksLikeHeif(std::span<const unsigned char> data) {
+  // Every HEIF file starts with a file type box; no other file is worth loading libheif for.
+  if (data.size() < 12 || std::memcmp(data.data() + 4, "ftyp", 4) != 0) return false;
+  // Without libheif the brand decides, so that such a picture is told the library is missing.
+  if (LoadHeifLibrary() == nullptr) return HasHeifBrand(data);
   const int length = static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX));
-  const heif_filetype_result result = heif_check_filetype(data.data(), length);
+  const heif_filetype_result result = Heif().heif_check_filetype(data.data(), length);
   return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
 }
 
 std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes) {
+  if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
-  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
   if (!context) return OutOfMemory();
-  heif_error error = heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
+  heif_error error =
+      Heif().heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
   if (error.code != heif_error_Ok) return Failure(error, format);
   heif_image_handle* primary = nullptr;
-  error = heif_context_get_primary_image_handle(context.get(), &primary);
+  error = Heif().heif_context_get_primary_image_handle(context.get(), &primary);
   if (error.code != heif_error_Ok) return Failure(error, format);
   const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
 
   // The size once turned upright, which is the size libheif decodes to.
-  const int width = heif_image_handle_get_width(handle.get());
-  const int height = heif_image_handle_get_height(handle.get());
+  const int width = Heif().heif_image_handle_get_width(handle.get());
+  const int height = Heif().heif_image_handle_get_height(handle.get());
   if (width <= 0 || height <= 0) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged (it states no size)").arg(format)};
   }
-  const bool has_alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const bool has_alpha = Heif().heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const QSize size(width, height);
   ReportSourceSize(size, QImageIOHandler::TransformationNone);
   const QSize area(kAreaWidth, kAreaHeight);
@@ -278,11 +298,11 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
 
   // AV1 frames go through dav1d without frame threading, and one larger than the picture is refused.
-  UseOwnAv1Decoder(std::uint64_t(std::max(qint64{heif_image_handle_get_ispe_width(handle.get())} *
-                                              heif_image_handle_get_ispe_height(handle.get()),
+  UseOwnAv1Decoder(std::uint64_t(std::max(qint64{Heif().heif_image_handle_get_ispe_width(handle.get())} *
+                                              Heif().heif_image_handle_get_ispe_height(handle.get()),
                                           qint64{width} * height)));
 
-  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
   if (!options) return OutOfMemory();
   options->convert_hdr_to_8bit = 1;
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
@@ -296,15 +316,15 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
                                : *coded == CodedChroma::k420 ? heif_chroma_420
                                : *coded == CodedChroma::k422 ? heif_chroma_422
                                                              : heif_chroma_444;
-    error = heif_decode_image(handle.get(), &decoded_image, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                              chroma, options.get());
+    error = Heif().heif_decode_image(handle.get(), &decoded_image,
+                                     grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, options.get());
     if (error.code != heif_error_Ok) return Failure(error, format);
     image.reset(decoded_image);
     const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);
     std::optional<Plane> alpha;
     if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
     if (colour && (!has_alpha || alpha)) {
-      QImage picture = ShrinkPlanes(*colour, alpha, heif_image_is_premultiplied_alpha(image.get()) != 0, size);
+      QImage picture = ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size);
       if (picture.isNull()) return OutOfMemory();
       return picture;
     }
@@ -312,8 +332,9 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   }
 
   // A layout or a colour matrix that only libheif converts: decoded to its RGB.
-  error = heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
-                            has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+  error =
+      Heif().heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
+                               has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
   image.reset(decoded_image);
   return ShrinkInterleaved(image.get(), has_alpha, size, format);

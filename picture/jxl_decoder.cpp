@@ -2,25 +2,30 @@
 
 #include <QString>
 
-#include <jxl/decode.h>
-#include <jxl/decode_cxx.h>
-#include <jxl/thread_parallel_runner_cxx.h>
-
 #include <QThread>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
+#include "picture/jxl_library.h"
 #include "picture/orientation.h"
 #include "picture/parallel_area_resampler.h"
 #include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
+
+// libjxl's functions, for what runs once LooksLikeJxl or DecodeJxl has found it loaded.
+const JxlLibrary& Jxl() {
+  const JxlLibrary* jxl = LoadJxlLibrary();
+  Q_ASSERT(jxl != nullptr);
+  return *jxl;
+}
 
 // A full decode is spread over a few threads: it is the slowest of the decoders by far, about 18 million
 // pixels a second on one core, and the pixels of a JPEG XL picture have no smaller scale to decode instead
@@ -71,26 +76,44 @@ void TakePixels(void* opaque, std::size_t thread, std::size_t x, std::size_t y, 
 // libjxl wants a clean-up call; the sink's memory is the decoder's caller's.
 void ReleaseSink(void* /*opaque*/) {}
 
+struct DecoderDeleter {
+  void operator()(JxlDecoder* decoder) const { Jxl().JxlDecoderDestroy(decoder); }
+};
+struct RunnerDeleter {
+  void operator()(void* runner) const { Jxl().JxlThreadParallelRunnerDestroy(runner); }
+};
+
 }  // namespace
 
 bool LooksLikeJxl(std::span<const unsigned char> data) {
-  const JxlSignature signature = JxlSignatureCheck(data.data(), data.size());
+  // A JPEG XL file starts with the codestream's two bytes or the container's twelve; no other file is worth
+  // loading libjxl for, and without it they decide, so that such a picture is told the library is missing.
+  constexpr unsigned char kCodestream[] = {0xFF, 0x0A};
+  constexpr unsigned char kContainer[] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  const bool starts_as_jxl =
+      (data.size() >= sizeof kCodestream && std::memcmp(data.data(), kCodestream, sizeof kCodestream) == 0) ||
+      (data.size() >= sizeof kContainer && std::memcmp(data.data(), kContainer, sizeof kContainer) == 0);
+  if (!starts_as_jxl) return false;
+  if (LoadJxlLibrary() == nullptr) return true;
+  const JxlSignature signature = Jxl().JxlSignatureCheck(data.data(), data.size());
   return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
 
 std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, qint64 held_bytes) {
-  const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  if (LoadJxlLibrary() == nullptr) return MissingJxlLibrary();
+  const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(Jxl().JxlDecoderCreate(nullptr));
   if (!decoder) return OutOfMemory();
   const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
-  const JxlThreadParallelRunnerPtr runner = JxlThreadParallelRunnerMake(nullptr, std::size_t(threads));
+  const std::unique_ptr<void, RunnerDeleter> runner(Jxl().JxlThreadParallelRunnerCreate(nullptr, std::size_t(threads)));
   if (!runner) return OutOfMemory();
-  if (JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME_PROGRESSION | JXL_DEC_FULL_IMAGE) !=
+  if (Jxl().JxlDecoderSubscribeEvents(
+          decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME_PROGRESSION | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+      Jxl().JxlDecoderSetProgressiveDetail(decoder.get(), kPasses) != JXL_DEC_SUCCESS ||
+      Jxl().JxlDecoderSetParallelRunner(decoder.get(), Jxl().JxlThreadParallelRunner, runner.get()) !=
           JXL_DEC_SUCCESS ||
-      JxlDecoderSetProgressiveDetail(decoder.get(), kPasses) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
       // The picture is turned upright after it is stretched, when it is small.
-      JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetInput(decoder.get(), data.data(), data.size()) != JXL_DEC_SUCCESS) {
+      Jxl().JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+      Jxl().JxlDecoderSetInput(decoder.get(), data.data(), data.size()) != JXL_DEC_SUCCESS) {
     return Damaged();
   }
   // The input is left open, so that data that ends early asks for more instead of failing.
@@ -104,9 +127,9 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
     return picture;
   };
   for (;;) {
-    switch (JxlDecoderProcessInput(decoder.get())) {
+    switch (Jxl().JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
-        if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return Damaged();
+        if (Jxl().JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return Damaged();
         const QSize size(static_cast<int>(qMin<quint32>(info.xsize, INT_MAX)),
                          static_cast<int>(qMin<quint32>(info.ysize, INT_MAX)));
         upright = ExifTransformation(info.orientation);
@@ -134,8 +157,8 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
         // As floats: libjxl hands 8-bit pixels over only after making the whole picture in memory, but floats
         // as each group is done (a 12 MP picture: 178 against 40 MiB at the peak, libjxl 0.7).
         const JxlPixelFormat pixel_format{std::uint32_t(sink.channels), JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
-        if (JxlDecoderSetMultithreadedImageOutCallback(decoder.get(), &pixel_format, PrepareSink, TakePixels, ReleaseSink,
-                                                       &sink) != JXL_DEC_SUCCESS) {
+        if (Jxl().JxlDecoderSetMultithreadedImageOutCallback(decoder.get(), &pixel_format, PrepareSink, TakePixels,
+                                                             ReleaseSink, &sink) != JXL_DEC_SUCCESS) {
           return Damaged();
         }
         break;
@@ -143,9 +166,9 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
       case JXL_DEC_FRAME_PROGRESSION: {
         // A step is shown only while no pixel has come yet: pixels that came at full detail would otherwise
         // be added again by the flush.
-        const std::size_t ratio = JxlDecoderGetIntendedDownsamplingRatio(decoder.get());
+        const std::size_t ratio = Jxl().JxlDecoderGetIntendedDownsamplingRatio(decoder.get());
         if (ratio > 1 && resampler && resampler->PixelsAdded() == 0 && Covers(info, ratio, StoredAreaSize(upright)) &&
-            JxlDecoderFlushImage(decoder.get()) == JXL_DEC_SUCCESS) {
+            Jxl().JxlDecoderFlushImage(decoder.get()) == JXL_DEC_SUCCESS) {
           return finish();
         }
         break;

@@ -22,13 +22,14 @@ inline constexpr int kAreaHeight = mesh::kPictureHeight;
 inline constexpr qint64 kDecodeMemoryLimit = qint64{1} << 30;
 
 enum class LoadFailure {
-  kCannotRead,  // the file cannot be opened or read; the reason is the system's
-  kFolder,      // the path names a folder
-  kEmpty,       // the file holds no bytes
-  kNotPicture,  // no reader recognises the content
-  kDamaged,     // the content is recognised but cannot be decoded as it stands
-  kTruncated,   // the picture data stops before the picture is complete
-  kTooLarge,    // decoding would need more than kDecodeMemoryLimit
+  kCannotRead,      // the file cannot be opened or read; the reason is the system's
+  kFolder,          // the path names a folder
+  kEmpty,           // the file holds no bytes
+  kNotPicture,      // no reader recognises the content
+  kDamaged,         // the content is recognised but cannot be decoded as it stands
+  kTruncated,       // the picture data stops before the picture is complete
+  kTooLarge,        // decoding would need more than kDecodeMemoryLimit
+  kMissingLibrary,  // the format is known, but the library that decodes it is not installed
 };
 
 struct LoadError {

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <libraw/libraw.h>
 #include <turbojpeg.h>
 
 #include <cstdint>
@@ -15,10 +14,18 @@
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/orientation.h"
+#include "picture/raw_library.h"
 #include "picture/source_size.h"
 
 namespace skyloom::picture {
 namespace {
+
+// LibRaw's functions, for what runs once LooksLikeCameraRaw or DecodeCameraRaw has found it loaded.
+const RawLibrary& Raw() {
+  const RawLibrary* raw = LoadRawLibrary();
+  Q_ASSERT(raw != nullptr);
+  return *raw;
+}
 
 constexpr int kTurboPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
@@ -80,7 +87,7 @@ LoadError Damaged(const QString& detail) {
 LoadError Failure(int code, const DataErrors& errors) {
   if (code == LIBRAW_UNSUFFICIENT_MEMORY) return OutOfMemory();
   if (errors.ended_early || code == LIBRAW_IO_ERROR) return Truncated();
-  return Damaged(QString::fromUtf8(libraw_strerror(code)));
+  return Damaged(QString::fromUtf8(Raw().libraw_strerror(code)));
 }
 
 // LibRaw's turn of the picture as the EXIF orientation that gives it.
@@ -89,9 +96,19 @@ int ExifOrientationOf(int flip) {
   return flip >= 0 && flip < 8 ? kOrientation[flip] : 1;
 }
 
-struct ProcessedDeleter {
-  void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+struct RawDeleter {
+  void operator()(libraw_data_t* raw) const { Raw().libraw_close(raw); }
 };
+struct ProcessedDeleter {
+  void operator()(libraw_processed_image_t* image) const { Raw().libraw_dcraw_clear_mem(image); }
+};
+
+// A LibRaw reader that records what it reports about the data in `errors`; null without the memory for one.
+std::unique_ptr<libraw_data_t, RawDeleter> OpenRaw(DataErrors& errors) {
+  std::unique_ptr<libraw_data_t, RawDeleter> raw(Raw().libraw_init(LIBRAW_OPTIONS_NONE));
+  if (raw) Raw().libraw_set_dataerror_handler(raw.get(), RecordDataError, &errors);
+  return raw;
+}
 struct TurboDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -137,29 +154,32 @@ bool LooksLikeCameraRaw(std::span<const unsigned char> data) {
   // any header for the sensor dumps of particular cameras, by their size alone.
   if (!IsTiff(data)) return false;
   if (HasDngVersion(data)) return true;
-  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  // Without LibRaw a TIFF is taken for the plain picture it most likely is.
+  if (LoadRawLibrary() == nullptr) return false;
   DataErrors errors;
-  raw->set_dataerror_handler(RecordDataError, &errors);
+  const auto raw = OpenRaw(errors);
   // LibRaw reads the buffer and never writes it.
-  return raw->open_buffer(const_cast<unsigned char*>(data.data()), data.size()) == LIBRAW_SUCCESS;
+  return raw &&
+         Raw().libraw_open_buffer(raw.get(), const_cast<unsigned char*>(data.data()), data.size()) == LIBRAW_SUCCESS;
 }
 
 std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> data, qint64 held_bytes) {
-  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  if (LoadRawLibrary() == nullptr) return MissingRawLibrary();
   DataErrors errors;
-  raw->set_dataerror_handler(RecordDataError, &errors);
-  int code = raw->open_buffer(const_cast<unsigned char*>(data.data()), data.size());
+  const auto raw = OpenRaw(errors);
+  if (!raw) return OutOfMemory();
+  int code = Raw().libraw_open_buffer(raw.get(), const_cast<unsigned char*>(data.data()), data.size());
   if (code != LIBRAW_SUCCESS) return Failure(code, errors);
-  const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+  const libraw_image_sizes_t& sizes = raw->sizes;
   const QImageIOHandler::Transformations upright = ExifTransformation(ExifOrientationOf(sizes.flip));
   const QSize stored = StoredAreaSize(upright);
   // The sensor picture's size: a preview shown in its place is taken to have its proportions.
   ReportSourceSize(QSize(sizes.width, sizes.height), upright);
 
   // The preview's format is known only once it is unpacked, its size before.
-  const libraw_thumbnail_t& preview = raw->imgdata.thumbnail;
+  const libraw_thumbnail_t& preview = raw->thumbnail;
   if (preview.tlength > 0 && preview.twidth >= stored.width() && preview.theight >= stored.height()) {
-    code = raw->unpack_thumb();
+    code = Raw().libraw_unpack_thumb(raw.get());
     if (code != LIBRAW_SUCCESS) return Failure(code, errors);
     if (errors.ended_early) return Truncated();
     if (preview.tformat == LIBRAW_THUMBNAIL_JPEG) {
@@ -170,7 +190,7 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
   // Sensor data as LibRaw holds it (four 16-bit samples a pixel unless it has a colour filter), the
   // developed half-size picture in four 16-bit channels, and that in 8-bit RGB.
   const QSize size(sizes.width, sizes.height);
-  const bool mosaic = raw->imgdata.idata.filters != 0;
+  const bool mosaic = raw->idata.filters != 0;
   const qint64 sensor = qint64{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
   const QSize developed = mosaic ? QSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
   const qint64 developed_pixels = qint64{developed.width()} * developed.height();
@@ -179,7 +199,7 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
                                                qint64{developed.width()} * 4 + kUprightBytes)) {
     return *error;
   }
-  libraw_output_params_t& params = raw->imgdata.params;
+  libraw_output_params_t& params = raw->params;
   params.half_size = 1;
   params.use_camera_wb = 1;
   params.no_auto_bright = 1;
@@ -187,14 +207,15 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
   params.user_flip = 0;  // the picture is turned upright after it is stretched, when it is small
   params.gamm[0] = 1 / 2.4;
   params.gamm[1] = 12.92;
-  code = raw->unpack();
+  code = Raw().libraw_unpack(raw.get());
   if (code != LIBRAW_SUCCESS) return Failure(code, errors);
   if (errors.ended_early) return Truncated();
   // LibRaw fills what it cannot decode and carries on; the picture would not be the camera's.
   if (errors.damaged) return Damaged(QStringLiteral("its sensor data cannot be decoded"));
-  code = raw->dcraw_process();
+  code = Raw().libraw_dcraw_process(raw.get());
   if (code != LIBRAW_SUCCESS) return Failure(code, errors);
-  const std::unique_ptr<libraw_processed_image_t, ProcessedDeleter> processed(raw->dcraw_make_mem_image(&code));
+  const std::unique_ptr<libraw_processed_image_t, ProcessedDeleter> processed(
+      Raw().libraw_dcraw_make_mem_image(raw.get(), &code));
   if (!processed) return Failure(code, errors);
   if (processed->type != LIBRAW_IMAGE_BITMAP || processed->colors != 3 || processed->bits != 8) {
     return Damaged(QStringLiteral("its developed picture is not 8-bit RGB"));

@@ -37,11 +37,11 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
-# plugin packages that nothing links.
+# packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
 # Nothing the tests or benchmarks link.
