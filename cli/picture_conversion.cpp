@@ -86,7 +86,7 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   picture::SetSurfacePicture(surface_, loaded.picture);
 
   NoCounterBoxes counters;
-  trace::DroppedLines no_trace;
+  trace::NoTrace no_trace;
   UnseenArea area(surface_);
   mesh::CreateBackground(store_, area, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
@@ -103,7 +103,7 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
 std::optional<save::Failure> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {
   btg::MemorySink sink;
   trace::TraceLog written_trace;
-  trace::DroppedLines no_trace;
+  trace::NoTrace no_trace;
   // A memory sink cannot fail.
   (void)btg::WriteBackground(store_, sink, file_trace ? static_cast<trace::TraceSink&>(written_trace) : no_trace);
   const auto& bytes = sink.Bytes();

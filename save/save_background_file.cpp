@@ -37,8 +37,10 @@ std::optional<Failure> SaveBackgroundFile(const mesh::MeshStore& store, const QS
   // written as a whole, so that the file is written in one place for every output.
   btg::MemorySink encoded;
   PendingTrace save_trace;
+  trace::NoTrace no_trace;
   // A memory sink cannot fail.
-  (void)btg::WriteBackground(store, encoded, save_trace);
+  (void)btg::WriteBackground(store, encoded,
+                             file_trace.WantsLines() ? static_cast<trace::TraceSink&>(save_trace) : no_trace);
   const auto& bytes = encoded.Bytes();
   if (auto failure = WriteOutputFile(
           path, QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
