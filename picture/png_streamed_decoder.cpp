@@ -337,7 +337,7 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
     };
     bool unfiltered = true;
     {
-      std::jthread inflating([&] {
+      const auto inflate = [&] {
         bool good = inflater->StartStream();
         for (int block = 0; good && block < block_count; ++block) {
           good =
@@ -346,7 +346,16 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
         }
         inflated = good && inflater->Finish();
         if (!good) queue.Stop();
-      });
+      };
+      // Rows that all fit in the blocks at once are inflated here, before they are resampled: for a small
+      // picture, starting the second thread costs more than the picture (a 64 x 48 convert waited 1.7 ms
+      // for it to start on the development machine while other builds ran).
+      std::jthread inflating;
+      if (block_count <= kBlocks) {
+        inflate();
+      } else {
+        inflating = std::jthread(inflate);
+      }
       // Stops the inflating thread however this side leaves, before the thread is joined.
       struct StopOnExit {
         BlockQueue* queue;
