@@ -134,6 +134,9 @@ def main():
     write("picture", "png-tall-and-wide.png", png(6641737, 1711276048, 0))
     write("picture", "png-wide.png", png(0x7FFFFFFF, 1, 0))
     write("picture", "png-wide-rgba.png", png(1073741832, 16, 6))
+    # Within the memory limit, but millions of rows over a few bytes of data, whole or cut before IEND.
+    write("picture", "png-tall-short-data.png", png(13, 33554442, 0))
+    write("picture", "png-tall-short-data-cut.png", png(13, 33554442, 0)[:-12])
     write("picture", "mng-large-image.mng", mng_with_large_image())
     write("picture", "bmp-row-product.bmp", bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, b"\x00" * 16))
     write("picture", "bmp-rle-tall.bmp", bmp(24, 8716544, 8, 1, rle_rows(16, 24), 256))
@@ -142,6 +145,8 @@ def main():
     write("picture", "jpeg-empty-scans.jpg", jpeg_many_empty_scans(22000, 22000, 480))
     # Sound seeds.
     write("picture", "small.png", small_png())
+    # As dense as deflate codes: about 1030 bytes of rows from each byte of data.
+    write("picture", "png-black-dense.png", png(3000, 3000, 0, rows=b"\x00" * (3000 * 3001)))
     write("picture", "small.jpg", cjpeg(16, 12, False))
     write("picture", "small-progressive.jpg", cjpeg(16, 12, True))
     write("picture", "small-rle.bmp", bmp(20, 6, 8, 1, rle_rows(6, 20), 256))

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -120,13 +121,43 @@ bool ReadInterlacedRows(png_structp png, png_uint_32 width, png_uint_32 height, 
   return true;
 }
 
+LoadError Truncated() {
+  return {LoadFailure::kTruncated, QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
+}
+
 LoadError Failure(const PngSession& session) {
   if (session.ran_out) {
-    return {LoadFailure::kTruncated,
-            QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
+    return Truncated();
   }
   return {LoadFailure::kDamaged,
           QStringLiteral("The PNG data is damaged (%1)").arg(QString::fromUtf8(session.message))};
+}
+
+// Deflate makes at most 1032 bytes of each byte it holds, so image data shorter than that share of the
+// pixels' own bits cannot hold the picture. Telling so before libpng starts spares sizing every row of
+// a picture that claims millions of rows over a few bytes of data.
+std::optional<LoadError> TooShortImageData(const PngLayout& layout) {
+  constexpr std::uint64_t kMostInflatedPerByte = 1032;
+  int samples = 0;
+  switch (layout.color_type) {
+    case PNG_COLOR_TYPE_GRAY: samples = 1; break;
+    case PNG_COLOR_TYPE_PALETTE: samples = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: samples = 2; break;
+    case PNG_COLOR_TYPE_RGB: samples = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: samples = 4; break;
+    default: return std::nullopt;  // libpng names what is wrong with the header
+  }
+  if (layout.bit_depth < 1 || layout.bit_depth > 16) return std::nullopt;
+  const unsigned __int128 pixel_bits = static_cast<unsigned __int128>(layout.width) * layout.height *
+                                       static_cast<unsigned>(samples * layout.bit_depth);
+  const unsigned __int128 most_inflated =
+      (static_cast<unsigned __int128>(layout.image_data_bytes) + 1) * kMostInflatedPerByte;
+  if (most_inflated >= pixel_bits / 8) return std::nullopt;
+  if (!layout.reaches_end) {
+    return Truncated();
+  }
+  return LoadError{LoadFailure::kDamaged,
+                   QStringLiteral("The PNG data is damaged (its image data is far too short for its size)")};
 }
 
 struct ReadStructs {
@@ -142,8 +173,7 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   const PngLayout layout = ReadPngLayout(data);
   if (!layout.has_header) {
     if (data.size() < 33) {
-      return LoadError{LoadFailure::kTruncated,
-                       QStringLiteral("The file is truncated: the PNG data ends before the picture does")};
+      return Truncated();
     }
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The PNG data is damaged (it has no valid IHDR chunk)")};
   }
@@ -173,6 +203,7 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
       return *error;
     }
   }
+  if (const std::optional<LoadError> short_data = TooShortImageData(layout)) return *short_data;
 
   if (decoders == PngDecoders::kStreamedWhereItCan) {
     if (std::optional<QImage> streamed = DecodePngStreamed(data, stored, held_bytes)) {

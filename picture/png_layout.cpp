@@ -1,5 +1,6 @@
 #include "picture/png_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -48,14 +49,22 @@ PngLayout ReadPngLayout(std::span<const unsigned char> data) {
   layout.color_type = data[header + 9];
   layout.interlaced = data[header + 12] != 0;
   chunk += kChunkFrame + kHeaderLength;
+  bool orientation_read = false;
   while (data.size() - chunk >= kChunkFrame) {
     const std::size_t length = Be32(data, chunk);
-    if (length > data.size() - chunk - kChunkFrame) break;
-    if (IsType(data, chunk, "eXIf")) {
-      layout.orientation = OrientationOf(data.subspan(chunk + 8, length));
+    if (length > data.size() - chunk - kChunkFrame) {
+      if (IsType(data, chunk, "IDAT")) layout.image_data_bytes += std::min(length, data.size() - chunk - 8);
       break;
     }
-    if (IsType(data, chunk, "IEND")) break;
+    if (IsType(data, chunk, "IDAT")) layout.image_data_bytes += length;
+    if (IsType(data, chunk, "eXIf") && !orientation_read) {
+      layout.orientation = OrientationOf(data.subspan(chunk + 8, length));
+      orientation_read = true;
+    }
+    if (IsType(data, chunk, "IEND")) {
+      layout.reaches_end = true;
+      break;
+    }
     chunk += kChunkFrame + length;
   }
   return layout;

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WideRgbaPng", "png-wide-rgba.png", LoadFailure::kTooLarge, nullptr},
         // Found by fuzzing: an interlaced PNG whose rows' bytes times its rows overflowed 64 bits.
         HostileCase{"InterlacedPngRowsProduct", "png-interlaced-rows-product.png", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"TallPngOverFewBytes", "png-tall-short-data.png", LoadFailure::kDamaged, nullptr},
+        HostileCase{"TallPngOverFewBytesCut", "png-tall-short-data-cut.png", LoadFailure::kTruncated, nullptr},
         // Qt reports the stream's 24 x 16 frame; the image inside declares 4 292 411 416 x 16.
         HostileCase{"MngImageLargerThanItsFrame", "mng-large-image.mng", LoadFailure::kTooLarge, nullptr},
         // Found by fuzzing: an image of 4 292 411 416 x 822 083 584 pixels, whose bytes overflowed the sum.
@@ -129,8 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ProgressiveJpegOfEmptyScans", "jpeg-empty-scans.jpg", LoadFailure::kDamaged, nullptr},
         HostileCase{"SoundRunLengthBmp", "small-rle.bmp", std::nullopt, nullptr},
         HostileCase{"SoundPng", "small.png", std::nullopt, nullptr},
+        HostileCase{"SoundPngAsDenseAsDeflateCodes", "png-black-dense.png", std::nullopt, nullptr},
         HostileCase{"SoundProgressiveJpeg", "small-progressive.jpg", std::nullopt, nullptr}),
     testing::CaseName());
+
+// Refused from its chunks alone: sizing the rows of this 13 x 33 554 442 picture before finding its data
+// missing took about 150 MB and a third of a second.
+TEST(HostilePngTest, TallPictureOverFewBytesIsRefusedBeforeItsRowsAreSized) {
+  constexpr rlim_t kLittleHeadroom = rlim_t{64} << 20;
+  for (const char* file : {"png-tall-short-data.png", "png-tall-short-data-cut.png"}) {
+    LoadResult result;
+    {
+      const AddressSpaceLimit limit(kLittleHeadroom);
+      ASSERT_TRUE(limit.IsSet());
+      result = LoadPicture(CorpusFile(file));
+    }
+    ASSERT_FALSE(result.IsLoaded()) << file;
+    EXPECT_NE(result.error->failure, LoadFailure::kTooLarge) << file << ": " << Describe(result);
+  }
+}
 
 // A run-length BMP of `width` x `height` pixels in runs of 255 of one colour: as dense as the coding
 // allows, so it is a sound picture that Qt decodes whole, one byte a pixel.
