@@ -18,13 +18,6 @@
 namespace skyloom::picture {
 namespace {
 
-// libheif's functions: the plugin is registered, and called, only once libheif is loaded.
-const HeifLibrary& Heif() {
-  const HeifLibrary* heif = LoadHeifLibrary();
-  Q_ASSERT(heif != nullptr);
-  return *heif;
-}
-
 // dav1d's decoding threads, as for the other decoders that spread their work.
 constexpr int kMostThreads = 4;
 

@@ -21,13 +21,6 @@
 namespace skyloom::picture {
 namespace {
 
-// libheif's functions, for what runs once LooksLikeHeif or DecodeHeif has found it loaded.
-const HeifLibrary& Heif() {
-  const HeifLibrary* heif = LoadHeifLibrary();
-  Q_ASSERT(heif != nullptr);
-  return *heif;
-}
-
 struct ContextDeleter {
   void operator()(heif_context* context) const { Heif().heif_context_free(context); }
 };

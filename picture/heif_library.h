@@ -60,4 +60,11 @@ struct HeifLibrary {
 [[nodiscard]] const HeifLibrary* LoadHeifLibrary();
 [[nodiscard]] LoadError MissingHeifLibrary();
 
+// The table, for code that runs only once LoadHeifLibrary has given it (a decoder past its check).
+[[nodiscard]] inline const HeifLibrary& Heif() {
+  const HeifLibrary* heif = LoadHeifLibrary();
+  Q_ASSERT(heif != nullptr);
+  return *heif;
+}
+
 }  // namespace skyloom::picture

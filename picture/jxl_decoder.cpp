@@ -20,13 +20,6 @@
 namespace skyloom::picture {
 namespace {
 
-// libjxl's functions, for what runs once LooksLikeJxl or DecodeJxl has found it loaded.
-const JxlLibrary& Jxl() {
-  const JxlLibrary* jxl = LoadJxlLibrary();
-  Q_ASSERT(jxl != nullptr);
-  return *jxl;
-}
-
 // A full decode is spread over a few threads: it is the slowest of the decoders by far, about 18 million
 // pixels a second on one core, and the pixels of a JPEG XL picture have no smaller scale to decode instead
 // until the 1:8 DC image covers the area.

@@ -41,4 +41,11 @@ struct JxlLibrary {
 [[nodiscard]] const JxlLibrary* LoadJxlLibrary();
 [[nodiscard]] LoadError MissingJxlLibrary();
 
+// The table, for code that runs only once LoadJxlLibrary has given it (a decoder past its check).
+[[nodiscard]] inline const JxlLibrary& Jxl() {
+  const JxlLibrary* jxl = LoadJxlLibrary();
+  Q_ASSERT(jxl != nullptr);
+  return *jxl;
+}
+
 }  // namespace skyloom::picture

@@ -20,13 +20,6 @@
 namespace skyloom::picture {
 namespace {
 
-// LibRaw's functions, for what runs once LooksLikeCameraRaw or DecodeCameraRaw has found it loaded.
-const RawLibrary& Raw() {
-  const RawLibrary* raw = LoadRawLibrary();
-  Q_ASSERT(raw != nullptr);
-  return *raw;
-}
-
 constexpr int kTurboPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
 bool StartsWith(std::span<const unsigned char> data, const char* magic, std::size_t length, std::size_t at = 0) {

@@ -32,4 +32,11 @@ struct RawLibrary {
 [[nodiscard]] const RawLibrary* LoadRawLibrary();
 [[nodiscard]] LoadError MissingRawLibrary();
 
+// The table, for code that runs only once LoadRawLibrary has given it (a decoder past its check).
+[[nodiscard]] inline const RawLibrary& Raw() {
+  const RawLibrary* raw = LoadRawLibrary();
+  Q_ASSERT(raw != nullptr);
+  return *raw;
+}
+
 }  // namespace skyloom::picture
