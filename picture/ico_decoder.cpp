@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "picture/png_decoder.h"
+#include "picture/png_layout.h"
 #include "picture/pixel_rules.h"
 #include "picture/whole_picture.h"
 
@@ -20,7 +20,6 @@ constexpr const char* kFormat = "ICO";
 constexpr std::size_t kDirectoryHeaderSize = 6;
 constexpr std::size_t kDirectoryEntrySize = 16;
 constexpr std::size_t kBitmapHeaderSize = 40;
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsBitmapDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -138,7 +137,7 @@ std::variant<QImage, LoadError> DecodeIco(std::span<const unsigned char> data, q
   if (icon_at > data.size()) return TruncatedData(kFormat);
   // The directory's size of the icon is not trusted beyond the data's end; a bitmap knows its own size.
   const std::span<const unsigned char> icon = data.subspan(icon_at, std::min(icon_size, data.size() - icon_at));
-  if (icon.size() >= sizeof kPngSignature && std::memcmp(icon.data(), kPngSignature, sizeof kPngSignature) == 0) {
+  if (LooksLikePng(icon)) {
     return DecodePng(icon, held_bytes);
   }
   return DecodeBitmapIcon(icon, held_bytes);
