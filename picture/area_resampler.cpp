@@ -15,6 +15,8 @@
 #include <cstdint>
 #endif
 
+#include "picture/resample_spans.h"
+
 namespace skyloom::picture {
 namespace {
 
@@ -127,44 +129,12 @@ AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
   taps.count.reserve(std::size_t(target));
   taps.offset.reserve(std::size_t(target));
   taps.weight.reserve(std::size_t(source) + 2 * std::size_t(target));
-  const auto add = [&taps](int first, const std::vector<float>& weights) {
+  ForEachResampleSpan(source, target, [&taps](int first, std::span<const double> overlaps, double scale) {
     taps.first.push_back(first);
-    taps.count.push_back(int(weights.size()));
+    taps.count.push_back(int(overlaps.size()));
     taps.offset.push_back(int(taps.weight.size()));
-    taps.weight.insert(taps.weight.end(), weights.begin(), weights.end());
-  };
-  std::vector<float> weights;
-  for (int position = 0; position < target; ++position) {
-    weights.clear();
-    if (source > target) {
-      // The target pixel covers [left, right) of the source; each source pixel counts by its overlap.
-      const double scale = double(source) / target;
-      const double left = position * scale;
-      const double right = std::min(double(source), (position + 1) * scale);
-      int first = int(std::floor(left));
-      const int end = std::min(source, int(std::ceil(right)));
-      for (int index = first; index < end; ++index) {
-        const double overlap = std::min(right, index + 1.0) - std::max(left, double(index));
-        weights.push_back(float(overlap / scale));
-      }
-      // An overlap that rounding made vanish at the far end is dropped.
-      while (weights.size() > 1 && weights.back() <= 0.0f) weights.pop_back();
-      add(first, weights);
-    } else if (source < target) {
-      // Centres aligned: target pixel p samples the source at (p + 0.5) * source / target - 0.5.
-      const double at = std::max(0.0, (position + 0.5) * source / target - 0.5);
-      const int first = std::min(int(at), source - 1);
-      const double fraction = at - first;
-      if (first + 1 < source && fraction > 0.0) {
-        weights = {float(1.0 - fraction), float(fraction)};
-      } else {
-        weights = {1.0f};
-      }
-      add(first, weights);
-    } else {
-      add(position, {1.0f});
-    }
-  }
+    for (const double overlap : overlaps) taps.weight.push_back(float(overlap / scale));
+  });
   return taps;
 }
 

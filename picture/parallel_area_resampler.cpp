@@ -6,6 +6,7 @@
 #include <new>
 
 #include "picture/pixel_rules.h"
+#include "picture/resample_spans.h"
 
 namespace skyloom::picture {
 namespace {
@@ -30,51 +31,24 @@ ParallelAreaResampler::Taps ParallelAreaResampler::MakeTaps(int source, int targ
   taps.count.reserve(std::size_t(target));
   taps.offset.reserve(std::size_t(target));
   taps.weight.reserve(std::size_t(source) + 2 * std::size_t(target));
-  std::vector<double> weights;
-  for (int position = 0; position < target; ++position) {
-    weights.clear();
-    int first = position;
-    if (source > target) {
-      // The target pixel covers [left, right) of the source; each source pixel counts by its overlap.
-      const double scale = double(source) / target;
-      const double left = position * scale;
-      const double right = std::min(double(source), (position + 1) * scale);
-      first = int(std::floor(left));
-      const int end = std::min(source, int(std::ceil(right)));
-      for (int index = first; index < end; ++index) {
-        weights.push_back(std::min(right, index + 1.0) - std::max(left, double(index)));
-      }
-      while (weights.size() > 1 && weights.back() <= 0.0) weights.pop_back();
-    } else if (source < target) {
-      // Centres aligned: target pixel p samples the source at (p + 0.5) * source / target - 0.5.
-      const double at = std::max(0.0, (position + 0.5) * source / target - 0.5);
-      first = std::min(int(at), source - 1);
-      const double fraction = at - first;
-      if (first + 1 < source && fraction > 0.0) {
-        weights = {1.0 - fraction, fraction};
-      } else {
-        weights = {1.0};
-      }
-    } else {
-      weights = {1.0};
-    }
+  ForEachResampleSpan(source, target, [&taps](int first, std::span<const double> overlaps, double /*scale*/) {
     // Rounded as running totals, so that the whole numbers add up to exactly kWeightOne.
     double total = 0.0;
-    for (const double weight : weights) total += weight;
+    for (const double overlap : overlaps) total += overlap;
     taps.first.push_back(first);
-    taps.count.push_back(int(weights.size()));
+    taps.count.push_back(int(overlaps.size()));
     taps.offset.push_back(int(taps.weight.size()));
     double running = 0.0;
     std::uint32_t given = 0;
-    for (std::size_t index = 0; index < weights.size(); ++index) {
-      running += weights[index];
-      const std::uint32_t upto = index + 1 == weights.size()
+    for (std::size_t index = 0; index < overlaps.size(); ++index) {
+      running += overlaps[index];
+      const std::uint32_t upto = index + 1 == overlaps.size()
                                      ? kWeightOne
                                      : std::min(kWeightOne, std::uint32_t(std::lround(running / total * kWeightOne)));
       taps.weight.push_back(upto - given);
       given = upto;
     }
-  }
+  });
   taps.first_target.resize(std::size_t(source));
   int position = 0;
   for (int index = 0; index < source; ++index) {
