@@ -159,6 +159,7 @@ JpegScale ChooseJpegScale(int width, int height, QSize target) {
 
 std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes) {
   const JpegLayout layout = ReadJpegLayout(data);
+  if (layout.broken_segment_length) return Damaged(QStringLiteral("a marker segment states a length the file does not have"));
   if (!layout.complete) {
     return LoadError{LoadFailure::kTruncated,
                      QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};

@@ -118,7 +118,10 @@ JpegLayout ReadJpegLayout(std::span<const unsigned char> data) {
     if (marker == kStartOfImage || marker == kTemporary || IsRestart(marker)) continue;
     if (data.size() - position < 2) break;
     const std::size_t length = U16(data, position);
-    if (length < 2 || length > data.size() - position) break;
+    if (length < 2 || length > data.size() - position) {
+      layout.broken_segment_length = length < 2 || (data[data.size() - 2] == kMarkerPrefix && data.back() == kEndOfImage);
+      break;
+    }
     const std::span<const unsigned char> segment = data.subspan(position + 2, length - 2);
     position += length;
     if (IsStartOfFrame(marker)) {

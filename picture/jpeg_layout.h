@@ -35,6 +35,9 @@ struct JpegLayout {
   // The stream reaches its end-of-image marker after at least one scan. A stream that stops earlier has
   // lost its end; libjpeg would make up the rest of the picture.
   bool complete = false;
+  // A marker segment states a length it cannot have: under 2, or past the end of a stream that ends
+  // with its end-of-image marker, so the stream was damaged rather than cut short.
+  bool broken_segment_length = false;
   int width = 0;
   int height = 0;
   std::vector<Component> components;

@@ -228,6 +228,47 @@ TEST(JpegDecodeTest, DataAfterTheEndOfImageIsIgnored) {
   EXPECT_EQ(from_trailed.picture, from_clean.picture);
 }
 
+// A segment's length that cannot be right is damage, told apart from a file cut short inside a segment.
+// The encoder's stream starts with SOI, then the length of its first segment at bytes 4 and 5.
+struct SegmentLengthCase {
+  const char* name;
+  int first_segment_length;  // written over the first segment's; -1 keeps it
+  int kept_bytes;            // the file cut to this many; -1 keeps all
+  LoadFailure failure;
+  const char* reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(SegmentLengthCase)
+
+class SegmentLengthTest : public ::testing::TestWithParam<SegmentLengthCase> {};
+
+TEST_P(SegmentLengthTest, IsReportedAsWhatHappenedToTheFile) {
+  const SegmentLengthCase& row = GetParam();
+  QByteArray bytes = Encode(testing::SmoothPhoto(320, 240), "jpeg", 90);
+  ASSERT_LT(bytes.size(), 0xFFFF);
+  ASSERT_EQ(bytes.right(2), QByteArray("\xFF\xD9"));
+  if (row.first_segment_length >= 0) {
+    bytes[4] = char(row.first_segment_length >> 8);
+    bytes[5] = char(row.first_segment_length & 0xFF);
+  }
+  if (row.kept_bytes >= 0) bytes.truncate(row.kept_bytes);
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("photo.jpg", bytes));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, row.failure) << Describe(result);
+  EXPECT_EQ(result.error->reason.toStdString(), row.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SegmentLengthTest,
+    ::testing::Values(
+        SegmentLengthCase{"UnderTwo", 1, -1, LoadFailure::kDamaged,
+                          "The JPEG data is damaged (a marker segment states a length the file does not have)"},
+        SegmentLengthCase{"PastTheEndOfAWholeFile", 0xFFFF, -1, LoadFailure::kDamaged,
+                          "The JPEG data is damaged (a marker segment states a length the file does not have)"},
+        SegmentLengthCase{"FileCutInsideTheSegment", -1, 10, LoadFailure::kTruncated,
+                          "The file is truncated: the JPEG data ends before the picture does"}),
+    testing::CaseName());
+
 // Marker structures read without decoding. Segments are written out byte by byte.
 struct LayoutCase {
   const char* name;
