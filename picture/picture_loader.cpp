@@ -44,7 +44,7 @@ LoadResult Decode(QIODevice& device) {
                  : LooksLikePng(data)       ? DecodePng(data, bytes.HeldBytes())
                  : LooksLikeHeif(data)      ? DecodeHeif(data, bytes.HeldBytes())
                  : LooksLikeJxl(data)       ? DecodeJxl(data, bytes.HeldBytes())
-                 : LooksLikeSvg(data)       ? DecodeSvg(data)
+                 : LooksLikeSvg(data)       ? DecodeSvg(data, bytes.HeldBytes())
                  : HasOwnReader(data)       ? DecodeWithOwnReader(data, bytes.HeldBytes())
                  : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
                                             : DecodeWithQt(data, bytes.HeldBytes());

@@ -69,12 +69,24 @@ bool ReachesOutside(const QXmlStreamReader& reader) {
   return false;
 }
 
+// What Qt Svg keeps of a drawing, measured on drawings of many small elements and of a few long paths:
+// 250 000 rectangles in 14.6 MB of text took 184 MB, 500 000 empty groups in 2.8 MB took 224 MB, and 2000
+// paths of 1000 points in 17.3 MB took 136 MB. These cover each with room to spare.
+constexpr qint64 kTreeBytesPerElement = 800;
+constexpr qint64 kTreeBytesPerTextByte = 10;
+
+// The drawing as Qt Svg is given it, and the elements it holds.
+struct SvgText {
+  QByteArray text;
+  qint64 elements = 0;
+};
+
 // The drawing again, without what reaches outside it and without its document type, whose entities the
 // reader has already put in place.
-std::variant<QByteArray, LoadError> SelfContained(const QByteArray& text) {
+std::variant<SvgText, LoadError> SelfContained(const QByteArray& text) {
   QXmlStreamReader reader(text);
-  QByteArray out;
-  QXmlStreamWriter writer(&out);
+  SvgText out;
+  QXmlStreamWriter writer(&out.text);
   int skipped_depth = 0;
   while (!reader.atEnd()) {
     const QXmlStreamReader::TokenType token = reader.readNext();
@@ -91,6 +103,7 @@ std::variant<QByteArray, LoadError> SelfContained(const QByteArray& text) {
         token == QXmlStreamReader::Invalid) {
       continue;
     }
+    if (token == QXmlStreamReader::StartElement) ++out.elements;
     writer.writeCurrentToken(reader);
   }
   if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
@@ -143,7 +156,7 @@ bool LooksLikeSvg(std::span<const unsigned char> data) {
   return false;
 }
 
-std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data) {
+std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, qint64 held_bytes) {
   const LoadError too_large{LoadFailure::kTooLarge,
                             QStringLiteral("The drawing is too large: its SVG text is more than the %1 MiB allowed")
                                 .arg(kTextLimit >> 20)};
@@ -162,9 +175,25 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data) {
   } else if (data.size() > std::size_t(kTextLimit)) {
     return too_large;
   }
-  auto text = SelfContained(IsGzip(data) ? unpacked : BytesOf(data));
-  if (auto* error = std::get_if<LoadError>(&text)) return std::move(*error);
-  QSvgRenderer renderer(std::get<QByteArray>(text));
+  const QSize area(kAreaWidth, kAreaHeight);
+  const QByteArray& source = IsGzip(data) ? unpacked : BytesOf(data);
+  // The copy made without what reaches outside is at most the text again, with the reader's own buffers.
+  const qint64 copying = held_bytes + unpacked.size() + 3 * qint64{source.size()};
+  if (auto too_much = CheckDecodeMemory(area, copying)) return *too_much;
+  auto read = SelfContained(source);
+  if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
+  const SvgText& text = std::get<SvgText>(read);
+  const qint64 drawing = copying + kTreeBytesPerTextByte * text.text.size() + kTreeBytesPerElement * text.elements +
+                         qint64{kAreaWidth} * kAreaHeight * 4;
+  if (drawing > DecodeMemoryLimit()) {
+    return LoadError{LoadFailure::kTooLarge,
+                     QStringLiteral("The drawing is too large: reading its %1 elements would need more than the %2 MiB "
+                                    "of memory allowed")
+                         .arg(text.elements)
+                         .arg(DecodeMemoryLimit() >> 20)};
+  }
+  if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
+  QSvgRenderer renderer(text.text);
   if (!renderer.isValid()) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
   }

@@ -17,7 +17,8 @@ namespace skyloom::picture {
 // Draws the SVG `data` straight at kAreaWidth x kAreaHeight, its view box stretched to the area without
 // keeping proportions, over black: QImage::Format_RGB32. The drawing never reaches outside itself: images
 // it names by file or address are left out, only those it carries inline are drawn. Refuses text that ends
-// before the document does, XML or SVG that cannot be read, and more than 64 MiB of text.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data);
+// before the document does, XML or SVG that cannot be read, more than 64 MiB of text, and a drawing whose
+// text and elements would take more memory than decoding may; `held_bytes` are already taken by the load.
+[[nodiscard]] std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, qint64 held_bytes);
 
 }  // namespace skyloom::picture

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "picture/memory_budget.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -127,6 +128,21 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
       EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
     }
   }
+}
+
+// 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB; the drawing
+// is refused from its count of elements before any of it is built.
+TEST(SvgTest, DrawingOfTooManyElementsIsRefusedBeforeItsTreeIsBuilt) {
+  QByteArray groups;
+  for (int index = 0; index < 1'400'000; ++index) groups += "<g/>";
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("groups.svg", Drawing("0 0 4 3", groups)));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
+  const std::string limit = std::to_string(MemoryBudget::Process().Capacity() >> 20);
+  EXPECT_EQ(result.error->reason.toStdString(),
+            "The drawing is too large: reading its 1400001 elements would need more than the " + limit +
+                " MiB of memory allowed");
 }
 
 struct BadDrawingCase {
