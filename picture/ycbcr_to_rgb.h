@@ -16,8 +16,10 @@ struct YCbCrEncoding {
 // Turns rows of luma and chroma planes into 8-bit RGB the way libheif's own conversion does, so that a
 // picture read from its planes shows libheif's colours: chroma taken from the nearest sample (no
 // interpolation), libheif's factors in single-precision floats, rounded at the samples' own depth and
-// then cut to 8 bits by dropping the low bits. On 12 MP photographs this gives libheif's RGB in all but
-// 0.06 % of the samples, those within 4 to 6.
+// then cut to 8 bits by dropping the low bits. Given the planes the decoder made, this is libheif's RGB in
+// every sample of the 12 MP bench photographs. Planes that libheif made again from its own RGB have lost
+// what its clipping to 0-255 took away: wherever a 2 x 2 block held a colour outside that range, their
+// colours are not the decoded picture's.
 class YCbCrToRgb {
  public:
   // Matrices 0 (the planes hold G, B and R) and the Kr/Kb matrices 1, 2, 4, 5, 6, 7, 9 and 10; 2 is read
