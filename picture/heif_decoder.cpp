@@ -302,15 +302,15 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   options->strict_decoding = 1;
   heif_image* decoded_image = nullptr;
   std::unique_ptr<heif_image, ImageDeleter> image;
-  // The planes as the coded picture has them: asked for in that layout, libheif converts nothing.
+  // Read from planes: grey pictures as their luma, which libheif passes on as decoded, and colour ones as
+  // planar RGB, libheif's own conversion of the decoded planes. Asked for luma and chroma, libheif makes
+  // them again from that RGB after clipping it to 0-255, which changes every colour of a 2 x 2 block that
+  // held one outside the range (by up to 33 levels in a saturated picture).
   if (const std::optional<CodedChroma> coded = CodedChromaOf(data)) {
     const bool grey = *coded == CodedChroma::kMonochrome;
-    const heif_chroma chroma = grey                          ? heif_chroma_monochrome
-                               : *coded == CodedChroma::k420 ? heif_chroma_420
-                               : *coded == CodedChroma::k422 ? heif_chroma_422
-                                                             : heif_chroma_444;
     error = Heif().heif_decode_image(handle.get(), &decoded_image,
-                                     grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, options.get());
+                                     grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                                     grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
     if (error.code != heif_error_Ok) return Failure(error, format);
     image.reset(decoded_image);
     const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);

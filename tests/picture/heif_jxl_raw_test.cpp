@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/fit_to_area.h"
+#include "picture/heif_library.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -222,6 +224,64 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, TransparencyTest,
                          testing::CaseName{});
 
 // A damaged or cut file of each kind is refused with its reason.
+// Saturated colours in small blocks, lossily coded with 4:2:0 chroma: many decoded colours fall outside
+// 0-255 before they are clipped, as in the dark, vivid parts of a photo.
+QImage SaturatedBlocks() {
+  QImage image(96, 64, QImage::Format_RGB32);
+  const QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFF00, 0xFF400000, 0xFF000040};
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, colours[(x / 3 + 5 * (y / 2)) % 8]);
+  }
+  return image;
+}
+
+// libheif's own RGB of the file's decoded picture, fitted to the area as any other picture is.
+QImage LibheifPicture(const QByteArray& file) {
+  const HeifLibrary& heif = Heif();
+  heif_context* context = heif.heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  QImage fitted;
+  if (heif.heif_context_read_from_memory_without_copy(context, file.constData(), std::size_t(file.size()), nullptr)
+              .code == heif_error_Ok &&
+      heif.heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+      heif.heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+          heif_error_Ok) {
+    int stride = 0;
+    const uint8_t* pixels = heif.heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const QImage rgb(pixels, heif.heif_image_get_width(image, heif_channel_interleaved),
+                     heif.heif_image_get_height(image, heif_channel_interleaved),
+                     stride, QImage::Format_RGB888);
+    fitted = FitToArea(rgb, QImageIOHandler::TransformationNone);
+  }
+  if (image != nullptr) heif.heif_image_release(image);
+  if (handle != nullptr) heif.heif_image_handle_release(handle);
+  heif.heif_context_free(context);
+  return fitted;
+}
+
+class DecodedColourTest : public ::testing::TestWithParam<HeifCodec> {};
+
+TEST_P(DecodedColourTest, AreLibheifsRgbOfTheDecodedPicture) {
+  const QByteArray file = testing::EncodeHeif(SaturatedBlocks(), GetParam(), Compression::kLossy, 1, 40);
+  ASSERT_NE(LoadHeifLibrary(), nullptr);
+  const QImage expected = LibheifPicture(file);
+  ASSERT_FALSE(expected.isNull());
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("saturated", file));
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  int differing = 0;
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) differing += result.picture.pixel(x, y) != expected.pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeifAvif, DecodedColourTest, ::testing::Values(HeifCodec::kHevc, HeifCodec::kAv1),
+                         [](const ::testing::TestParamInfo<HeifCodec>& info) {
+                           return std::string(info.param == HeifCodec::kHevc ? "Heic" : "Avif");
+                         });
+
 struct BadFileCase {
   std::string name;
   std::function<QByteArray()> make;
