@@ -15,6 +15,7 @@
 #include "picture/decode_limit.h"
 #include "picture/heif_coded_chroma.h"
 #include "picture/heif_library.h"
+#include "picture/hevc_decoder_plugin.h"
 #include "picture/source_size.h"
 #include "picture/ycbcr_to_rgb.h"
 
@@ -290,10 +291,13 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
   if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
 
-  // AV1 frames go through dav1d without frame threading, and one larger than the picture is refused.
-  UseOwnAv1Decoder(std::uint64_t(std::max(qint64{Heif().heif_image_handle_get_ispe_width(handle.get())} *
-                                              Heif().heif_image_handle_get_ispe_height(handle.get()),
-                                          qint64{width} * height)));
+  // AV1 frames go through dav1d without frame threading, HEVC pictures through libde265 straight into
+  // libheif's image; a coded picture larger than the picture is refused by either.
+  const auto most_pixels = std::uint64_t(std::max(qint64{Heif().heif_image_handle_get_ispe_width(handle.get())} *
+                                                      Heif().heif_image_handle_get_ispe_height(handle.get()),
+                                                  qint64{width} * height));
+  UseOwnAv1Decoder(most_pixels);
+  UseOwnHevcDecoder(most_pixels);
 
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
   if (!options) return OutOfMemory();

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/hevc_decoder_plugin.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/picture_loader.h"
 #include "picture/png_decoder.h"
@@ -204,6 +205,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "--load") == 0 && std::strcmp(argv[3], "--hevc-threads") == 0) {
+    skyloom::picture::SetHevcDecoderThreadsForTesting(std::atoi(argv[4]));
+    return LoadOnce(argv[2]);
+  }
 
   QTemporaryDir temporary;
   const char* kept = std::getenv("SKYLOOM_BENCH_PICTURES");

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(HeifJxlRaw, SampleColourTest,
                          ::testing::Values(ColourCase{"HeicEnlarged", Heic, {64, 48}, 1},
                                            ColourCase{"HeicShrunk", Heic, {1280, 960}, 1},
                                            ColourCase{"LossyHeic", LossyHeic, {320, 240}, 6},
+                                           ColourCase{"LossyHeicOddSize", LossyHeic, {801, 599}, 6},
                                            ColourCase{"AvifEnlarged", Avif, {64, 48}, 1},
                                            ColourCase{"AvifOddSize", Avif, {801, 599}, 1},
                                            ColourCase{"JxlEnlarged", Jxl, {64, 48}, 0},
@@ -362,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A coded frame larger than the picture states is refused before it is decoded.
         BadFileCase{"AvifFrameLargerThanStated", [] { return WithStatedSize(NoisyAvif(), 32, 24); },
                     LoadFailure::kDamaged, "The AVIF data is damaged (its coded picture cannot be decoded)"},
+        BadFileCase{"HeicPictureLargerThanStated", [] { return WithStatedSize(NoisyHeic(), 32, 24); },
+                    LoadFailure::kDamaged, "The HEIF data is damaged (its coded picture cannot be decoded)"},
         BadFileCase{"HeicClaimingTheLargestSize", [] { return WithStatedSize(NoisyHeic(), 0x7FFFFFFF, 0x7FFFFFFF); },
                     LoadFailure::kTooLarge,
                     "The picture is too large: libheif refuses it (Memory allocation error: Security limit exceeded: "
