@@ -3,6 +3,7 @@
 //                                        (or in $SKYLOOM_BENCH_PICTURES, kept between runs)
 //   bench_picture --write-fixtures DIR  writes the pictures to DIR and exits
 //   bench_picture --load FILE           loads FILE once and prints the memory the loader added
+//   bench_picture --load FILE --hevc-threads N   the same with N libde265 worker threads for a HEIC
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -161,6 +162,18 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
   for (const PhotoFixture& fixture : fixtures) {
     const std::string name = fixture.name.toStdString();
     configure(benchmark::RegisterBenchmark(("LoadPicture/" + name).c_str(), LoadPicture, fixture.path));
+    if (fixture.name.endsWith(QLatin1String(".heic"))) {
+      // libde265's worker threads against the time and the memory they cost.
+      for (const int threads : {0, 1, 2, 4}) {
+        configure(benchmark::RegisterBenchmark(
+            ("LoadPictureHevcThreads/" + std::to_string(threads) + "/" + name).c_str(),
+            [path = fixture.path, threads](benchmark::State& state) {
+              picture::SetHevcDecoderThreadsForTesting(threads);
+              LoadPicture(state, path);
+              picture::SetHevcDecoderThreadsForTesting(-1);
+            }));
+      }
+    }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
       floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
     } else if (fixture.name.endsWith(QLatin1String(".jxl"))) {
