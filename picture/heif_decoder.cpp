@@ -297,7 +297,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
                                                       Heif().heif_image_handle_get_ispe_height(handle.get()),
                                                   qint64{width} * height));
   UseOwnAv1Decoder(most_pixels);
-  UseOwnHevcDecoder(most_pixels);
+  const OwnHevcDecoderScope hevc_decoder(most_pixels);
 
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
   if (!options) return OutOfMemory();

@@ -1,9 +1,8 @@
 #include "picture/hevc_decoder_plugin.h"
 
-#include <QThread>
-
 #include <libheif/heif_plugin.h>
 
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -42,6 +41,7 @@ bool IsStatedSize(std::uint64_t coded_width, std::uint64_t coded_height, std::ui
 
 // Negative until a test or benchmark chooses.
 std::atomic<int> worker_threads{-1};
+// 0 outside every scope: no limit of the program's own, as with libheif's own decoder.
 thread_local std::uint64_t most_picture_pixels = 0;
 
 const De265Library& De265() { return *LoadDe265Library(); }
@@ -51,7 +51,9 @@ heif_error DecoderError() {
   return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, "libde265 cannot decode it"};
 }
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
-heif_error EndOfData() { return {heif_error_Decoder_plugin_error, heif_suberror_End_of_data, "the data ends in a unit"}; }
+heif_error EndOfData() {
+  return {heif_error_Decoder_plugin_error, heif_suberror_End_of_data, "the data ends in a unit"};
+}
 
 // A picture libde265 decodes into: a libheif image of the coded size, and the part of it that is shown.
 struct Buffer {
@@ -80,7 +82,7 @@ struct Decoder {
 
   std::mutex mutex;  // over the buffers, which libde265's threads also ask for and give back
   std::vector<std::unique_ptr<Buffer>> buffers;
-  Buffer* output = nullptr;  // the picture libde265 put out last, when it decoded into one of the buffers
+  Buffer* output = nullptr;    // the picture libde265 put out last, when it decoded into one of the buffers
   heif_image* copy = nullptr;  // or the picture libde265 put out last in memory of its own, copied
 };
 
@@ -120,9 +122,10 @@ int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* spec, de265_
   buffer->visible_height = spec->visible_height;
   buffer->chroma_shift_x = chroma == de265_chroma_420 || chroma == de265_chroma_422 ? 1 : 0;
   buffer->chroma_shift_y = chroma == de265_chroma_420 ? 1 : 0;
-  if (Heif().heif_image_create(spec->width, spec->height,
-                               buffer->grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                               static_cast<heif_chroma>(chroma), &buffer->image)
+  if (Heif()
+          .heif_image_create(spec->width, spec->height,
+                             buffer->grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                             static_cast<heif_chroma>(chroma), &buffer->image)
           .code != heif_error_Ok) {
     return 0;
   }
@@ -133,7 +136,8 @@ int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* spec, de265_
   for (int plane = 0; plane < planes; ++plane) {
     const int width = plane == 0 ? spec->width : spec->width >> buffer->chroma_shift_x;
     const int height = plane == 0 ? spec->height : spec->height >> buffer->chroma_shift_y;
-    if (Heif().heif_image_add_plane(buffer->image, ChannelOf(plane), width, height, buffer->bits).code == heif_error_Ok) {
+    if (Heif().heif_image_add_plane(buffer->image, ChannelOf(plane), width, height, buffer->bits).code ==
+        heif_error_Ok) {
       samples[plane] = Heif().heif_image_get_plane(buffer->image, ChannelOf(plane), &strides[plane]);
     }
     // libde265 counts a plane's stride in whole samples.
@@ -183,9 +187,10 @@ void TakeOutput(Decoder& decoder, Buffer* buffer) {
 // The shown part of a picture whose coded size is cropped, copied into an image of its own.
 heif_image* CopyVisible(const Buffer& buffer) {
   heif_image* visible = nullptr;
-  if (Heif().heif_image_create(buffer.visible_width, buffer.visible_height,
-                               Heif().heif_image_get_colorspace(buffer.image),
-                               Heif().heif_image_get_chroma_format(buffer.image), &visible)
+  if (Heif()
+          .heif_image_create(buffer.visible_width, buffer.visible_height,
+                             Heif().heif_image_get_colorspace(buffer.image),
+                             Heif().heif_image_get_chroma_format(buffer.image), &visible)
           .code != heif_error_Ok) {
     return nullptr;
   }
@@ -222,9 +227,10 @@ heif_image* CopyPicture(const de265_image* picture, int bits) {
   const de265_chroma chroma = De265().de265_get_chroma_format(picture);
   const bool grey = chroma == de265_chroma_mono;
   heif_image* image = nullptr;
-  if (Heif().heif_image_create(De265().de265_get_image_width(picture, 0), De265().de265_get_image_height(picture, 0),
-                               grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                               static_cast<heif_chroma>(chroma), &image)
+  if (Heif()
+          .heif_image_create(De265().de265_get_image_width(picture, 0), De265().de265_get_image_height(picture, 0),
+                             grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                             static_cast<heif_chroma>(chroma), &image)
           .code != heif_error_Ok) {
     return nullptr;
   }
@@ -405,19 +411,21 @@ heif_error DecodeImage(void* opaque, heif_image** out) {
 }
 
 const heif_decoder_plugin kPlugin{
-    3,         PluginName, nullptr,     nullptr,   Priority, NewDecoder, FreeDecoder, PushData, DecodeImage,
-    SetStrict, "skyloom-libde265",
+    3,           PluginName, nullptr,     nullptr,   Priority,           NewDecoder,
+    FreeDecoder, PushData,   DecodeImage, SetStrict, "skyloom-libde265",
 };
 
 }  // namespace
 
-void UseOwnHevcDecoder(std::uint64_t most_pixels) {
+OwnHevcDecoderScope::OwnHevcDecoderScope(std::uint64_t most_pixels) : previous_most_pixels_(most_picture_pixels) {
   most_picture_pixels = most_pixels;
   static std::once_flag registered;
   std::call_once(registered, [] {
     if (LoadDe265Library() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
 }
+
+OwnHevcDecoderScope::~OwnHevcDecoderScope() { most_picture_pixels = previous_most_pixels_; }
 
 void SetHevcDecoderThreadsForTesting(int threads) { worker_threads = threads; }
 

@@ -1,6 +1,7 @@
-#include <libheif/heif.h>
+#include "picture/hevc_decoder_plugin.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "picture/hevc_decoder_plugin.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {
@@ -35,7 +35,8 @@ SKYLOOM_PRINT_CASE_BY_NAME(CodedCase)
 // Smooth gradients with a fine texture, so that the encoder uses its filters and the rows differ.
 std::uint16_t SampleAt(int plane, int x, int y, int bits) {
   const int most = (1 << bits) - 1;
-  const int value = (x * (3 + plane) + y * (5 - plane)) % (most + 1) + ((x * 7 + y * 13 + plane * 3) % 11) * (most / 64);
+  const int value =
+      (x * (3 + plane) + y * (5 - plane)) % (most + 1) + ((x * 7 + y * 13 + plane * 3) % 11) * (most / 64);
   return std::uint16_t(std::min(value, most));
 }
 
@@ -141,8 +142,9 @@ Planes Decode(const std::vector<std::uint8_t>& file, heif_chroma chroma, const c
 
 class HevcDecoderTest : public ::testing::TestWithParam<CodedCase> {
  protected:
-  void SetUp() override { UseOwnHevcDecoder(std::numeric_limits<std::uint64_t>::max()); }
   void TearDown() override { SetHevcDecoderThreadsForTesting(-1); }
+
+  const OwnHevcDecoderScope decoder_{std::numeric_limits<std::uint64_t>::max()};
 };
 
 // Whether libde265 decodes straight into libheif's image or copies its own, and on however many threads,
