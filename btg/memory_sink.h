@@ -23,6 +23,9 @@ class MemorySink final : public ByteSink {
   [[nodiscard]] SinkStatus Write(std::span<const std::byte> bytes) override;
   [[nodiscard]] std::int64_t Position() const override { return position_; }
 
+  // Makes room for `bytes` bytes in all, so that writing up to that many moves nothing.
+  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+
   [[nodiscard]] const std::vector<std::byte>& Bytes() const { return bytes_; }
 
  private:

@@ -75,12 +75,15 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     // refuses on a worker fails that worker's pictures with a sentence; it must not end the process.
     std::unique_ptr<PictureConverter> converter;
     try {
-      converter = std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); });
+      converter =
+          std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); }, options.existing);
     } catch (const std::bad_alloc&) {
     }
     for (std::size_t k = next_job++; k < plan.jobs.size() && !stop.Asked(); k = next_job++) {
       const ConvertJob& job = plan.jobs[k];
       const QString shown_picture = ShownPath(job.picture);
+      // An output that is there already is not converted at all; one that appears during the
+      // conversion is kept by the save itself.
       if (options.existing == ExistingOutput::kKeep && job.output != QLatin1String(kStandardStream) &&
           QFileInfo::exists(job.output)) {
         progress.Skipped(shown_picture, job.output);
@@ -102,6 +105,9 @@ ExitStatus RunConvert(const ConvertOptions& options) {
           break;
         case ConversionEnd::kFailed:
           progress.Failed(shown_picture, save::FailureAfterSubject(shown_picture, *result.failure));
+          break;
+        case ConversionEnd::kKeptExisting:
+          progress.Skipped(shown_picture, job.output);
           break;
         case ConversionEnd::kAbandoned:
           break;

@@ -12,6 +12,7 @@
 #include "save/output_file.h"
 #include "save/save_background_file.h"
 #include "btg/memory_sink.h"
+#include "btg/records.h"
 #include "btg/writer.h"
 #include "cli/options.h"
 #include "cli/terminal.h"
@@ -72,8 +73,8 @@ picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) 
 
 // Sampling reads the picture area relative to its own corner, so where the area sits does not
 // change a single sample.
-PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_asked)
-    : fit_(fit), stop_asked_(std::move(stop_asked)), surface_(mesh::Point{0, 0}) {}
+PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_asked, ExistingOutput existing)
+    : fit_(fit), stop_asked_(std::move(stop_asked)), existing_(existing), surface_(mesh::Point{0, 0}) {}
 
 ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                            ConversionTraces traces) {
@@ -97,11 +98,22 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
   if (auto failure = save::MakeFolder(QFileInfo(job.output).path())) return failed(std::move(failure));
-  return failed(save::SaveBackgroundFile(store_, job.output, file_trace));
+  if (existing_ == ExistingOutput::kReplace) return failed(save::SaveBackgroundFile(store_, job.output, file_trace));
+  save::OutputResult saved = save::SaveNewBackgroundFile(store_, job.output, file_trace);
+  switch (saved.end) {
+    case save::OutputEnd::kWritten:
+      return {};
+    case save::OutputEnd::kKeptExisting:
+      return {ConversionEnd::kKeptExisting, std::nullopt};
+    case save::OutputEnd::kFailed:
+      break;
+  }
+  return failed(std::move(saved.failure));
 }
 
 std::optional<save::Failure> PictureConverter::SaveToStandardOutput(trace::TraceLog* file_trace) {
   btg::MemorySink sink;
+  sink.Reserve(static_cast<std::size_t>(btg::FileLength(store_.VertexCount, store_.PolygonCount)));
   trace::TraceLog written_trace;
   trace::NoTrace no_trace;
   // A memory sink cannot fail.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/convert_plan.h"
+#include "cli/options.h"
 #include "mesh/mesh_store.h"
 #include "picture/fit_to_area.h"
 #include "mesh/raster_surface.h"
@@ -20,7 +21,12 @@ struct ConversionTraces {
   trace::TraceLog* file = nullptr;      // the lines the program appends to List2
 };
 
-enum class ConversionEnd { kConverted, kFailed, kAbandoned };
+enum class ConversionEnd {
+  kConverted,
+  kFailed,
+  kAbandoned,
+  kKeptExisting,  // -n: the output was there when the file was to take its name
+};
 
 struct ConversionResult {
   ConversionEnd end = ConversionEnd::kConverted;
@@ -32,9 +38,11 @@ struct ConversionResult {
 class PictureConverter {
  public:
   // `stop_asked` is asked between the steps of a conversion; once it says yes, the conversion is
-  // abandoned before its output is written.
+  // abandoned before its output is written. With ExistingOutput::kKeep an output file that exists
+  // when the new one is to take its name is kept.
   explicit PictureConverter(picture::Fit fit = picture::Fit::kStretch,
-                            std::function<bool()> stop_asked = [] { return false; });
+                            std::function<bool()> stop_asked = [] { return false; },
+                            ExistingOutput existing = ExistingOutput::kReplace);
 
   // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
   // runs them (crop and pad fit the loaded picture anew), with the same loader, core and save.
@@ -49,6 +57,7 @@ class PictureConverter {
 
   picture::Fit fit_;
   std::function<bool()> stop_asked_;
+  ExistingOutput existing_;
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;
 };

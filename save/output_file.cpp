@@ -1,82 +1,86 @@
 #include "save/output_file.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "save/file_replace.h"
+#include "save/write_every_byte.h"
+
 namespace skyloom::save {
 namespace {
 
-// Whether `path` names something that exists and is neither a regular file nor a folder, after
-// following symbolic links: such a node is written in place, as renaming over it would replace it.
-bool IsSpecialNode(const QString& path) {
-  struct stat status {};
-  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
-  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+// As many links in a row as the system itself follows before it gives up with ELOOP.
+constexpr int kLongestLinkChain = 40;
+
+OutputResult Failed(const QString& path, const QString& reason) {
+  return {OutputEnd::kFailed, Failure{Action::kSave, path, reason}};
 }
 
-// Writes all of `bytes` to `file`, or returns the reason it could not. A write that takes fewer
-// bytes than it was given, as one does when the disk fills up, is repeated for the rest: the
-// repeat is where the system says why.
-std::optional<QString> WriteAll(QFileDevice& file, QByteArrayView bytes, const OutputFaults& faults) {
-  qint64 written = 0;
-  bool last_was_short = false;
-  while (written < bytes.size()) {
-    qint64 asked = bytes.size() - written;
-    if (faults.room) {
-      asked = std::min(asked, std::max<qint64>(*faults.room - written, 0));
-      if (asked == 0) return SystemReason(ENOSPC);
+// `path` with the symbolic links of its last part followed, also to a target that does not exist
+// yet, so that the file which replaces the target is made in the target's own folder. Sets errno
+// to ELOOP and returns nothing for a chain of links that does not end.
+std::optional<QByteArray> FollowLinks(QByteArray path) {
+  for (int hop = 0; hop < kLongestLinkChain; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+    // EINVAL: not a link; ENOENT: nothing there. Either way this is the path to write.
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) return path;
+    QByteArray next(target, length);
+    if (!next.startsWith('/')) {
+      const qsizetype slash = path.lastIndexOf('/');
+      if (slash >= 0) next.prepend(path.left(slash + 1));
     }
-    const qint64 taken = file.write(bytes.data() + written, asked);
-    if (taken < 0) return file.errorString();
-    if (taken == 0 && last_was_short) {
-      return QStringLiteral("Only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
-    }
-    last_was_short = taken < bytes.size() - written;
-    written += taken;
+    path = std::move(next);
   }
+  errno = ELOOP;
   return std::nullopt;
 }
 
-Failure SaveFailure(const QString& path, const QString& reason) { return {Action::kSave, path, reason}; }
-
-std::optional<Failure> WriteInPlace(const QString& path, QByteArrayView bytes, const OutputFaults& faults) {
+OutputResult WriteInPlace(const QString& path, QByteArrayView bytes, const OutputFaults& faults) {
   QFile node(path);
-  if (!node.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return SaveFailure(path, node.errorString());
-  if (auto reason = WriteAll(node, bytes, faults)) return SaveFailure(path, *reason);
+  if (!node.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Failed(path, node.errorString());
+  const auto write = [&](const char* data, qint64 count) { return node.write(data, count); };
+  if (auto reason = WriteEveryByte(bytes, faults, write, [&] { return node.errorString(); })) {
+    return Failed(path, *reason);
+  }
   node.close();
-  if (node.error() != QFileDevice::NoError) return SaveFailure(path, node.errorString());
-  return std::nullopt;
+  if (node.error() != QFileDevice::NoError) return Failed(path, node.errorString());
+  return {};
 }
 
-std::optional<Failure> ReplaceAtomically(const QString& path, QByteArrayView bytes, const OutputFaults& faults) {
-  QSaveFile file(path);
-  // Never fall back to writing the target in place: a failure would leave it half overwritten.
-  file.setDirectWriteFallback(false);
-  // Unbuffered, so that a short write reaches the loop above rather than the final flush, where
-  // the system's reason would be lost.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return SaveFailure(path, file.errorString());
-  if (auto reason = WriteAll(file, bytes, faults)) {
-    file.cancelWriting();
-    return SaveFailure(path, *reason);
+OutputResult WriteOutput(const QString& path, QByteArrayView bytes, ExistingOutput existing,
+                         const OutputFaults& faults) {
+  if (path.isEmpty()) return Failed(path, QStringLiteral("No file name was given"));
+  const std::optional<QByteArray> target = FollowLinks(QFile::encodeName(path));
+  if (!target) return Failed(path, SystemReason(errno));
+  struct stat status {};
+  if (::stat(target->constData(), &status) != 0) {
+    if (errno != ENOENT) return Failed(path, SystemReason(errno));
+    return ReplaceRegularFile(*target, std::nullopt, bytes, existing, faults, path);
   }
-  if (faults.before_replace) faults.before_replace();
-  if (!file.commit()) return SaveFailure(path, file.errorString());
-  return std::nullopt;
+  if (existing == ExistingOutput::kKeep) return {OutputEnd::kKeptExisting, std::nullopt};
+  if (S_ISDIR(status.st_mode)) return Failed(path, SystemReason(EISDIR));
+  // Renaming over a device, FIFO or socket would replace it: it is written in place.
+  if (!S_ISREG(status.st_mode)) return WriteInPlace(path, bytes, faults);
+  return ReplaceRegularFile(*target, status.st_mode, bytes, existing, faults, path);
 }
 
 }  // namespace
 
 std::optional<Failure> WriteOutputFile(const QString& path, QByteArrayView bytes, const OutputFaults& faults) {
-  if (path.isEmpty()) return SaveFailure(path, QStringLiteral("No file name was given"));
-  if (IsSpecialNode(path)) return WriteInPlace(path, bytes, faults);
-  return ReplaceAtomically(path, bytes, faults);
+  return WriteOutput(path, bytes, ExistingOutput::kReplace, faults).failure;
+}
+
+OutputResult WriteNewOutputFile(const QString& path, QByteArrayView bytes, const OutputFaults& faults) {
+  return WriteOutput(path, bytes, ExistingOutput::kKeep, faults);
 }
 
 std::optional<Failure> MakeFolder(const QString& folder) {

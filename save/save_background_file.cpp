@@ -4,8 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "btg/memory_sink.h"
+#include "btg/records.h"
 #include "btg/writer.h"
 
 namespace skyloom::save {
@@ -29,26 +31,41 @@ class PendingTrace final : public trace::TraceSink {
   std::string text_;
 };
 
-}  // namespace
-
-std::optional<Failure> SaveBackgroundFile(const mesh::MeshStore& store, const QString& path,
-                                          trace::TraceSink& file_trace, const OutputFaults& faults) {
+// Encodes the mesh of `store` and hands the bytes to `write`, an output writer returning an
+// OutputResult; the save's trace lines reach `file_trace` only once the file is written.
+template <typename Write>
+OutputResult EncodeAndWrite(const mesh::MeshStore& store, trace::TraceSink& file_trace, Write write) {
   // The file is encoded in memory (93 740 bytes at most for a mesh the program makes) and then
   // written as a whole, so that the file is written in one place for every output.
   btg::MemorySink encoded;
+  encoded.Reserve(static_cast<std::size_t>(btg::FileLength(store.VertexCount, store.PolygonCount)));
   PendingTrace save_trace;
   trace::NoTrace no_trace;
   // A memory sink cannot fail.
   (void)btg::WriteBackground(store, encoded,
                              file_trace.WantsLines() ? static_cast<trace::TraceSink&>(save_trace) : no_trace);
   const auto& bytes = encoded.Bytes();
-  if (auto failure = WriteOutputFile(
-          path, QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-          faults)) {
-    return failure;
-  }
-  save_trace.AppendTo(file_trace);
-  return std::nullopt;
+  OutputResult result =
+      write(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  if (result.end == OutputEnd::kWritten) save_trace.AppendTo(file_trace);
+  return result;
+}
+
+}  // namespace
+
+std::optional<Failure> SaveBackgroundFile(const mesh::MeshStore& store, const QString& path,
+                                          trace::TraceSink& file_trace, const OutputFaults& faults) {
+  return EncodeAndWrite(store, file_trace, [&](QByteArrayView bytes) {
+           std::optional<Failure> failure = WriteOutputFile(path, bytes, faults);
+           return OutputResult{failure ? OutputEnd::kFailed : OutputEnd::kWritten, std::move(failure)};
+         })
+      .failure;
+}
+
+OutputResult SaveNewBackgroundFile(const mesh::MeshStore& store, const QString& path, trace::TraceSink& file_trace,
+                                   const OutputFaults& faults) {
+  return EncodeAndWrite(store, file_trace,
+                        [&](QByteArrayView bytes) { return WriteNewOutputFile(path, bytes, faults); });
 }
 
 }  // namespace skyloom::save

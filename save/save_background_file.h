@@ -19,4 +19,9 @@ namespace skyloom::save {
                                                         trace::TraceSink& file_trace,
                                                         const OutputFaults& faults = {});
 
+// As SaveBackgroundFile, except that an output which exists, or appears while the file is written,
+// is kept as it is (see WriteNewOutputFile); its trace lines then reach `file_trace` neither.
+[[nodiscard]] OutputResult SaveNewBackgroundFile(const mesh::MeshStore& store, const QString& path,
+                                                 trace::TraceSink& file_trace, const OutputFaults& faults = {});
+
 }  // namespace skyloom::save

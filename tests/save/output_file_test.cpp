@@ -19,7 +19,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/case_name.h"
 #include "tests/support/fifo_reader.h"
@@ -149,6 +151,144 @@ TEST_F(OutputFileTest, HardLinkedOutputIsReplacedByANewFile) {
   EXPECT_EQ(ReadAll(PathOf("output")), "new content");
   EXPECT_EQ(ReadAll(PathOf("other")), "old content");
   EXPECT_EQ(NodeStatus(PathOf("output")).st_nlink, 1U);
+}
+
+// One write of an output that is a regular file, or a name where nothing is yet, through a
+// temporary file without a name or, as where the file system cannot make one, with a name.
+struct WriteCase {
+  std::string name;
+  bool keep_existing;                 // WriteNewOutputFile rather than WriteOutputFile
+  std::optional<QByteArray> before;   // the target's content before the write; none: no target
+  std::optional<QByteArray> appears;  // takes the target's name while the new content is written
+  std::optional<qint64> room;         // the disk fills up after this many bytes
+  OutputEnd end;
+  std::optional<QByteArray> after;    // the target's content after the write; none: no target
+  bool named_temporary = false;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(WriteCase)
+
+const QByteArray kOld = "the old content, longer than the new";
+const QByteArray kNew = "the new content";
+const QByteArray kOther = "another writer's file";
+
+class RegularFileWrite : public OutputFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(RegularFileWrite, LeavesTheOldFileOrTheWholeNewOneAndNoTemporary) {
+  const WriteCase& c = GetParam();
+  const QString path = PathOf("out.BTG");
+  const mode_t old_umask = ::umask(022);
+  if (c.before) {
+    WriteAll(path, *c.before);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
+  }
+  bool replacing = false;
+  const OutputFaults faults{
+      .room = c.room,
+      .before_replace =
+          [&] {
+            replacing = true;
+            // The new content is complete, and the target still the old file; only a named
+            // temporary shows in the folder.
+            EXPECT_EQ(Entries(folder_.path()).size(), (c.before ? 1 : 0) + (c.named_temporary ? 1 : 0))
+                << Entries(folder_.path()).join(' ').toStdString();
+            if (c.before) {
+              EXPECT_EQ(ReadAll(path), *c.before);
+            }
+            if (c.appears) WriteAll(path, *c.appears);
+          },
+      .no_unnamed_files = c.named_temporary};
+
+  OutputResult result;
+  if (c.keep_existing) {
+    result = WriteNewOutputFile(path, kNew, faults);
+  } else {
+    result.failure = WriteOutputFile(path, kNew, faults);
+    result.end = result.failure ? OutputEnd::kFailed : OutputEnd::kWritten;
+  }
+  ::umask(old_umask);
+
+  EXPECT_EQ(result.end, c.end) << (result.failure ? FailureSentence(*result.failure).toStdString() : "");
+  if (c.end == OutputEnd::kFailed) {
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->path, path);
+    EXPECT_EQ(result.failure->reason, SystemReason(ENOSPC));
+  }
+  EXPECT_EQ(replacing, c.room == std::nullopt && !(c.keep_existing && c.before));
+  if (c.after) {
+    EXPECT_EQ(ReadAll(path), *c.after);
+    EXPECT_EQ(Entries(folder_.path()), QStringList{"out.BTG"});
+  } else {
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty()) << Entries(folder_.path()).join(' ').toStdString();
+  }
+  if (c.end == OutputEnd::kWritten) {
+    // A replaced file keeps its permissions; a new one has those the process's mask leaves.
+    EXPECT_EQ(NodeStatus(path).st_mode & 0777, c.before ? 0604U : 0644U);
+  }
+}
+
+std::vector<WriteCase> WriteCases(bool named_temporary) {
+  std::vector<WriteCase> cases{
+      {"ReplacesAnExistingFile", false, kOld, std::nullopt, std::nullopt, OutputEnd::kWritten, kNew},
+      {"MakesANewFile", false, std::nullopt, std::nullopt, std::nullopt, OutputEnd::kWritten, kNew},
+      {"ReplacesAFileThatAppearsMeanwhile", false, std::nullopt, kOther, std::nullopt, OutputEnd::kWritten, kNew},
+      {"FullDiskKeepsTheOldFile", false, kOld, std::nullopt, 4, OutputEnd::kFailed, kOld},
+      {"FullDiskMakesNoFile", false, std::nullopt, std::nullopt, 0, OutputEnd::kFailed, std::nullopt},
+      {"NewOutputWhereNothingIs", true, std::nullopt, std::nullopt, std::nullopt, OutputEnd::kWritten, kNew},
+      {"NewOutputKeepsAnExistingFile", true, kOld, std::nullopt, std::nullopt, OutputEnd::kKeptExisting, kOld},
+      {"NewOutputKeepsAFileThatAppearsMeanwhile", true, std::nullopt, kOther, std::nullopt,
+       OutputEnd::kKeptExisting, kOther},
+      {"NewOutputOnAFullDiskMakesNoFile", true, std::nullopt, std::nullopt, 9, OutputEnd::kFailed, std::nullopt},
+  };
+  for (WriteCase& c : cases) c.named_temporary = named_temporary;
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(UnnamedTemporary, RegularFileWrite, ::testing::ValuesIn(WriteCases(false)),
+                         testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(NamedTemporary, RegularFileWrite, ::testing::ValuesIn(WriteCases(true)),
+                         testing::CaseName{});
+
+// Permissions apply to an ordinary user only; as root, the write runs as the user nobody.
+class LockedFolderWrite : public OutputFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LockedFolderWrite, IsRefusedWithTheSystemsReasonAndLeavesTheFileAsItWas) {
+  const QString locked = PathOf("locked");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  WriteAll(locked + "/out.BTG", kOld);
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+  const OutputFaults faults{.room = std::nullopt, .before_replace = {}, .no_unnamed_files = GetParam()};
+
+  std::optional<Failure> failure;
+  if (::geteuid() == 0) {
+    if (::setegid(65534) != 0 || ::seteuid(65534) != 0) GTEST_SKIP() << "cannot act as the user nobody";
+    failure = WriteOutputFile(locked + "/out.BTG", kNew, faults);
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+  } else {
+    failure = WriteOutputFile(locked + "/out.BTG", kNew, faults);
+  }
+  ::chmod(QFile::encodeName(locked).constData(), 0755);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->reason, SystemReason(EACCES));
+  EXPECT_EQ(ReadAll(locked + "/out.BTG"), kOld);
+  EXPECT_EQ(Entries(locked), QStringList{"out.BTG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, LockedFolderWrite, ::testing::Values(false, true),
+                         [](const auto& row) { return row.param ? "NamedTemporary" : "UnnamedTemporary"; });
+
+// A chain of links that never ends is refused, as the system refuses to open one.
+TEST_F(OutputFileTest, EndlessChainOfLinksIsRefused) {
+  ASSERT_TRUE(QFile::link("b", PathOf("a")));
+  ASSERT_TRUE(QFile::link("a", PathOf("b")));
+
+  const auto failure = WriteOutputFile(PathOf("a"), kNew);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->reason, SystemReason(ELOOP));
+  EXPECT_EQ(Entries(folder_.path()), QStringList({"a", "b"}));
 }
 
 // A real full disk: a small memory file system, where the system is allowed to mount one.

@@ -108,6 +108,22 @@ TEST_F(SaveBackgroundFileTest, AddsNoExtensionToTheName) {
   EXPECT_EQ(Entries(folder_.path()), QStringList{"plain"});
 }
 
+// A save that must not replace an existing file traces only what it wrote.
+TEST_F(SaveBackgroundFileTest, NewFileSaveKeepsAnExistingFileAndTracesNothingForIt) {
+  const auto store = testing::SmallMesh();
+  WriteAll(PathOf("existing.BTG"), "kept as it was");
+
+  const OutputResult kept = SaveNewBackgroundFile(*store, PathOf("existing.BTG"), trace_);
+  const OutputResult written = SaveNewBackgroundFile(*store, PathOf("new.BTG"), trace_);
+
+  EXPECT_EQ(kept.end, OutputEnd::kKeptExisting);
+  EXPECT_EQ(written.end, OutputEnd::kWritten);
+  EXPECT_EQ(ReadAll(PathOf("existing.BTG")), "kept as it was");
+  EXPECT_EQ(ReadAll(PathOf("new.BTG")), WriterBytes(*store));
+  EXPECT_EQ(trace_.LineCount(), 43U);
+  EXPECT_EQ(Entries(folder_.path()), QStringList({"existing.BTG", "new.BTG"}));
+}
+
 // A failed save reports the path and the system's reason, leaves the folder and any file in it
 // byte for byte as they were, and traces nothing.
 struct FailureCase {
