@@ -36,5 +36,25 @@ TEST(SurfacePicture, MakesAPictureWithoutAlphaOpaque) {
   EXPECT_EQ(surface.Displayed()[0], 0xFF112233u);
 }
 
+// One pixel that is not opaque, wherever it lies, makes the surface copy the picture and make it
+// opaque; shared, the pixel would be displayed with its alpha byte as it is.
+class OnePixelNotOpaque : public ::testing::TestWithParam<int> {};
+
+TEST_P(OnePixelNotOpaque, IsMadeOpaque) {
+  std::vector<QRgb> pixels(640 * 480, 0xFF112233u);
+  const auto index = static_cast<std::size_t>(GetParam());
+  pixels[index] = 0x7F445566u;
+  const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
+  mesh::RasterSurface surface({0, 0});
+  SetSurfacePicture(surface, image);
+  EXPECT_EQ(surface.Displayed()[index], 0xFF445566u);
+  EXPECT_EQ(surface.Displayed()[640 * 480 - 1 - index], 0xFF112233u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque, ::testing::Values(0, 640 * 240 + 321, 640 * 480 - 1),
+                         [](const auto& row) {
+                           return row.param == 0 ? "First" : row.param == 640 * 480 - 1 ? "Last" : "Middle";
+                         });
+
 }  // namespace
 }  // namespace skyloom::picture
