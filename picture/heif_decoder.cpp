@@ -14,7 +14,10 @@
 #include "picture/av1_decoder_plugin.h"
 #include "picture/decode_limit.h"
 #include "picture/heif_coded_chroma.h"
+#include "picture/heif_grid_decoder.h"
+#include "picture/heif_grid_reader.h"
 #include "picture/heif_library.h"
+#include "picture/heif_planes.h"
 #include "picture/hevc_decoder_plugin.h"
 #include "picture/source_size.h"
 #include "picture/ycbcr_to_rgb.h"
@@ -84,106 +87,6 @@ qint64 PlaneBytes(const heif_image_handle* handle, int width, int height, bool h
 qint64 InterleavedBytes(int width, int height, bool has_alpha) {
   const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
   return 2 * pixels * (has_alpha ? 4 : 3);
-}
-
-YCbCrEncoding EncodingOf(const heif_image* image) {
-  YCbCrEncoding encoding;
-  heif_color_profile_nclx* nclx = nullptr;
-  if (Heif().heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
-    encoding.matrix_coefficients = nclx->matrix_coefficients;
-    encoding.full_range = nclx->full_range_flag != 0;
-  }
-  Heif().heif_nclx_color_profile_free(nclx);
-  return encoding;
-}
-
-// One plane of a decoded picture, checked to hold the samples its picture's size needs.
-struct Plane {
-  const uint8_t* samples = nullptr;
-  qint64 stride = 0;
-  int bits = 8;  // significant bits of a sample: 8 stored in a byte, 9-16 in two
-};
-
-std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, int width, int height) {
-  if (Heif().heif_image_has_channel(image, channel) == 0) return std::nullopt;
-  if (Heif().heif_image_get_width(image, channel) < width || Heif().heif_image_get_height(image, channel) < height) {
-    return std::nullopt;
-  }
-  Plane plane;
-  plane.bits = Heif().heif_image_get_bits_per_pixel_range(image, channel);
-  const int storage = Heif().heif_image_get_bits_per_pixel(image, channel);
-  if (plane.bits < 1 || plane.bits > 16 || storage != (plane.bits > 8 ? 16 : 8)) return std::nullopt;
-  int stride = 0;
-  plane.samples = Heif().heif_image_get_plane_readonly(image, channel, &stride);
-  plane.stride = stride;
-  if (plane.samples == nullptr || plane.stride < qint64{width} * (plane.bits > 8 ? 2 : 1)) return std::nullopt;
-  return plane;
-}
-
-// The colour planes of a decoded picture and how they turn into RGB: luma and two chroma planes, G, B and
-// R, or grey alone (read as all three).
-struct ColourPlanes {
-  Plane luma;
-  Plane cb;
-  Plane cr;
-  int shift_x = 0;  // chroma sample x >> shift_x of a row y >> shift_y
-  int shift_y = 0;
-  YCbCrToRgb converter;
-};
-
-std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width, int height) {
-  const heif_colorspace colorspace = Heif().heif_image_get_colorspace(image);
-  const heif_chroma chroma = Heif().heif_image_get_chroma_format(image);
-  ColourPlanes planes;
-  YCbCrEncoding encoding{0, true};
-  std::optional<Plane> luma;
-  std::optional<Plane> cb;
-  std::optional<Plane> cr;
-  if (colorspace == heif_colorspace_YCbCr &&
-      (chroma == heif_chroma_420 || chroma == heif_chroma_422 || chroma == heif_chroma_444)) {
-    planes.shift_x = chroma == heif_chroma_444 ? 0 : 1;
-    planes.shift_y = chroma == heif_chroma_420 ? 1 : 0;
-    const int chroma_width = (width + planes.shift_x) >> planes.shift_x;
-    const int chroma_height = (height + planes.shift_y) >> planes.shift_y;
-    luma = ReadPlane(image, heif_channel_Y, width, height);
-    cb = ReadPlane(image, heif_channel_Cb, chroma_width, chroma_height);
-    cr = ReadPlane(image, heif_channel_Cr, chroma_width, chroma_height);
-    encoding = EncodingOf(image);
-  } else if (colorspace == heif_colorspace_RGB && chroma == heif_chroma_444) {
-    luma = ReadPlane(image, heif_channel_G, width, height);
-    cb = ReadPlane(image, heif_channel_B, width, height);
-    cr = ReadPlane(image, heif_channel_R, width, height);
-  } else if (colorspace == heif_colorspace_monochrome && chroma == heif_chroma_monochrome) {
-    luma = ReadPlane(image, heif_channel_Y, width, height);
-    cb = luma;
-    cr = luma;
-  }
-  if (!luma || !cb || !cr || luma->bits != cb->bits || luma->bits != cr->bits || luma->bits < 8) return std::nullopt;
-  const std::optional<YCbCrToRgb> converter = YCbCrToRgb::For(encoding, luma->bits);
-  if (!converter) return std::nullopt;
-  planes.luma = *luma;
-  planes.cb = *cb;
-  planes.cr = *cr;
-  planes.converter = *converter;
-  return planes;
-}
-
-void ConvertRow(const ColourPlanes& planes, int y, int width, uint8_t* rgb) {
-  const qint64 chroma_row = y >> planes.shift_y;
-  const uint8_t* luma = planes.luma.samples + planes.luma.stride * y;
-  const uint8_t* cb = planes.cb.samples + planes.cb.stride * chroma_row;
-  const uint8_t* cr = planes.cr.samples + planes.cr.stride * chroma_row;
-  if (planes.luma.bits > 8) {
-    planes.converter.ConvertRow(reinterpret_cast<const uint16_t*>(luma), reinterpret_cast<const uint16_t*>(cb),
-                                reinterpret_cast<const uint16_t*>(cr), width, planes.shift_x, rgb);
-  } else {
-    planes.converter.ConvertRow(luma, cb, cr, width, planes.shift_x, rgb);
-  }
-}
-
-int AlphaAt(const Plane& alpha, const uint8_t* row, int x) {
-  if (alpha.bits <= 8) return row[x];
-  return reinterpret_cast<const uint16_t*>(row)[x] >> (alpha.bits - 8);
 }
 
 // The picture fitted to the area from its planes; null without memory.
@@ -257,7 +160,7 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
   return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
 }
 
-std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes) {
+std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes, HeifGrids grids) {
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
   const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
@@ -278,7 +181,6 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   }
   const bool has_alpha = Heif().heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const QSize size(width, height);
-  ReportSourceSize(size, QImageIOHandler::TransformationNone);
   const QSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
   // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
@@ -287,9 +189,25 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   const qint64 planes = PlaneBytes(handle.get(), width, height, has_alpha);
   const qint64 decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 7;
   const qint64 resampling = AreaResampler::BytesNeeded(size, area, layout);
-  // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
-  if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
-  if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
+
+  // A grid decoded a tile row at a time needs only a row's tiles. It is taken up to the size the whole
+  // decode would be allowed, so that its time stays within the same bound; past that, the whole decode's
+  // check below refuses it.
+  std::optional<HeifGrid> grid;
+  if (grids == HeifGrids::kTileRows && !has_alpha && decoding + resampling <= DecodeMemoryLimit()) {
+    grid = ReadHeifGrid(data);
+    // libheif's view of the picture must agree with the reader's, or the reader has missed something.
+    if (grid && UprightSize(*grid) != size) grid.reset();
+  }
+  if (grid) {
+    ReportSourceSize(QSize(grid->width, grid->height), grid->upright);
+    if (auto too_large = CheckDecodeMemory(size, held_bytes + HeifGridBytes(*grid))) return *too_large;
+  } else {
+    ReportSourceSize(size, QImageIOHandler::TransformationNone);
+    // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
+    if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
+    if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
+  }
 
   // AV1 frames go through dav1d without frame threading, HEVC pictures through libde265 straight into
   // libheif's image; a coded picture larger than the picture is refused by either.
@@ -304,6 +222,13 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   options->convert_hdr_to_8bit = 1;
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
   options->strict_decoding = 1;
+  if (grid) {
+    std::variant<QImage, HeifTileFailure> decoded = DecodeHeifGrid(*grid, *options);
+    if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
+      return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
+    }
+    return std::get<QImage>(std::move(decoded));
+  }
   heif_image* decoded_image = nullptr;
   std::unique_ptr<heif_image, ImageDeleter> image;
   // Read from planes: grey pictures as their luma, which libheif passes on as decoded, and colour ones as

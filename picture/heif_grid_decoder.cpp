@@ -1,0 +1,197 @@
+#include "picture/heif_grid_decoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "picture/area_resampler.h"
+#include "picture/decode_limit.h"
+#include "picture/fit_to_area.h"
+#include "picture/heif_grid_tile.h"
+#include "picture/heif_library.h"
+#include "picture/heif_planes.h"
+#include "picture/orientation.h"
+
+namespace skyloom::picture {
+namespace {
+
+// Tiles decoded at the same time: a phone's tile row is 6 to 8 tiles, and more threads than 4 gain little
+// next to the conversion and resampling the loader's own thread does meanwhile.
+constexpr int kMostThreads = 4;
+// The decoder's working memory for one tile, in pictures of the tile's size at 4:4:4: the picture it
+// decodes into and the tables of prediction, motion and filter data kept per block.
+constexpr qint64 kWorkingPictures = 4;
+
+struct ContextDeleter {
+  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
+};
+struct HandleDeleter {
+  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
+};
+struct ImageDeleter {
+  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
+};
+
+HeifTileFailure FailureOf(const heif_error& error) {
+  return {error.code, error.subcode, error.message != nullptr ? error.message : ""};
+}
+HeifTileFailure NoMemory() {
+  return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Memory allocation error"};
+}
+
+// One decoded tile, with how its rows turn into RGB: from its planes, or from libheif's RGB for a colour
+// matrix that only libheif converts.
+struct DecodedTile {
+  std::unique_ptr<heif_image, ImageDeleter> image;
+  std::optional<ColourPlanes> planes;
+  const uint8_t* rgb = nullptr;
+  qint64 rgb_stride = 0;
+  std::optional<HeifTileFailure> failure;
+};
+
+DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const heif_decoding_options& options) {
+  DecodedTile decoded;
+  const std::optional<std::vector<unsigned char>> file = SingleTileHeif(grid, tile);
+  if (!file) {
+    decoded.failure = HeifTileFailure{heif_error_Invalid_input, heif_suberror_Unspecified, "a tile is too large"};
+    return decoded;
+  }
+  const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
+  if (!context) {
+    decoded.failure = NoMemory();
+    return decoded;
+  }
+  heif_error error =
+      Heif().heif_context_read_from_memory_without_copy(context.get(), file->data(), file->size(), nullptr);
+  heif_image_handle* primary = nullptr;
+  if (error.code == heif_error_Ok) error = Heif().heif_context_get_primary_image_handle(context.get(), &primary);
+  if (error.code != heif_error_Ok) {
+    decoded.failure = FailureOf(error);
+    return decoded;
+  }
+  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+  // The planes as the tile is coded: asked for in that layout, libheif converts nothing.
+  const bool grey = grid.chroma_format == 0;
+  constexpr heif_chroma kByFormat[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
+  heif_image* image = nullptr;
+  error = Heif().heif_decode_image(handle.get(), &image, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                                   kByFormat[grid.chroma_format & 3], &options);
+  if (error.code != heif_error_Ok) {
+    decoded.failure = FailureOf(error);
+    return decoded;
+  }
+  decoded.image.reset(image);
+  decoded.planes = ReadColourPlanes(image, grid.tile_width, grid.tile_height);
+  if (decoded.planes) return decoded;
+
+  decoded.image.reset();
+  error = Heif().heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &options);
+  if (error.code != heif_error_Ok) {
+    decoded.failure = FailureOf(error);
+    return decoded;
+  }
+  decoded.image.reset(image);
+  int stride = 0;
+  decoded.rgb = Heif().heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  decoded.rgb_stride = stride;
+  if (decoded.rgb == nullptr || Heif().heif_image_get_width(image, heif_channel_interleaved) < grid.tile_width ||
+      Heif().heif_image_get_height(image, heif_channel_interleaved) < grid.tile_height) {
+    decoded.failure = HeifTileFailure{heif_error_Invalid_input, heif_suberror_Unspecified,
+                                      "a tile's decoded picture is not the size stated"};
+  }
+  return decoded;
+}
+
+int ThreadsFor(const HeifGrid& grid) {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::min({kMostThreads, grid.columns, cores});
+}
+
+// Decodes the tiles of tile row `row` into `decoded`, side by side.
+void DecodeTileRow(const HeifGrid& grid, int row, const heif_decoding_options& options,
+                   std::vector<DecodedTile>& decoded) {
+  std::atomic<int> next{0};
+  const auto work = [&] {
+    for (int column = next++; column < grid.columns; column = next++) {
+      decoded[std::size_t(column)] =
+          DecodeTile(grid, grid.tiles[std::size_t(row) * std::size_t(grid.columns) + std::size_t(column)], options);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int thread = 1; thread < ThreadsFor(grid); ++thread) {
+    // Without another thread the tiles are decoded on this one.
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+QSize UprightSize(const HeifGrid& grid) {
+  const QSize stored(grid.width, grid.height);
+  return grid.upright.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+}
+
+qint64 HeifGridBytes(const HeifGrid& grid) {
+  const qint64 tile_pixels = qint64{grid.tile_width} * grid.tile_height;
+  const qint64 sample_bytes = grid.luma_bits > 8 ? 2 : 1;
+  // The planes at 4:4:4 at most, and libheif's RGB beside them for a tile read through it.
+  const qint64 decoded_tile = tile_pixels * (3 * sample_bytes + 3);
+  std::size_t largest_coded = 0;
+  for (const HeifGrid::Tile& tile : grid.tiles) {
+    std::size_t coded = 0;
+    for (const std::span<const unsigned char> extent : tile.extents) coded += extent.size();
+    largest_coded = std::max(largest_coded, coded);
+  }
+  // Each decoding thread holds the tile's own file and the decoder's tables.
+  const qint64 per_thread = qint64(largest_coded) + 4096 + kWorkingPictures * tile_pixels * 3 * sample_bytes;
+  const qint64 decoding = qint64{grid.columns} * decoded_tile + ThreadsFor(grid) * per_thread + qint64{grid.width} * 3;
+  const QSize stored(grid.width, grid.height);
+  return decoding + AreaResampler::BytesNeeded(stored, StoredAreaSize(grid.upright), AreaResampler::kRgb) +
+         kUprightBytes;
+}
+
+std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options) {
+  AreaResampler resampler(QSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
+  if (!resampler.IsValid()) return NoMemory();
+  std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
+  std::vector<DecodedTile> decoded(std::size_t(grid.columns));
+  for (int row = 0; row < grid.rows; ++row) {
+    DecodeTileRow(grid, row, options, decoded);
+    for (const DecodedTile& tile : decoded) {
+      if (tile.failure) return *tile.failure;
+    }
+    const int top = row * grid.tile_height;
+    const int height = std::min(grid.tile_height, grid.height - top);
+    for (int y = 0; y < height; ++y) {
+      for (int column = 0; column < grid.columns; ++column) {
+        const DecodedTile& tile = decoded[std::size_t(column)];
+        const int left = column * grid.tile_width;
+        const int width = std::min(grid.tile_width, grid.width - left);
+        uint8_t* out = rgb.data() + std::size_t(left) * 3;
+        if (tile.planes) {
+          ConvertRow(*tile.planes, y, width, out);
+        } else {
+          std::memcpy(out, tile.rgb + tile.rgb_stride * y, std::size_t(width) * 3);
+        }
+      }
+      resampler.AddRow(rgb.data());
+    }
+    for (DecodedTile& tile : decoded) tile = DecodedTile();
+  }
+  QImage picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
+  if (picture.isNull()) return NoMemory();
+  return picture;
+}
+
+}  // namespace skyloom::picture

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <libheif/heif.h>
+
+#include <QImage>
+#include <QSize>
+#include <QtGlobal>
+
+#include <string>
+#include <variant>
+
+#include "picture/heif_grid_reader.h"
+
+namespace skyloom::picture {
+
+// What libheif said when a tile could not be decoded, kept as text: its message lives no longer than the
+// tile's context.
+struct HeifTileFailure {
+  heif_error_code code = heif_error_Ok;
+  heif_suberror_code subcode = heif_suberror_Unspecified;
+  std::string message;
+};
+
+// The size of `grid` once turned upright.
+[[nodiscard]] QSize UprightSize(const HeifGrid& grid);
+
+// The memory DecodeHeifGrid takes at most for `grid`: one tile row of decoded tiles, the decoders' working
+// memory for the tiles being decoded at the same time, a row of RGB pixels, the resampler and the turned
+// copy; worked out from the sizes alone.
+[[nodiscard]] qint64 HeifGridBytes(const HeifGrid& grid);
+
+// `grid` decoded one tile row at a time and fitted to the area: the tiles of a row decoded side by side
+// (at most 4 at once, each through libheif with `options` from a file of its own), their rows converted
+// to RGB as the whole picture's would be and added to the resampler top to bottom, the right and bottom
+// tiles cut at the output size, and the row's tiles released before the next is decoded. The result is
+// kAreaWidth x kAreaHeight, QImage::Format_RGB32, turned upright. The first tile that fails, in picture
+// order, gives the failure; a failed allocation gives heif_error_Memory_allocation_error.
+[[nodiscard]] std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
+                                                                   const heif_decoding_options& options);
+
+}  // namespace skyloom::picture
