@@ -49,7 +49,7 @@ std::optional<std::vector<unsigned char>> SingleTileHeif(const HeifGrid& grid, c
   Buffer handler;
   Put(handler, 0, 4);
   Put(handler, Fourcc("pict"), 4);
-  Put(handler, 0, 12);
+  for (int reserved = 0; reserved < 3; ++reserved) Put(handler, 0, 4);
   handler.push_back(0);
   Append(meta, MakeBox(Fourcc("hdlr"), handler, 0));
   Buffer primary;

@@ -43,7 +43,7 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
   QByteArray hdlr;
   Put(hdlr, 0, 4);
   PutType(hdlr, Fourcc("pict"));
-  Put(hdlr, 0, 12);
+  for (int reserved = 0; reserved < 3; ++reserved) Put(hdlr, 0, 4);
   hdlr.append('\0');
   meta += MakeFullBox(Fourcc("hdlr"), 0, 0, hdlr);
   QByteArray pitm;
