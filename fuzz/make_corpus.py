@@ -117,6 +117,59 @@ def jpeg_many_empty_scans(width, height, scans):
     return b"\xff\xd8" + tables + sos[0] + refinement * scans + b"\xff\xd9"
 
 
+# HEIF
+def box(kind, data):
+    return struct.pack(">I", 8 + len(data)) + kind + data
+
+
+def full_box(kind, version, flags, data):
+    return box(kind, struct.pack(">I", version << 24 | flags) + data)
+
+
+def heif_grid(columns, rows, width, height, tile_width, tile_height, properties=b"", associations=(),
+              shared_tile_data=False, iloc_version=1):
+    """A grid HEIF of HEVC tiles as phones lay it out: the grid's data in idat, every tile hidden with one
+    shared decoder configuration (no parameter sets: the bytes are for the reader, not a decoder)."""
+    count = columns * rows
+    wide = width > 0xFFFF or height > 0xFFFF
+    grid_data = struct.pack(">BBBB", 0, 1 if wide else 0, rows - 1, columns - 1)
+    grid_data += struct.pack(">II" if wide else ">HH", width, height)
+    hvcc = box(b"hvcC", bytes([1, 1, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90, 0xF0, 0, 0xFC, 0xFD, 0xF8, 0xF8, 0, 0, 0x0F, 0]))
+    ipco = box(b"ipco", hvcc + full_box(b"ispe", 0, 0, struct.pack(">II", tile_width, tile_height)) +
+               full_box(b"ispe", 0, 0, struct.pack(">II", width, height)) + properties)
+    grid_associations = bytes([3] + [4 + index for index in range(len(associations))])
+    ipma = struct.pack(">IHB", count + 1, 1, len(grid_associations)) + grid_associations
+    ipma += b"".join(struct.pack(">HBBB", 2 + tile, 2, 0x81, 2) for tile in range(count))
+    infe = full_box(b"infe", 2, 0, struct.pack(">HH4s", 1, 0, b"grid") + b"\0")
+    infe += b"".join(full_box(b"infe", 2, 1, struct.pack(">HH4s", 2 + tile, 0, b"hvc1") + b"\0") for tile in range(count))
+    iref = full_box(b"iref", 0, 0, box(b"dimg", struct.pack(">HH", 1, count) +
+                                        b"".join(struct.pack(">H", 2 + tile) for tile in range(count))))
+    tile_bytes = [bytes([0, 0, 0, 4, 0x26, 1, 0xAF, tile & 0xFF]) for tile in range(count)]
+
+    def meta(mdat_at):
+        entries = struct.pack(">HHHHII", 1, 1, 0, 1, 0, len(grid_data))
+        at = mdat_at
+        for tile in range(count):
+            entries += struct.pack(">HHHHII", 2 + tile, 0, 0, 1, mdat_at if shared_tile_data else at, 8)
+            at += 8
+        if iloc_version == 0:
+            # Version 0 has no construction method: the grid's data goes to mdat too, after the tiles.
+            entries = b"".join(struct.pack(">HHHII", 2 + tile, 0, 1, mdat_at + 8 * tile, 8) for tile in range(count))
+            entries = struct.pack(">HHHII", 1, 0, 1, mdat_at + 8 * count, len(grid_data)) + entries
+        iloc = full_box(b"iloc", iloc_version, 0, struct.pack(">BBH", 0x44, 0, count + 1) + entries)
+        return full_box(b"meta", 0, 0, full_box(b"hdlr", 0, 0, b"\0" * 4 + b"pict" + b"\0" * 13) +
+                        full_box(b"pitm", 0, 0, struct.pack(">H", 1)) +
+                        full_box(b"iinf", 0, 0, struct.pack(">H", count + 1) + infe) + iref +
+                        box(b"iprp", ipco + full_box(b"ipma", 0, 0, ipma)) + iloc + box(b"idat", grid_data))
+
+    ftyp = box(b"ftyp", b"heic\0\0\0\0mif1heic")
+    mdat_at = len(ftyp) + len(meta(0)) + 8
+    data = b"".join(tile_bytes[:1] if shared_tile_data else tile_bytes)
+    if iloc_version == 0:
+        data += grid_data
+    return ftyp + meta(mdat_at) + box(b"mdat", data)
+
+
 # BTG
 def btg(vertices, polygons):
     header = struct.pack("<iiiiiifii", 1536, len(vertices), 0, len(polygons), 200, 200, 0.5, 635, 475)
@@ -143,6 +196,8 @@ def main():
     write("picture", "bmp-rle-wide.bmp", bmp(524312, 16, 8, 1, rle_rows(0, 0)[:-2] + bytes((255, 5)) * 8 + b"\x00\x01",
                                              256))
     write("picture", "jpeg-empty-scans.jpg", jpeg_many_empty_scans(22000, 22000, 480))
+    # 4 x 4 tiles of 8192 x 8192 pixels over the same eight bytes: a gigapixel grid in 1 KB.
+    write("picture", "heif-grid-gigapixel.heic", heif_grid(4, 4, 32768, 32768, 8192, 8192, shared_tile_data=True))
     # Sound seeds.
     write("picture", "small.png", small_png())
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.
@@ -159,6 +214,14 @@ def main():
     write("png_decoders", "rgba16.png", filtered_png(3, 10, 6, 16))
     write("png_decoders", "grey2.png", filtered_png(20, 10, 0, 2))
     write("png_decoders", "rgb8-colour-key.png", filtered_png(9, 10, 2, 8, before_data=chunk(b"tRNS", b"\0\1\0\2\0\3")))
+
+    # The grid layouts the tile rows take: output sizes that cut the last column and row, turned and
+    # mirrored, sizes in 32 bits, the location box's version 0.
+    write("heif_grid", "cut-3x2.heic", heif_grid(3, 2, 150, 100, 64, 64))
+    write("heif_grid", "turned-mirrored.heic",
+          heif_grid(2, 2, 100, 120, 64, 64, box(b"irot", b"\1") + box(b"imir", b"\1"), (0, 1)))
+    write("heif_grid", "wide-sizes.heic", heif_grid(2, 1, 70000, 64, 65536, 64))
+    write("heif_grid", "iloc-version-0.heic", heif_grid(2, 1, 100, 64, 64, 64, iloc_version=0))
 
     corners = [(-5.0, -5.0, 255, 0, 0), (640.0, -5.0, 0, 255, 0), (-5.0, 480.0, 0, 0, 255),
                (640.0, 480.0, 9, 9, 9)]

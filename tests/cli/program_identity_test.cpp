@@ -16,6 +16,7 @@
 #include "tests/support/app_fakes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
+#include "tests/support/heif_grid_writer.h"
 
 namespace skyloom::testing {
 namespace {
@@ -100,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteWholeFile(p, EncodeHeif(TranslucentPicture(400, 300), HeifCodec::kHevc, Compression::kLossy));
                     },
                     true},
+        // A phone's picture: HEVC tiles in a grid, decoded a tile row at a time, turned a quarter.
+        PictureCase{"TurnedGridHeic", "grid.heic",
+                    [](const QString& p) {
+                      WriteWholeFile(p, EncodeHeifGrid(WavesPicture(700, 500), QSize(128, 128), HeifCodec::kHevc,
+                                                       Compression::kLossy, 85, {IrotBox(3)}));
+                    }},
         PictureCase{"TurnedAvif", "web.avif",
                     [](const QString& p) {
                       WriteWholeFile(p, EncodeHeif(WavesPicture(300, 400), HeifCodec::kAv1, Compression::kLossy, 6));
