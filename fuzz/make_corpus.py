@@ -196,8 +196,9 @@ def main():
     write("picture", "bmp-rle-wide.bmp", bmp(524312, 16, 8, 1, rle_rows(0, 0)[:-2] + bytes((255, 5)) * 8 + b"\x00\x01",
                                              256))
     write("picture", "jpeg-empty-scans.jpg", jpeg_many_empty_scans(22000, 22000, 480))
-    # 4 x 4 tiles of 8192 x 8192 pixels over the same eight bytes: a gigapixel grid in 1 KB.
-    write("picture", "heif-grid-gigapixel.heic", heif_grid(4, 4, 32768, 32768, 8192, 8192, shared_tile_data=True))
+    # 16 x 16 tiles of 2048 x 2048 pixels over the same eight bytes: a gigapixel grid in 12 KB, whose tile
+    # rows alone would fit the memory limit.
+    write("picture", "heif-grid-gigapixel.heic", heif_grid(16, 16, 32768, 32768, 2048, 2048, shared_tile_data=True))
     # Sound seeds.
     write("picture", "small.png", small_png())
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.

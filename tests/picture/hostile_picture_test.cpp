@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"RunLengthBmpWide", "bmp-rle-wide.bmp", LoadFailure::kDamaged, nullptr},
         // 22000 x 22000 declared, 480 scans that hold nothing: each would walk the whole frame.
         HostileCase{"ProgressiveJpegOfEmptyScans", "jpeg-empty-scans.jpg", LoadFailure::kDamaged, nullptr},
+        // 16 x 16 tiles of 2048 x 2048 over the same eight bytes: a tile row at a time it would fit the memory
+        // limit, but valid tiles would take minutes; refused as the whole decode would be.
+        HostileCase{"GigapixelHeifGrid", "heif-grid-gigapixel.heic", LoadFailure::kTooLarge, nullptr},
         HostileCase{"SoundRunLengthBmp", "small-rle.bmp", std::nullopt, nullptr},
         HostileCase{"SoundPng", "small.png", std::nullopt, nullptr},
         HostileCase{"SoundPngAsDenseAsDeflateCodes", "png-black-dense.png", std::nullopt, nullptr},
