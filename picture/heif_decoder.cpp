@@ -223,7 +223,12 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
   options->strict_decoding = 1;
   if (grid) {
-    std::variant<QImage, HeifTileFailure> decoded = DecodeHeifGrid(*grid, *options);
+    // Each tile is a picture of its own to the HEVC decoder, refused when its coded picture is larger.
+    const auto tile_pixels = std::uint64_t(grid->tile_width) * std::uint64_t(grid->tile_height);
+    std::variant<QImage, HeifTileFailure> decoded =
+        DecodeHeifGrid(*grid, *options, [tile_pixels] { UseOwnHevcDecoder(tile_pixels); });
+    // This thread decoded tiles too; its later decodes of libheif's own start from the picture's limit.
+    UseOwnHevcDecoder(most_pixels);
     if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
       return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
     }

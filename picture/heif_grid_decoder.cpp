@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -75,12 +76,11 @@ DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const h
     return decoded;
   }
   const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
-  // The planes as the tile is coded: asked for in that layout, libheif converts nothing.
+  // Read as the whole picture's decode reads a picture: grey as its luma, colour as libheif's planar RGB.
   const bool grey = grid.chroma_format == 0;
-  constexpr heif_chroma kByFormat[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
   heif_image* image = nullptr;
-  error = Heif().heif_decode_image(handle.get(), &image, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                                   kByFormat[grid.chroma_format & 3], &options);
+  error = Heif().heif_decode_image(handle.get(), &image, grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                                   grey ? heif_chroma_monochrome : heif_chroma_444, &options);
   if (error.code != heif_error_Ok) {
     decoded.failure = FailureOf(error);
     return decoded;
@@ -114,9 +114,10 @@ int ThreadsFor(const HeifGrid& grid) {
 
 // Decodes the tiles of tile row `row` into `decoded`, side by side.
 void DecodeTileRow(const HeifGrid& grid, int row, const heif_decoding_options& options,
-                   std::vector<DecodedTile>& decoded) {
+                   const std::function<void()>& prepare_thread, std::vector<DecodedTile>& decoded) {
   std::atomic<int> next{0};
   const auto work = [&] {
+    prepare_thread();
     for (int column = next++; column < grid.columns; column = next++) {
       decoded[std::size_t(column)] =
           DecodeTile(grid, grid.tiles[std::size_t(row) * std::size_t(grid.columns) + std::size_t(column)], options);
@@ -161,13 +162,14 @@ qint64 HeifGridBytes(const HeifGrid& grid) {
          kUprightBytes;
 }
 
-std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options) {
+std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
+                                                     const std::function<void()>& prepare_thread) {
   AreaResampler resampler(QSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
   std::vector<DecodedTile> decoded(std::size_t(grid.columns));
   for (int row = 0; row < grid.rows; ++row) {
-    DecodeTileRow(grid, row, options, decoded);
+    DecodeTileRow(grid, row, options, prepare_thread, decoded);
     for (const DecodedTile& tile : decoded) {
       if (tile.failure) return *tile.failure;
     }
