@@ -3,16 +3,15 @@
 #include <QThread>
 
 #include <dav1d/dav1d.h>
-#include <dlfcn.h>
 #include <libheif/heif_plugin.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
+#include "picture/dav1d_library.h"
 #include "picture/heif_library.h"
 
 namespace skyloom::picture {
@@ -22,42 +21,6 @@ namespace {
 constexpr int kMostThreads = 4;
 
 thread_local std::uint64_t most_frame_pixels = 0;
-
-// The dav1d functions the plugin calls, found in the library when the first AVIF picture is decoded.
-struct Dav1dLibrary {
-  decltype(&::dav1d_default_settings) default_settings;
-  decltype(&::dav1d_open) open;
-  decltype(&::dav1d_close) close;
-  decltype(&::dav1d_data_wrap) data_wrap;
-  decltype(&::dav1d_data_unref) data_unref;
-  decltype(&::dav1d_send_data) send_data;
-  decltype(&::dav1d_get_picture) get_picture;
-  decltype(&::dav1d_picture_unref) picture_unref;
-};
-
-template <typename Function>
-bool Find(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  return function != nullptr;
-}
-
-const Dav1dLibrary* OpenDav1d() {
-  static const Dav1dLibrary* const library = []() -> const Dav1dLibrary* {
-    const std::string name = "libdav1d.so." + std::to_string(DAV1D_API_VERSION_MAJOR);
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    static Dav1dLibrary found;
-    if (!Find(handle, "dav1d_default_settings", found.default_settings) || !Find(handle, "dav1d_open", found.open) ||
-        !Find(handle, "dav1d_close", found.close) || !Find(handle, "dav1d_data_wrap", found.data_wrap) ||
-        !Find(handle, "dav1d_data_unref", found.data_unref) || !Find(handle, "dav1d_send_data", found.send_data) ||
-        !Find(handle, "dav1d_get_picture", found.get_picture) ||
-        !Find(handle, "dav1d_picture_unref", found.picture_unref)) {
-      return nullptr;
-    }
-    return &found;
-  }();
-  return library;
-}
 
 // One picture's coded data, gathered from libheif and decoded at once.
 struct Decoder {
@@ -145,11 +108,11 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
 }
 
 heif_error DecodeImage(void* opaque, heif_image** out) {
-  const Dav1dLibrary* dav1d = OpenDav1d();
+  const Dav1dLibrary* dav1d = LoadDav1dLibrary();
   auto* decoder = static_cast<Decoder*>(opaque);
   if (dav1d == nullptr || decoder->data.empty()) return DecoderError();
   Dav1dSettings settings;
-  dav1d->default_settings(&settings);
+  dav1d->dav1d_default_settings(&settings);
   settings.n_threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
   settings.max_frame_delay = 1;
   settings.all_layers = 0;
@@ -157,31 +120,31 @@ heif_error DecodeImage(void* opaque, heif_image** out) {
   // A frame larger than the picture states is refused before dav1d makes room for it.
   settings.frame_size_limit = unsigned(std::min<std::uint64_t>(most_frame_pixels, 0xFFFFFFFFu));
   Dav1dContext* context = nullptr;
-  if (dav1d->open(&context, &settings) != 0) return NoMemory();
+  if (dav1d->dav1d_open(&context, &settings) != 0) return NoMemory();
   Dav1dData data{};
-  if (dav1d->data_wrap(&data, decoder->data.data(), decoder->data.size(), KeepData, nullptr) != 0) {
-    dav1d->close(&context);
+  if (dav1d->dav1d_data_wrap(&data, decoder->data.data(), decoder->data.size(), KeepData, nullptr) != 0) {
+    dav1d->dav1d_close(&context);
     return NoMemory();
   }
   Dav1dPicture picture{};
   int result = 0;
   for (;;) {
     if (data.sz > 0) {
-      result = dav1d->send_data(context, &data);
+      result = dav1d->dav1d_send_data(context, &data);
       if (result < 0 && result != DAV1D_ERR(EAGAIN)) break;
     }
-    result = dav1d->get_picture(context, &picture);
+    result = dav1d->dav1d_get_picture(context, &picture);
     if (result != DAV1D_ERR(EAGAIN) || data.sz == 0) break;
   }
   // All data sent and no picture out yet: what is still in flight comes out now.
-  if (result == DAV1D_ERR(EAGAIN)) result = dav1d->get_picture(context, &picture);
-  dav1d->data_unref(&data);
+  if (result == DAV1D_ERR(EAGAIN)) result = dav1d->dav1d_get_picture(context, &picture);
+  dav1d->dav1d_data_unref(&data);
   heif_error error = DecoderError();
   if (result == 0) {
     error = CopyPicture(picture, out);
-    dav1d->picture_unref(&picture);
+    dav1d->dav1d_picture_unref(&picture);
   }
-  dav1d->close(&context);
+  dav1d->dav1d_close(&context);
   return error;
 }
 
@@ -196,7 +159,7 @@ void UseOwnAv1Decoder(std::uint64_t most_pixels) {
   most_frame_pixels = most_pixels;
   static std::once_flag registered;
   std::call_once(registered, [] {
-    if (OpenDav1d() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
+    if (LoadDav1dLibrary() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
 }
 
