@@ -20,6 +20,7 @@ namespace {
 // dav1d's decoding threads, as for the other decoders that spread their work.
 constexpr int kMostThreads = 4;
 
+// 0 outside every scope: no limit of the program's own, as with libheif's own decoders.
 thread_local std::uint64_t most_frame_pixels = 0;
 
 // One picture's coded data, gathered from libheif and decoded at once.
@@ -155,12 +156,14 @@ const heif_decoder_plugin kPlugin{
 
 }  // namespace
 
-void UseOwnAv1Decoder(std::uint64_t most_pixels) {
+OwnAv1DecoderScope::OwnAv1DecoderScope(std::uint64_t most_pixels) : previous_most_pixels_(most_frame_pixels) {
   most_frame_pixels = most_pixels;
   static std::once_flag registered;
   std::call_once(registered, [] {
     if (LoadDav1dLibrary() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
 }
+
+OwnAv1DecoderScope::~OwnAv1DecoderScope() { most_frame_pixels = previous_most_pixels_; }
 
 }  // namespace skyloom::picture

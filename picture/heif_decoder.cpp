@@ -214,7 +214,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   const auto most_pixels = std::uint64_t(std::max(qint64{Heif().heif_image_handle_get_ispe_width(handle.get())} *
                                                       Heif().heif_image_handle_get_ispe_height(handle.get()),
                                                   qint64{width} * height));
-  UseOwnAv1Decoder(most_pixels);
+  const OwnAv1DecoderScope av1_decoder(most_pixels);
   const OwnHevcDecoderScope hevc_decoder(most_pixels);
 
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
