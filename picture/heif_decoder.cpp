@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -226,9 +227,10 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     // Each tile is a picture of its own to the HEVC decoder, refused when its coded picture is larger.
     const auto tile_pixels = std::uint64_t(grid->tile_width) * std::uint64_t(grid->tile_height);
     std::variant<QImage, HeifTileFailure> decoded =
-        DecodeHeifGrid(*grid, *options, [tile_pixels] { UseOwnHevcDecoder(tile_pixels); });
-    // This thread decoded tiles too; its later decodes of libheif's own start from the picture's limit.
-    UseOwnHevcDecoder(most_pixels);
+        DecodeHeifGrid(*grid, *options, [tile_pixels](const std::function<void()>& decode_tiles) {
+          const OwnHevcDecoderScope tile_decoder(tile_pixels);
+          decode_tiles();
+        });
     if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
       return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
     }

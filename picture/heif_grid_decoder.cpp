@@ -114,15 +114,15 @@ int ThreadsFor(const HeifGrid& grid) {
 
 // Decodes the tiles of tile row `row` into `decoded`, side by side.
 void DecodeTileRow(const HeifGrid& grid, int row, const heif_decoding_options& options,
-                   const std::function<void()>& prepare_thread, std::vector<DecodedTile>& decoded) {
+                   const ThreadWrapper& on_each_thread, std::vector<DecodedTile>& decoded) {
   std::atomic<int> next{0};
-  const auto work = [&] {
-    prepare_thread();
+  const std::function<void()> decode_tiles = [&] {
     for (int column = next++; column < grid.columns; column = next++) {
       decoded[std::size_t(column)] =
           DecodeTile(grid, grid.tiles[std::size_t(row) * std::size_t(grid.columns) + std::size_t(column)], options);
     }
   };
+  const auto work = [&] { on_each_thread(decode_tiles); };
   std::vector<std::thread> helpers;
   for (int thread = 1; thread < ThreadsFor(grid); ++thread) {
     // Without another thread the tiles are decoded on this one.
@@ -163,13 +163,13 @@ qint64 HeifGridBytes(const HeifGrid& grid) {
 }
 
 std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
-                                                     const std::function<void()>& prepare_thread) {
+                                                     const ThreadWrapper& on_each_thread) {
   AreaResampler resampler(QSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
   std::vector<DecodedTile> decoded(std::size_t(grid.columns));
   for (int row = 0; row < grid.rows; ++row) {
-    DecodeTileRow(grid, row, options, prepare_thread, decoded);
+    DecodeTileRow(grid, row, options, on_each_thread, decoded);
     for (const DecodedTile& tile : decoded) {
       if (tile.failure) return *tile.failure;
     }

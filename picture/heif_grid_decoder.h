@@ -30,15 +30,18 @@ struct HeifTileFailure {
 // copy; worked out from the sizes alone.
 [[nodiscard]] qint64 HeifGridBytes(const HeifGrid& grid);
 
+// Runs the function it is given on the calling thread, inside whatever that thread's decodes need.
+using ThreadWrapper = std::function<void(const std::function<void()>&)>;
+
 // `grid` decoded one tile row at a time and fitted to the area: the tiles of a row decoded side by side
-// (at most 4 at once, each through libheif with `options` from a file of its own, on threads that each
-// call `prepare_thread` first), their rows converted to RGB as the whole picture's would be and added to
+// (at most 4 at once, each through libheif with `options` from a file of its own; each thread decodes its
+// tiles inside `on_each_thread`, which calls the function it is given), their rows converted to RGB as the whole picture's would be and added to
 // the resampler top to bottom, the right and bottom tiles cut at the output size, and the row's tiles
 // released before the next is decoded. The result is kAreaWidth x kAreaHeight, QImage::Format_RGB32,
 // turned upright. The first tile that fails, in picture order, gives the failure; a failed allocation
 // gives heif_error_Memory_allocation_error.
 [[nodiscard]] std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
                                                                    const heif_decoding_options& options,
-                                                                   const std::function<void()>& prepare_thread);
+                                                                   const ThreadWrapper& on_each_thread);
 
 }  // namespace skyloom::picture
