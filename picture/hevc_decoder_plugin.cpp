@@ -22,10 +22,11 @@ namespace skyloom::picture {
 namespace {
 
 // libde265's worker threads, as for the other decoders that spread their work. x265 codes the rows of a
-// picture so that they decode in parallel: a 12 MP HEIC took 0.9 s as a process with 4 threads against 1.9 s
-// with 1 and 2.0 s on the calling thread alone. Threads cost a second picture while the rows are filtered,
-// but filtered on the calling thread the picture comes out in libde265's own memory and is copied, so the
-// peak is the same within 1 MiB either way.
+// picture so that they decode in parallel: a 12 MP HEIC loaded in 525 ms as a process with 4 threads,
+// 876 ms with 2, 1341 ms with 1 and 1380 ms on the calling thread alone (medians side by side on a shared,
+// busy machine). Threads cost a second picture while the rows are filtered, but filtered on the calling
+// thread the picture comes out in libde265's own memory and is copied, so the heap peak is 71.5 MiB with
+// threads and 70.6 MiB without.
 constexpr int kMostThreads = 4;
 // Encoders pad a picture to whole coding blocks, 64 samples at most, and crop the padding off again.
 constexpr std::uint64_t kMostPadding = 64;
