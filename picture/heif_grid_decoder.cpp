@@ -1,11 +1,14 @@
 #include "picture/heif_grid_decoder.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -112,29 +115,63 @@ int ThreadsFor(const HeifGrid& grid) {
   return std::min({kMostThreads, grid.columns, cores});
 }
 
-// Decodes the tiles of tile row `row` into `decoded`, side by side.
-void DecodeTileRow(const HeifGrid& grid, int row, const heif_decoding_options& options,
-                   const ThreadWrapper& on_each_thread, std::vector<DecodedTile>& decoded) {
-  std::atomic<int> next{0};
-  const std::function<void()> decode_tiles = [&] {
-    for (int column = next++; column < grid.columns; column = next++) {
-      decoded[std::size_t(column)] =
-          DecodeTile(grid, grid.tiles[std::size_t(row) * std::size_t(grid.columns) + std::size_t(column)], options);
-    }
-  };
-  const auto work = [&] { on_each_thread(decode_tiles); };
-  std::vector<std::thread> helpers;
-  for (int thread = 1; thread < ThreadsFor(grid); ++thread) {
-    // Without another thread the tiles are decoded on this one.
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
+// Decodes the tiles of one tile row side by side: on other threads from Start, while this thread turns the
+// row before into pixels, and on this thread too from Finish.
+class TileRowDecoder {
+ public:
+  TileRowDecoder(const HeifGrid& grid, const heif_decoding_options& options, const ThreadWrapper& on_each_thread)
+      : grid_(grid), options_(options), on_each_thread_(on_each_thread) {}
+  // A row still being decoded is left half done: its tiles are not wanted.
+  ~TileRowDecoder() {
+    next_ = grid_.columns;
+    Finish();
+  }
+  TileRowDecoder(const TileRowDecoder&) = delete;
+  TileRowDecoder& operator=(const TileRowDecoder&) = delete;
+
+  // Starts decoding tile row `row` into `decoded`, which holds a tile for each column.
+  void Start(int row, std::vector<DecodedTile>& decoded) {
+    Q_ASSERT(decoded_ == nullptr);
+    row_ = row;
+    decoded_ = &decoded;
+    next_ = 0;
+    for (int thread = 1; thread < ThreadsFor(grid_); ++thread) {
+      // Without another thread, Finish decodes the whole row on this one.
+      try {
+        helpers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-}
+
+  // Decodes the tiles of the row that no thread has taken yet, and waits for the others.
+  void Finish() {
+    if (decoded_ == nullptr) return;
+    Work();
+    for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
+    decoded_ = nullptr;
+  }
+
+ private:
+  void Work() {
+    on_each_thread_([this] {
+      for (int column = next_++; column < grid_.columns; column = next_++) {
+        const std::size_t tile = std::size_t(row_) * std::size_t(grid_.columns) + std::size_t(column);
+        (*decoded_)[std::size_t(column)] = DecodeTile(grid_, grid_.tiles[tile], options_);
+      }
+    });
+  }
+
+  const HeifGrid& grid_;
+  const heif_decoding_options& options_;
+  const ThreadWrapper& on_each_thread_;
+  int row_ = 0;
+  std::vector<DecodedTile>* decoded_ = nullptr;
+  std::atomic<int> next_{0};
+  std::vector<std::thread> helpers_;
+};
 
 }  // namespace
 
@@ -146,8 +183,10 @@ QSize UprightSize(const HeifGrid& grid) {
 qint64 HeifGridBytes(const HeifGrid& grid) {
   const qint64 tile_pixels = qint64{grid.tile_width} * grid.tile_height;
   const qint64 sample_bytes = grid.luma_bits > 8 ? 2 : 1;
-  // The planes at 4:4:4 at most, and libheif's RGB beside them for a tile read through it.
+  // The planes at 4:4:4 at most, and libheif's RGB beside them for a tile read through it; two rows of
+  // them, the one being turned into pixels and the next one being decoded.
   const qint64 decoded_tile = tile_pixels * (3 * sample_bytes + 3);
+  const qint64 decoded_rows = 2 * qint64{grid.columns} * decoded_tile;
   std::size_t largest_coded = 0;
   for (const HeifGrid::Tile& tile : grid.tiles) {
     std::size_t coded = 0;
@@ -156,7 +195,7 @@ qint64 HeifGridBytes(const HeifGrid& grid) {
   }
   // Each decoding thread holds the tile's own file and the decoder's tables.
   const qint64 per_thread = qint64(largest_coded) + 4096 + kWorkingPictures * tile_pixels * 3 * sample_bytes;
-  const qint64 decoding = qint64{grid.columns} * decoded_tile + ThreadsFor(grid) * per_thread + qint64{grid.width} * 3;
+  const qint64 decoding = decoded_rows + ThreadsFor(grid) * per_thread + qint64{grid.width} * 3;
   const QSize stored(grid.width, grid.height);
   return decoding + AreaResampler::BytesNeeded(stored, StoredAreaSize(grid.upright), AreaResampler::kRgb) +
          kUprightBytes;
@@ -168,8 +207,12 @@ std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
   std::vector<DecodedTile> decoded(std::size_t(grid.columns));
+  std::vector<DecodedTile> coming(std::size_t(grid.columns));
+  TileRowDecoder decoder(grid, options, on_each_thread);
+  decoder.Start(0, decoded);
+  decoder.Finish();
   for (int row = 0; row < grid.rows; ++row) {
-    DecodeTileRow(grid, row, options, on_each_thread, decoded);
+    if (row + 1 < grid.rows) decoder.Start(row + 1, coming);
     for (const DecodedTile& tile : decoded) {
       if (tile.failure) return *tile.failure;
     }
@@ -190,6 +233,8 @@ std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const
       resampler.AddRow(rgb.data());
     }
     for (DecodedTile& tile : decoded) tile = DecodedTile();
+    decoder.Finish();
+    std::swap(decoded, coming);
   }
   QImage picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
   if (picture.isNull()) return NoMemory();

@@ -4,6 +4,8 @@
 //   bench_picture --write-fixtures DIR  writes the pictures to DIR and exits
 //   bench_picture --load FILE           loads FILE once and prints the memory the loader added
 //   bench_picture --load FILE --hevc-threads N   the same with N libde265 worker threads for a HEIC
+//   bench_picture --decode-heif FILE tile-rows|whole   decodes the HEIF FILE once from memory, a grid a
+//                                        tile row at a time or whole by libheif, and prints the same
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/heif_decoder.h"
 #include "picture/hevc_decoder_plugin.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/picture_loader.h"
@@ -135,7 +138,30 @@ void Register(const std::vector<PhotoFixture>& fixtures) {
   }
 }
 
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::span<const unsigned char> BytesOf(const QByteArray& bytes) {
+  return {reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
 #ifdef SKYLOOM_BENCH_FORMATS
+// The HEIF decoder on the bytes in memory, a grid decoded a tile row at a time or whole by libheif.
+void DecodeHeifWith(benchmark::State& state, const QString& path, picture::HeifGrids grids) {
+  const QByteArray bytes = ReadAll(path);
+  {
+    const MemoryMeter meter;
+    if (!std::holds_alternative<QImage>(picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids))) {
+      state.SkipWithError("the HEIF decoder refuses the picture");
+      return;
+    }
+    ReportMemory(state, meter);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids));
+}
+
 // A library's own full-size decode of `path`, run by `decode`.
 template <typename Decode>
 void LibraryFloor(benchmark::State& state, const QString& path, Decode decode) {
@@ -174,6 +200,12 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
             }));
       }
     }
+    if (fixture.name == QLatin1String("phone12.heic")) {
+      configure(benchmark::RegisterBenchmark(("DecodeHeifTileRows/" + name).c_str(), DecodeHeifWith, fixture.path,
+                                             picture::HeifGrids::kTileRows));
+      configure(benchmark::RegisterBenchmark(("DecodeHeifWholeGrid/" + name).c_str(), DecodeHeifWith, fixture.path,
+                                             picture::HeifGrids::kWhole));
+    }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
       floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
     } else if (fixture.name.endsWith(QLatin1String(".jxl"))) {
@@ -201,6 +233,20 @@ int LoadOnce(const char* path) {
   return 0;
 }
 
+int DecodeHeifOnce(const char* path, picture::HeifGrids grids) {
+  const QByteArray bytes = ReadAll(QFile::decodeName(path));
+  const MemoryMeter meter;
+  const std::variant<QImage, picture::LoadError> decoded = picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids);
+  if (const auto* error = std::get_if<picture::LoadError>(&decoded)) {
+    std::fprintf(stderr, "bench_picture: %s: %s\n", path, qPrintable(error->reason));
+    return 1;
+  }
+  std::printf("%s (%s): heap peak +%.1f MiB, resident peak +%.1f MiB\n", path,
+              grids == picture::HeifGrids::kWhole ? "whole" : "tile rows", double(meter.AddedHeapPeak()) / kMebibyte,
+              double(meter.AddedResidentPeak()) / kMebibyte);
+  return 0;
+}
+
 }  // namespace
 }  // namespace skyloom::bench
 
@@ -218,6 +264,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--decode-heif") == 0) {
+    const bool whole = std::strcmp(argv[3], "whole") == 0;
+    if (!whole && std::strcmp(argv[3], "tile-rows") != 0) return 2;
+    return DecodeHeifOnce(argv[2], whole ? skyloom::picture::HeifGrids::kWhole : skyloom::picture::HeifGrids::kTileRows);
+  }
   if (argc == 5 && std::strcmp(argv[1], "--load") == 0 && std::strcmp(argv[3], "--hevc-threads") == 0) {
     skyloom::picture::SetHevcDecoderThreadsForTesting(std::atoi(argv[4]));
     return LoadOnce(argv[2]);

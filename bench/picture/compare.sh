@@ -19,7 +19,7 @@ pictures=$(mktemp -d)
 trap 'rm -rf "$pictures"' EXIT
 "$bench" --write-fixtures "$pictures"
 
-echo "== In process"
+echo "== In process (load $(cut -d ' ' -f 1-3 /proc/loadavg))"
 SKYLOOM_BENCH_PICTURES="$pictures" "$bench" --benchmark_format=console 2>/dev/null | grep -E '^Benchmark|_median'
 
 echo "== Memory the loader adds, each in a fresh process"
@@ -48,11 +48,16 @@ run 15 "$OLDPWD/$bench --load photo12.png" "$magick photo12.png -resize 640x480!
 # and reads DNG only through ufraw, which Debian 12 lacks, so those two are compared in process only, with
 # libjxl's and LibRaw's own decodes.
 echo "== Memory the loader adds for the other formats"
-for picture in photo12.heic photo12.avif photo12.jxl photo12.dng photo12-sensor.dng drawing.svg; do
+for picture in photo12.heic photo12.avif photo12.jxl photo12.dng photo12-sensor.dng drawing.svg phone12.heic; do
   [ -f "$picture" ] && "$OLDPWD/$bench" --load "$picture"
 done
-echo "== Other formats as processes (hyperfine medians)"
+# The phone's grid HEIC from memory: a tile row at a time, and whole by libheif as the loader once did.
+for grids in tile-rows whole; do "$OLDPWD/$bench" --decode-heif phone12.heic $grids; done
+echo "== Other formats as processes (hyperfine medians; load $(cut -d ' ' -f 1-3 /proc/loadavg))"
 for picture in photo12.heic photo12.avif drawing.svg; do
   [ -f "$picture" ] || continue
   run 7 "$OLDPWD/$bench --load $picture" "$magick -size 640x480 $picture -resize 640x480! ppm:-"
 done
+run 7 "$OLDPWD/$bench --load phone12.heic" "$OLDPWD/$bench --decode-heif phone12.heic whole" \
+  "$magick -size 640x480 phone12.heic -resize 640x480! ppm:-"
+echo "== Load when done: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/support/format_encoders.h"
+#include "tests/support/heif_grid_writer.h"
 
 namespace skyloom::bench {
 namespace {
@@ -47,14 +48,21 @@ std::vector<PhotoFixture> WriteFormatFixtures(const QString& folder) {
       {QStringLiteral("photo12.heic"), 4000, 3000, {}},      {QStringLiteral("photo12.avif"), 4000, 3000, {}},
       {QStringLiteral("photo12.jxl"), 4000, 3000, {}},       {QStringLiteral("photo12.dng"), 4000, 3000, {}},
       {QStringLiteral("photo12-sensor.dng"), 4000, 3000, {}}, {QStringLiteral("drawing.svg"), 4000, 3000, {}},
+      {QStringLiteral("phone12.heic"), 4032, 3024, {}},
   };
   QImage photo;
   for (PhotoFixture& fixture : fixtures) {
     fixture.path = QDir(folder).filePath(fixture.name);
     if (QFileInfo::exists(fixture.path)) continue;
-    if (photo.isNull()) photo = PhotoLikeImage(4000, 3000, 20240601u + 4000u);
     using testing::Compression;
     const QString& name = fixture.name;
+    if (name == QLatin1String("phone12.heic")) {
+      // As phones write it: 8 x 6 tiles of 512 x 512, the last column and row cut by the output size.
+      WriteFile(fixture.path, testing::EncodeHeifGrid(PhotoLikeImage(4032, 3024, 20240601u + 4032u), QSize(512, 512),
+                                                      testing::HeifCodec::kHevc, Compression::kLossy, 80));
+      continue;
+    }
+    if (photo.isNull()) photo = PhotoLikeImage(4000, 3000, 20240601u + 4000u);
     if (name.endsWith(QLatin1String(".heic"))) {
       WriteFile(fixture.path, testing::EncodeHeif(photo, testing::HeifCodec::kHevc, Compression::kLossy, 1, 80));
     } else if (name.endsWith(QLatin1String(".avif"))) {
