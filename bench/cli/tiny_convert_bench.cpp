@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -26,9 +27,12 @@ bool WriteTinyPicture(const QString& path) {
   return picture.save(path, "PNG");
 }
 
+enum class Target { kExisting, kNew };
+
 // Load, Create Background and Save Background of one job by a new converter, as a process makes one.
-// The save includes the file's data being flushed to the disk, which makes the replace safe.
-void BM_TinyConvert(benchmark::State& state) {
+// The save includes the file's data being flushed to the disk, which makes the replace safe; an
+// existing target is renamed over, which gives its blocks back, a new one just takes its name.
+void TinyConvert(benchmark::State& state, Target target) {
   QTemporaryDir folder;
   const cli::ConvertJob job{folder.filePath(QStringLiteral("small.png")), folder.filePath(QStringLiteral("small.BTG"))};
   if (!folder.isValid() || !WriteTinyPicture(job.picture)) {
@@ -36,12 +40,21 @@ void BM_TinyConvert(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    if (target == Target::kNew) {
+      state.PauseTiming();
+      QFile::remove(job.output);
+      state.ResumeTiming();
+    }
     cli::PictureConverter converter;
     const cli::ConversionResult result = converter.Convert(job, job.picture, {});
     if (result.end != cli::ConversionEnd::kConverted) state.SkipWithError("the conversion failed");
   }
 }
+
+void BM_TinyConvert(benchmark::State& state) { TinyConvert(state, Target::kExisting); }
+void BM_TinyConvertToANewFile(benchmark::State& state) { TinyConvert(state, Target::kNew); }
 BENCHMARK(BM_TinyConvert)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinyConvertToANewFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace skyloom::bench
