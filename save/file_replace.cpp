@@ -104,6 +104,13 @@ int RenameWithoutReplacing(const QByteArray& temporary, const QByteArray& target
   return 0;
 }
 
+// Whether a link to the unnamed file failed with `error` because it cannot be named at all (ENOENT
+// while the folder is there: neither /proc nor the right to link by descriptor), so that a file
+// named from the start has to be written instead.
+bool CannotBeNamed(int error, const QByteArray& target) {
+  return error == ENOENT && ::access(FolderOf(target).constData(), F_OK) == 0;
+}
+
 enum class Naming { kUnnamedWherePossible, kNamedFromTheStart };
 
 OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permissions, QByteArrayView bytes,
@@ -153,26 +160,28 @@ OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permiss
   if (faults.before_replace) faults.before_replace();
 
   if (unnamed) {
-    // Where nothing had the name, the file takes it at once; the link fails when something has
-    // taken it since.
+    // Where nothing had the name, the file takes it at once (it is complete on the disk, so closing
+    // it afterwards loses nothing); the link fails when something has taken the name since.
     if (!old_permissions || existing == ExistingOutput::kKeep) {
       if (LinkUnnamed(file.Descriptor(), target) == 0) return Written();
-      if (errno == EEXIST && existing == ExistingOutput::kKeep) return Kept();
-      if (errno == ENOENT && ::access(FolderOf(target).constData(), F_OK) == 0) {
-        // The file cannot be named here at all.
+      const int error = errno;
+      if (error == EEXIST && existing == ExistingOutput::kKeep) return Kept();
+      if (CannotBeNamed(error, target)) {
         return Replace(target, old_permissions, bytes, existing, faults, shown_path, Naming::kNamedFromTheStart);
       }
-      if (errno != EEXIST) return FailedWithErrno(shown_path);
+      if (error != EEXIST) return Failed(shown_path, SystemReason(error));
     }
     for (int attempt = 0; file.Name().isEmpty(); ++attempt) {
       QByteArray name = TemporaryName(target);
       if (LinkUnnamed(file.Descriptor(), name) == 0) {
         file.Named(std::move(name));
-      } else if (errno == ENOENT && ::access(FolderOf(target).constData(), F_OK) == 0) {
-        return Replace(target, old_permissions, bytes, existing, faults, shown_path, Naming::kNamedFromTheStart);
-      } else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
-        return FailedWithErrno(shown_path);
+        continue;
       }
+      const int error = errno;
+      if (CannotBeNamed(error, target)) {
+        return Replace(target, old_permissions, bytes, existing, faults, shown_path, Naming::kNamedFromTheStart);
+      }
+      if (error != EEXIST || attempt + 1 == kNameAttempts) return Failed(shown_path, SystemReason(error));
     }
   }
   if (!file.Close()) return FailedWithErrno(shown_path);

@@ -12,7 +12,7 @@
 # With BASELINE_CLI (another build, say the one before a change) its four rows are measured in the
 # same run. Prints the medians and each one's ratio to --version of the same build (goal: at most
 # 1.3 for both file rows). On a shared machine the load drifts while one command's runs follow
-# another's, so the whole set is measured ROUNDS times (5) with RUNS runs per command (60), and the
+# another's, so the whole set is measured ROUNDS times (20) with RUNS runs per command (15), and the
 # ratios are the medians of each round's ratios. The load is printed before every round. Needs
 # hyperfine and python3.
 set -euo pipefail
@@ -29,8 +29,8 @@ baseline=${2:+$(realpath "$2")}
 work=${3:-$(mktemp -d)}
 mkdir -p "$work"
 work=$(realpath "$work")
-runs=${RUNS:-60}
-rounds=${ROUNDS:-5}
+runs=${RUNS:-15}
+rounds=${ROUNDS:-20}
 
 # A 64 x 48 PNG graded from red to blue, top to bottom, written without any image tool.
 python3 - "$work/tiny.png" <<'EOF'
@@ -60,7 +60,7 @@ add_rows new "$cli"
 
 for round in $(seq 1 "$rounds"); do
   echo "round $round, load: $(uptime)"
-  hyperfine -N --style basic --warmup 10 --runs "$runs" --export-json "$work/tiny-$round.json" "${commands[@]}"
+  hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/tiny-$round.json" "${commands[@]}"
 done
 echo "load after: $(uptime)"
 
