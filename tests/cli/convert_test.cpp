@@ -8,6 +8,7 @@
 
 #include "btg/byte_source.h"
 #include "btg/reader.h"
+#include "cli/picture_conversion.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
 #include "tests/support/case_name.h"
@@ -133,6 +134,24 @@ TEST_F(ConvertTest, NoClobberKeepsAnExistingOutputAndCountsItApart) {
   // Without -n the output is replaced.
   ASSERT_EQ(Cli({"convert", "old.png"}).exit_code, 0);
   EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("old.BTG"))));
+}
+
+// With -n the save itself keeps an output that exists when the new file is to take its name, as
+// one does that appears after the check before converting; without -n it is replaced.
+TEST_F(ConvertTest, KeepingConverterLeavesAnOutputThatExistsWhenItSaves) {
+  Picture("picture.png", "png");
+  WriteWholeFile(Path("picture.BTG"), QByteArray("written meanwhile"));
+  const cli::ConvertJob job{Path("picture.png"), Path("picture.BTG")};
+
+  cli::PictureConverter keeping(picture::Fit::kStretch, [] { return false; }, cli::ExistingOutput::kKeep);
+  const cli::ConversionResult kept = keeping.Convert(job, "picture.png", {});
+  EXPECT_EQ(kept.end, cli::ConversionEnd::kKeptExisting);
+  EXPECT_EQ(ReadWholeFile(Path("picture.BTG")), QByteArray("written meanwhile"));
+
+  cli::PictureConverter replacing;
+  EXPECT_EQ(replacing.Convert(job, "picture.png", {}).end, cli::ConversionEnd::kConverted);
+  EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("picture.BTG"))));
+  EXPECT_EQ(Outputs(), QStringList{"picture.BTG"});
 }
 
 TEST_F(ConvertTest, QuietShowsOnlyTheFailures) {
