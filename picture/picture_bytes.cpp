@@ -46,7 +46,9 @@ std::optional<LoadError> PictureBytes::ReadFile(QFile& file, qint64 memory_limit
   if (length <= 0) return std::nullopt;
   if (length > memory_limit) return TooLarge(memory_limit);
   if (BudgetScope* scope = BudgetScope::Current()) scope->HoldInAll(length);
-  read_.resize(length);
+  // Made at its size: resize() would round the allocation up to the next power of two, 8 MiB for a
+  // 6.5 MiB photo.
+  read_ = QByteArray(length, Qt::Uninitialized);
   // The bytes there now; a file that another program shortens meanwhile comes back short.
   qint64 done = 0;
   while (done < length) {
