@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a one-picture convert of a tiny picture costs beyond starting skyloom-cli at all.
 #
-#   bench/cli/tiny_convert_bench.sh SKYLOOM_CLI [BASELINE_CLI] [WORK_FOLDER]
+#   bench/cli/tiny_convert_bench.sh SKYLOOM_CLI [WORK_FOLDER [BASELINE_CLI]]
 #
 # Writes a 64 x 48 PNG into WORK_FOLDER (a new temporary folder when none is given), then measures
 # with hyperfine, side by side in one run, each process started directly (no shell):
@@ -18,15 +18,15 @@
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 SKYLOOM_CLI [BASELINE_CLI] [WORK_FOLDER]" >&2
+  echo "usage: $0 SKYLOOM_CLI [WORK_FOLDER [BASELINE_CLI]]" >&2
   exit 2
 fi
 for tool in hyperfine python3; do
   command -v "$tool" > /dev/null || { echo "$0: $tool is needed" >&2; exit 2; }
 done
 cli=$(realpath "$1")
-baseline=${2:+$(realpath "$2")}
-work=${3:-$(mktemp -d)}
+work=${2:-$(mktemp -d)}
+baseline=${3:+$(realpath "$3")}
 mkdir -p "$work"
 work=$(realpath "$work")
 runs=${RUNS:-15}
@@ -55,7 +55,7 @@ add_rows() {
   commands+=(--prepare "rm -f new-$label.BTG" -n "$label convert to a new file" "$program convert tiny.png -o new-$label.BTG")
   commands+=(--prepare true -n "$label convert to standard output" "$program convert tiny.png -o -")
 }
-add_rows new "$cli"
+add_rows this "$cli"
 [ -n "$baseline" ] && add_rows baseline "$baseline"
 
 for round in $(seq 1 "$rounds"); do
