@@ -418,16 +418,12 @@ const heif_decoder_plugin kPlugin{
 
 }  // namespace
 
-void UseOwnHevcDecoder(std::uint64_t most_pixels) {
+OwnHevcDecoderScope::OwnHevcDecoderScope(std::uint64_t most_pixels) : previous_most_pixels_(most_picture_pixels) {
   most_picture_pixels = most_pixels;
   static std::once_flag registered;
   std::call_once(registered, [] {
     if (LoadDe265Library() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
-}
-
-OwnHevcDecoderScope::OwnHevcDecoderScope(std::uint64_t most_pixels) : previous_most_pixels_(most_picture_pixels) {
-  UseOwnHevcDecoder(most_pixels);
 }
 
 OwnHevcDecoderScope::~OwnHevcDecoderScope() { most_picture_pixels = previous_most_pixels_; }

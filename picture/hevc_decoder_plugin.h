@@ -20,10 +20,6 @@ class OwnHevcDecoderScope {
   std::uint64_t previous_most_pixels_;
 };
 
-// The limit of the scope above for every decode that follows on this thread, for threads that decode the
-// tiles of a picture; registers the decoder as the scope does.
-void UseOwnHevcDecoder(std::uint64_t most_pixels);
-
 // libde265's worker threads for the decodes that follow, 0 to decode on the calling thread and a negative
 // number for the program's own choice; for tests and benchmarks that compare them.
 void SetHevcDecoderThreadsForTesting(int threads);
