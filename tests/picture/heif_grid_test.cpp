@@ -166,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return testing::EncodeHeif(testing::SmoothPhoto(64, 64), HeifCodec::kHevc, Compression::kLossy); }},
         FallbackCase{"Av1Tiles", [] { return Av1Grid(); }},
         FallbackCase{"CleanAperture", [] { return ColouredGrid({ClapBox()}); }},
+        FallbackCase{"AlphaPicture",
+                     [] {
+                       GridFile grid = ThreeByTwo();
+                       grid.alpha = true;
+                       return testing::WriteHeifGrid(ColouredTiles(), grid);
+                     }},
         FallbackCase{"TileReferenceMissing", [] { return ColouredGrid({}, GridDamage::kTileReferenceMissing); }},
         FallbackCase{"TileCountNotRowsTimesColumns", [] { return ColouredGrid({}, GridDamage::kTileCountMismatch); }},
         FallbackCase{"TilesOfTwoSizes", [] { return testing::WriteHeifGrid(TilesOfTwoSizes(), ThreeByTwo()); }},

@@ -50,8 +50,10 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
   Put(pitm, kGridId, 2);
   meta += MakeFullBox(Fourcc("pitm"), 0, 0, pitm);
 
+  const std::uint32_t alpha_id = kGridId + 1 + tile_count;
+  const std::uint32_t items = tile_count + 1 + (grid.alpha ? 1 : 0);
   QByteArray iinf;
-  Put(iinf, tile_count + 1, 2);
+  Put(iinf, items, 2);
   const auto entry = [](std::uint32_t id, std::uint32_t type, std::uint32_t flags) {
     QByteArray infe;
     Put(infe, id, 2);
@@ -63,6 +65,7 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
   iinf += entry(kGridId, Fourcc("grid"), 0);
   // Tiles are hidden: only the grid is a picture to show.
   for (std::uint32_t tile = 0; tile < tile_count; ++tile) iinf += entry(kGridId + 1 + tile, tiles[tile].type, 1);
+  if (grid.alpha) iinf += entry(alpha_id, tiles[0].type, 1);
   meta += MakeFullBox(Fourcc("iinf"), 0, 0, iinf);
 
   QByteArray dimg;
@@ -73,14 +76,22 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
     const bool missing = grid.damage == GridDamage::kTileReferenceMissing && tile + 1 == tile_count;
     Put(dimg, missing ? 999 : kGridId + 1 + tile, 2);
   }
-  meta += MakeFullBox(Fourcc("iref"), 0, 0, MakeBox(Fourcc("dimg"), dimg));
+  QByteArray references = MakeBox(Fourcc("dimg"), dimg);
+  if (grid.alpha) {
+    QByteArray auxl;
+    Put(auxl, alpha_id, 2);
+    Put(auxl, 1, 2);
+    Put(auxl, kGridId, 2);
+    references += MakeBox(Fourcc("auxl"), auxl);
+  }
+  meta += MakeFullBox(Fourcc("iref"), 0, 0, references);
 
   // Each tile keeps its own properties, the grid its size and transformations; 16-bit indexes, since a
   // photo's tiles have more than 127 properties between them.
   QByteArray ipco;
   QByteArray ipma;
   int index = 0;
-  Put(ipma, tile_count + 1, 4);
+  Put(ipma, items, 4);
   const auto associate = [&](std::uint32_t id, const std::vector<QByteArray>& properties) {
     Put(ipma, id, 2);
     Put(ipma, properties.size(), 1);
@@ -98,13 +109,18 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
   grid_properties.insert(grid_properties.end(), grid.properties.begin(), grid.properties.end());
   associate(kGridId, grid_properties);
   for (std::uint32_t tile = 0; tile < tile_count; ++tile) associate(kGridId + 1 + tile, tiles[tile].properties);
+  if (grid.alpha) {
+    std::vector<QByteArray> alpha_properties = tiles[0].properties;
+    alpha_properties.push_back(MakeFullBox(Fourcc("auxC"), 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:1", 27)));
+    associate(alpha_id, alpha_properties);
+  }
   meta += MakeBox(Fourcc("iprp"), MakeBox(Fourcc("ipco"), ipco) + MakeFullBox(Fourcc("ipma"), 0, 1, ipma));
 
   // Version 1: the grid's data in idat (construction method 1), as phones store it; the tiles in mdat.
   QByteArray iloc;
   Put(iloc, 0x44, 1);  // offsets and lengths of 4 bytes
   Put(iloc, 0x00, 1);  // no base offsets, no extent indexes
-  Put(iloc, tile_count + 1, 2);
+  Put(iloc, items, 2);
   const bool wide = grid.size.width() > 0xffff || grid.size.height() > 0xffff;
   const int grid_data_size = wide ? 12 : 8;
   Put(iloc, kGridId, 2);
@@ -124,6 +140,14 @@ QByteArray GridMeta(const std::vector<CodedPicture>& tiles, const GridFile& grid
     Put(iloc, offset, 4);
     Put(iloc, cut ? length / 2 : length, 4);
     offset += length;
+  }
+  if (grid.alpha) {
+    Put(iloc, alpha_id, 2);
+    Put(iloc, 0, 2);
+    Put(iloc, 0, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, mdat_data, 4);
+    Put(iloc, std::uint64_t(tiles[0].coded.size()), 4);
   }
   meta += MakeFullBox(Fourcc("iloc"), 1, 0, iloc);
 

@@ -39,6 +39,9 @@ struct GridFile {
   QSize size;                            // the output size, which may cut the last column and row
   std::vector<QByteArray> properties;    // the grid's irot, imir or clap boxes, in order
   GridDamage damage = GridDamage::kNone;
+  // An auxiliary picture of the grid marked as its alpha: one more item, the first tile's bytes again,
+  // referring to the grid by 'auxl'.
+  bool alpha = false;
 };
 
 // A HEIF file whose primary item is a grid of `tiles` (row by row, rows x columns of them) laid out as
