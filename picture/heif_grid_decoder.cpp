@@ -3,11 +3,14 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,7 +32,7 @@ namespace {
 constexpr int kMostThreads = 4;
 // The decoder's working memory for one tile, in pictures of the tile's size at 4:4:4: the picture it
 // decodes into and the tables of prediction, motion and filter data kept per block. With it the estimate
-// for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 11.4 MiB of heap at the peak.
+// for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 15 MiB of heap at the peak.
 constexpr qint64 kWorkingPictures = 4;
 
 struct ContextDeleter {
@@ -116,62 +119,113 @@ int ThreadsFor(const HeifGrid& grid) {
   return std::min({kMostThreads, grid.columns, cores});
 }
 
-// Decodes the tiles of one tile row side by side: on other threads from Start, while this thread turns the
-// row before into pixels, and on this thread too from Finish.
-class TileRowDecoder {
+// Decodes the tiles in picture order on threads of its own, at most two tile rows ahead of the row this
+// thread takes: a thread that finishes a tile takes the next one, whichever row it is in.
+class TileDecoder {
  public:
-  TileRowDecoder(const HeifGrid& grid, const heif_decoding_options& options, const ThreadWrapper& on_each_thread)
-      : grid_(grid), options_(options), on_each_thread_(on_each_thread) {}
-  // A row still being decoded is left half done: its tiles are not wanted.
-  ~TileRowDecoder() {
-    next_ = grid_.columns;
-    Finish();
-  }
-  TileRowDecoder(const TileRowDecoder&) = delete;
-  TileRowDecoder& operator=(const TileRowDecoder&) = delete;
-
-  // Starts decoding tile row `row` into `decoded`, which holds a tile for each column.
-  void Start(int row, std::vector<DecodedTile>& decoded) {
-    Q_ASSERT(decoded_ == nullptr);
-    row_ = row;
-    decoded_ = &decoded;
-    next_ = 0;
-    for (int thread = 1; thread < ThreadsFor(grid_); ++thread) {
-      // Without another thread, Finish decodes the whole row on this one.
+  TileDecoder(const HeifGrid& grid, const heif_decoding_options& options, const ThreadWrapper& on_each_thread)
+      : grid_(grid), options_(options), on_each_thread_(on_each_thread), slots_(2 * std::size_t(grid.columns)) {
+    for (int thread = 0; thread < ThreadsFor(grid); ++thread) {
+      // Without a thread of its own, Take decodes the tiles on this one.
       try {
-        helpers_.emplace_back([this] { Work(); });
+        workers_.emplace_back([this] { on_each_thread_([this] { Work(); }); });
       } catch (const std::system_error&) {
         break;
       }
     }
   }
+  // Tiles still being decoded are waited for; no more are started.
+  ~TileDecoder() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_wanted_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  TileDecoder(const TileDecoder&) = delete;
+  TileDecoder& operator=(const TileDecoder&) = delete;
 
-  // Decodes the tiles of the row that no thread has taken yet, and waits for the others.
-  void Finish() {
-    if (decoded_ == nullptr) return;
-    Work();
-    for (std::thread& helper : helpers_) helper.join();
-    helpers_.clear();
-    decoded_ = nullptr;
+  // The decoded tiles of tile row `row`, rows taken in order, once all of them are done, failed or not;
+  // valid until the next call, which lets the decoding move on past them.
+  std::span<DecodedTile> Take(int row) {
+    const std::size_t first = SlotOf(std::size_t(row) * std::size_t(grid_.columns));
+    const std::span<DecodedTile> tiles(slots_.data() + first, std::size_t(grid_.columns));
+    if (row > 0) {
+      // The row before is done with: its slots are free for the row after this one.
+      const std::size_t before = SlotOf(std::size_t(row - 1) * std::size_t(grid_.columns));
+      for (std::size_t column = 0; column < std::size_t(grid_.columns); ++column) slots_[before + column] = {};
+      const std::lock_guard<std::mutex> lock(mutex_);
+      rows_taken_ = row;
+    }
+    work_wanted_.notify_all();
+    if (workers_.empty()) {
+      on_each_thread_([&] {
+        for (std::size_t column = 0; column < std::size_t(grid_.columns); ++column) {
+          tiles[column] = DecodeTileOrFail(std::size_t(row) * std::size_t(grid_.columns) + column);
+        }
+      });
+      return tiles;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    tile_done_.wait(lock, [&] { return done_ >= (std::size_t(row) + 1) * std::size_t(grid_.columns); });
+    return tiles;
   }
 
  private:
+  std::size_t SlotOf(std::size_t tile) const { return tile % slots_.size(); }
+
+  // On a thread of its own an allocation that fails cannot be let out.
+  DecodedTile DecodeTileOrFail(std::size_t tile) const {
+    try {
+      return DecodeTile(grid_, grid_.tiles[tile], options_);
+    } catch (const std::bad_alloc&) {
+      DecodedTile failed;
+      failed.failure = NoMemory();
+      return failed;
+    }
+  }
+
   void Work() {
-    on_each_thread_([this] {
-      for (int column = next_++; column < grid_.columns; column = next_++) {
-        const std::size_t tile = std::size_t(row_) * std::size_t(grid_.columns) + std::size_t(column);
-        (*decoded_)[std::size_t(column)] = DecodeTile(grid_, grid_.tiles[tile], options_);
+    const std::size_t count = grid_.tiles.size();
+    for (;;) {
+      std::size_t tile = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_wanted_.wait(lock, [&] {
+          return stopping_ || next_ >= count || next_ / std::size_t(grid_.columns) < std::size_t(rows_taken_) + 2;
+        });
+        if (stopping_ || next_ >= count) return;
+        tile = next_++;
       }
-    });
+      slots_[SlotOf(tile)] = DecodeTileOrFail(tile);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // Tiles finish out of order; done_ counts those finished in order from the first.
+        finished_.push_back(tile);
+        std::sort(finished_.begin(), finished_.end());
+        while (!finished_.empty() && finished_.front() == done_) {
+          finished_.erase(finished_.begin());
+          ++done_;
+        }
+      }
+      tile_done_.notify_all();
+    }
   }
 
   const HeifGrid& grid_;
   const heif_decoding_options& options_;
   const ThreadWrapper& on_each_thread_;
-  int row_ = 0;
-  std::vector<DecodedTile>* decoded_ = nullptr;
-  std::atomic<int> next_{0};
-  std::vector<std::thread> helpers_;
+  std::vector<DecodedTile> slots_;  // two tile rows; tile t in slot t modulo their count
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable work_wanted_;
+  std::condition_variable tile_done_;
+  std::size_t next_ = 0;               // the next tile to decode
+  std::size_t done_ = 0;               // tiles finished, all before this one
+  std::vector<std::size_t> finished_;  // tiles finished after one not yet finished
+  int rows_taken_ = 0;                 // rows below this one are free
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -207,13 +261,9 @@ std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const
   AreaResampler resampler(QSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
-  std::vector<DecodedTile> decoded(std::size_t(grid.columns));
-  std::vector<DecodedTile> coming(std::size_t(grid.columns));
-  TileRowDecoder decoder(grid, options, on_each_thread);
-  decoder.Start(0, decoded);
-  decoder.Finish();
+  TileDecoder decoder(grid, options, on_each_thread);
   for (int row = 0; row < grid.rows; ++row) {
-    if (row + 1 < grid.rows) decoder.Start(row + 1, coming);
+    const std::span<DecodedTile> decoded = decoder.Take(row);
     for (const DecodedTile& tile : decoded) {
       if (tile.failure) return *tile.failure;
     }
@@ -233,9 +283,6 @@ std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const
       }
       resampler.AddRow(rgb.data());
     }
-    for (DecodedTile& tile : decoded) tile = DecodedTile();
-    decoder.Finish();
-    std::swap(decoded, coming);
   }
   QImage picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
   if (picture.isNull()) return NoMemory();

@@ -33,13 +33,13 @@ struct HeifTileFailure {
 // Runs the function it is given on the calling thread, inside whatever that thread's decodes need.
 using ThreadWrapper = std::function<void(const std::function<void()>&)>;
 
-// `grid` decoded one tile row at a time and fitted to the area. The tiles of a row are decoded side by
-// side, at most 4 at once, each through libheif with `options` from a file of its own; each thread decodes
-// its tiles inside `on_each_thread`. Their rows are converted to RGB as the whole picture's would be and
-// added to the resampler top to bottom while the next tile row is being decoded, the right and bottom
-// tiles cut at the output size, and each row's tiles released once its pixels are added. The result is
-// kAreaWidth x kAreaHeight, QImage::Format_RGB32, turned upright. The first tile that fails, in picture
-// order, gives the failure; a failed allocation gives heif_error_Memory_allocation_error.
+// `grid` decoded one tile row at a time and fitted to the area. Up to 4 threads decode the tiles in
+// picture order, each through libheif with `options` from a file of its own and inside `on_each_thread`,
+// at most two tile rows ahead of the row being turned into pixels. A row's tiles are converted to RGB as
+// the whole picture's would be and added to the resampler top to bottom, the right and bottom tiles cut
+// at the output size, and released once their pixels are added. The result is kAreaWidth x kAreaHeight,
+// QImage::Format_RGB32, turned upright. The first tile that fails, in picture order, gives the failure; a
+// failed allocation gives heif_error_Memory_allocation_error.
 [[nodiscard]] std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
                                                                    const heif_decoding_options& options,
                                                                    const ThreadWrapper& on_each_thread);
