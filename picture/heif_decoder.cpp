@@ -26,19 +26,6 @@
 namespace skyloom::picture {
 namespace {
 
-struct ContextDeleter {
-  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
-};
-struct HandleDeleter {
-  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
-};
-struct OptionsDeleter {
-  void operator()(heif_decoding_options* options) const { Heif().heif_decoding_options_free(options); }
-};
-
 // The name the user knows the file by: AVIF for AV1 pictures, HEIF for the rest.
 QString FormatName(std::span<const unsigned char> data) {
   const int length = static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX));
@@ -164,7 +151,7 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
 std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes, HeifGrids grids) {
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
-  const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
+  const HeifOwned<heif_context> context(Heif().heif_context_alloc());
   if (!context) return OutOfMemory();
   heif_error error =
       Heif().heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
@@ -172,7 +159,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   heif_image_handle* primary = nullptr;
   error = Heif().heif_context_get_primary_image_handle(context.get(), &primary);
   if (error.code != heif_error_Ok) return Failure(error, format);
-  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+  const HeifOwned<heif_image_handle> handle(primary);
 
   // The size once turned upright, which is the size libheif decodes to.
   const int width = Heif().heif_image_handle_get_width(handle.get());
@@ -218,7 +205,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   const OwnAv1DecoderScope av1_decoder(most_pixels);
   const OwnHevcDecoderScope hevc_decoder(most_pixels);
 
-  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
+  const HeifOwned<heif_decoding_options> options(Heif().heif_decoding_options_alloc());
   if (!options) return OutOfMemory();
   options->convert_hdr_to_8bit = 1;
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
@@ -237,7 +224,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     return std::get<QImage>(std::move(decoded));
   }
   heif_image* decoded_image = nullptr;
-  std::unique_ptr<heif_image, ImageDeleter> image;
+  HeifOwned<heif_image> image;
   // Read from planes: grey pictures as their luma, which libheif passes on as decoded, and colour ones as
   // planar RGB, libheif's own conversion of the decoded planes. Asked for luma and chroma, libheif makes
   // them again from that RGB after clipping it to 0-255, which changes every colour of a 2 x 2 block that

@@ -35,16 +35,6 @@ constexpr int kMostThreads = 4;
 // for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 15 MiB of heap at the peak.
 constexpr qint64 kWorkingPictures = 4;
 
-struct ContextDeleter {
-  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
-};
-struct HandleDeleter {
-  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
-};
-
 HeifTileFailure FailureOf(const heif_error& error) {
   return {error.code, error.subcode, error.message != nullptr ? error.message : ""};
 }
@@ -55,7 +45,7 @@ HeifTileFailure NoMemory() {
 // One decoded tile, with how its rows turn into RGB: from its planes, or from libheif's RGB for a colour
 // matrix that only libheif converts.
 struct DecodedTile {
-  std::unique_ptr<heif_image, ImageDeleter> image;
+  HeifOwned<heif_image> image;
   std::optional<ColourPlanes> planes;
   const uint8_t* rgb = nullptr;
   qint64 rgb_stride = 0;
@@ -69,7 +59,7 @@ DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const h
     decoded.failure = HeifTileFailure{heif_error_Invalid_input, heif_suberror_Unspecified, "a tile is too large"};
     return decoded;
   }
-  const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
+  const HeifOwned<heif_context> context(Heif().heif_context_alloc());
   if (!context) {
     decoded.failure = NoMemory();
     return decoded;
@@ -82,7 +72,7 @@ DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const h
     decoded.failure = FailureOf(error);
     return decoded;
   }
-  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+  const HeifOwned<heif_image_handle> handle(primary);
   // Read as the whole picture's decode reads a picture: grey as its luma, colour as libheif's planar RGB.
   const bool grey = grid.chroma_format == 0;
   heif_image* image = nullptr;

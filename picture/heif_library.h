@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <libheif/heif.h>
 
 #include "picture/picture_loader.h"
@@ -66,5 +68,15 @@ struct HeifLibrary {
   Q_ASSERT(heif != nullptr);
   return *heif;
 }
+
+// Owners of libheif's objects, released through the table.
+struct HeifDeleter {
+  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
+  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
+  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
+  void operator()(heif_decoding_options* options) const { Heif().heif_decoding_options_free(options); }
+};
+template <typename Object>
+using HeifOwned = std::unique_ptr<Object, HeifDeleter>;
 
 }  // namespace skyloom::picture
