@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the regression corpus of fuzz/corpus: small pictures and backgrounds, one for every way a
 hostile file has cost the program far more than its size, and a few sound seeds. Run it from the
-repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg."""
+repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg and
+heif-enc (libheif-examples)."""
 import os
 import struct
 import subprocess
@@ -106,6 +107,22 @@ def cjpeg(width, height, progressive):
         return subprocess.run(arguments, check=True, capture_output=True).stdout
 
 
+def heic(width, height, chroma):
+    """A small single coded HEVC picture of a colour sweep, as heif-enc writes one (libheif wraps pictures
+    under 64 x 64 in a grid, so this is at least that)."""
+    rows = b"".join(b"\x00" + bytes(value for x in range(width) for value in (x * 3 & 0xFF, y * 4 & 0xFF, (x ^ y) * 5 & 0xFF))
+                    for y in range(height))
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.png")
+        with open(source, "wb") as out:
+            out.write(png(width, height, 2, rows=rows))
+        target = os.path.join(folder, "out.heic")
+        subprocess.run(["heif-enc", "-q", "30", "-p", "chroma=" + chroma, "-o", target, source], check=True,
+                       capture_output=True)
+        with open(target, "rb") as result:
+            return result.read()
+
+
 def jpeg_many_empty_scans(width, height, scans):
     """A progressive JPEG whose frame declares width x height and whose scans, after the first, hold no data."""
     pieces = jpeg_segments(cjpeg(8, 8, True))
@@ -199,8 +216,14 @@ def main():
     # 16 x 16 tiles of 2048 x 2048 pixels over the same eight bytes: a gigapixel grid in 12 KB, whose tile
     # rows alone would fit the memory limit.
     write("picture", "heif-grid-gigapixel.heic", heif_grid(16, 16, 32768, 32768, 2048, 2048, shared_tile_data=True))
+    # Found by fuzzing: WBMP headers (type 0, fixed header 0, then the width and the height) that state no
+    # rows, and no pixels at all.
+    write("picture", "wbmp-no-rows.wbmp", b"\x00\x00\x04\x00")
+    write("picture", "wbmp-empty.wbmp", b"\x00\x00\x00\x00")
     # Sound seeds.
     write("picture", "small.png", small_png())
+    write("picture", "heic-small-420.heic", heic(72, 64, "420"))
+    write("picture", "heic-small-444.heic", heic(72, 64, "444"))
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.
     write("picture", "png-black-dense.png", png(3000, 3000, 0, rows=b"\x00" * (3000 * 3001)))
     write("picture", "small.jpg", cjpeg(16, 12, False))

@@ -156,6 +156,8 @@ qint64 AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
   // Shrinking, a source row straddles at most two target rows; growing, it is one of the two taps of the
   // target rows that sample within one source row of it, 2 * target / source of them and the ends.
   if (source_rows >= target_rows) return 2;
+  // A picture without rows has nothing to resample; its size is refused before any table is made.
+  if (source_rows <= 0) return 2;
   return 2 * (qint64{target_rows} / source_rows) + 3;
 }
 

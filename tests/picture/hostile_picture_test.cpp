@@ -132,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 16 x 16 tiles of 2048 x 2048 over the same eight bytes: a tile row at a time it would fit the memory
         // limit, but valid tiles would take minutes; refused as the whole decode would be.
         HostileCase{"GigapixelHeifGrid", "heif-grid-gigapixel.heic", LoadFailure::kTooLarge, nullptr},
+        // Found by fuzzing: Qt's WBMP reader states sizes without rows (4 x 0, 0 x 0), which the resampler's
+        // estimate divided by.
+        HostileCase{"WbmpWithoutRows", "wbmp-no-rows.wbmp", LoadFailure::kDamaged, nullptr},
+        HostileCase{"WbmpOfNoPixels", "wbmp-empty.wbmp", LoadFailure::kDamaged, nullptr},
+        HostileCase{"SoundHeic", "heic-small-420.heic", std::nullopt, nullptr},
+        HostileCase{"SoundHeicFullChroma", "heic-small-444.heic", std::nullopt, nullptr},
         HostileCase{"SoundRunLengthBmp", "small-rle.bmp", std::nullopt, nullptr},
         HostileCase{"SoundPng", "small.png", std::nullopt, nullptr},
         HostileCase{"SoundPngAsDenseAsDeflateCodes", "png-black-dense.png", std::nullopt, nullptr},
