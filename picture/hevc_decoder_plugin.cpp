@@ -101,7 +101,7 @@ heif_channel ChannelOf(int plane) {
 // The buffer of a picture, refused when the picture is larger than the file states or its planes differ
 // in depth; filled with zeros, as libde265 fills its own, so that what a damaged picture leaves undecoded
 // reads the same.
-int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* spec, de265_image* picture, void* opaque) {
+int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* layout, de265_image* picture, void* opaque) {
   auto* decoder = static_cast<Decoder*>(opaque);
   const de265_chroma chroma = De265().de265_get_chroma_format(picture);
   auto buffer = std::make_unique<Buffer>();
@@ -111,20 +111,20 @@ int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* spec, de265_
     decoder->unequal_depths = true;
     return 0;
   }
-  if (spec->width <= 0 || spec->height <= 0 || spec->visible_width <= 0 || spec->visible_height <= 0 ||
+  if (layout->width <= 0 || layout->height <= 0 || layout->visible_width <= 0 || layout->visible_height <= 0 ||
       buffer->bits < 8 || buffer->bits > 16 ||
-      !IsStatedSize(std::uint64_t(spec->width), std::uint64_t(spec->height), std::uint64_t(spec->visible_width),
-                    std::uint64_t(spec->visible_height), decoder->most_pixels)) {
+      !IsStatedSize(std::uint64_t(layout->width), std::uint64_t(layout->height), std::uint64_t(layout->visible_width),
+                    std::uint64_t(layout->visible_height), decoder->most_pixels)) {
     return 0;
   }
-  buffer->crop_left = spec->crop_left;
-  buffer->crop_top = spec->crop_top;
-  buffer->visible_width = spec->visible_width;
-  buffer->visible_height = spec->visible_height;
+  buffer->crop_left = layout->crop_left;
+  buffer->crop_top = layout->crop_top;
+  buffer->visible_width = layout->visible_width;
+  buffer->visible_height = layout->visible_height;
   buffer->chroma_shift_x = chroma == de265_chroma_420 || chroma == de265_chroma_422 ? 1 : 0;
   buffer->chroma_shift_y = chroma == de265_chroma_420 ? 1 : 0;
   if (Heif()
-          .heif_image_create(spec->width, spec->height,
+          .heif_image_create(layout->width, layout->height,
                              buffer->grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
                              static_cast<heif_chroma>(chroma), &buffer->image)
           .code != heif_error_Ok) {
@@ -135,8 +135,8 @@ int GetBuffer(de265_decoder_context* /*context*/, de265_image_spec* spec, de265_
   std::uint8_t* samples[3] = {};
   int strides[3] = {};
   for (int plane = 0; plane < planes; ++plane) {
-    const int width = plane == 0 ? spec->width : spec->width >> buffer->chroma_shift_x;
-    const int height = plane == 0 ? spec->height : spec->height >> buffer->chroma_shift_y;
+    const int width = plane == 0 ? layout->width : layout->width >> buffer->chroma_shift_x;
+    const int height = plane == 0 ? layout->height : layout->height >> buffer->chroma_shift_y;
     if (Heif().heif_image_add_plane(buffer->image, ChannelOf(plane), width, height, buffer->bits).code ==
         heif_error_Ok) {
       samples[plane] = Heif().heif_image_get_plane(buffer->image, ChannelOf(plane), &strides[plane]);
