@@ -1,8 +1,13 @@
 #include "picture/jpeg_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "picture/exif_orientation.h"
 #include "picture/jpeg_coefficient_arrays.h"
@@ -73,13 +78,40 @@ void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLay
   layout.scans.push_back(std::move(scan));
 }
 
-// From just after a scan header to the marker that ends its entropy-coded data, which may be preceded by
-// fill bytes. Returns data.size() when the data runs out first.
-std::size_t SkipEntropyCodedData(std::span<const unsigned char> data, std::size_t position) {
+// The first 0xFF at or after `position` that is not the first byte of a stuffed 0xFF 0x00 pair, or
+// data.size(). Entropy-coded data holds a stuffed pair about every 256 bytes, so a search for the
+// prefix alone stops that often (1 ms of a 24-megapixel photo's load); sixteen pairs at a time, both
+// bytes of each are looked at and the stuffed ones passed over.
+std::size_t NextUnstuffedPrefix(std::span<const unsigned char> data, std::size_t position) {
+#if defined(__SSE2__)
+  const __m128i prefix = _mm_set1_epi8(static_cast<char>(kMarkerPrefix));
+  const __m128i zero = _mm_setzero_si128();
+  while (data.size() - position >= 17) {
+    const auto* at = data.data() + position;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const auto prefixes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, prefix)));
+    const auto stuffed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, zero)));
+    if (const unsigned open = prefixes & ~stuffed; open != 0) return position + std::countr_zero(open);
+    position += 16;
+  }
+#endif
   while (position < data.size()) {
     const void* found = std::memchr(data.data() + position, kMarkerPrefix, data.size() - position);
     if (found == nullptr) return data.size();
     const std::size_t prefix = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data.data());
+    if (prefix + 1 == data.size() || data[prefix + 1] != 0x00) return prefix;
+    position = prefix + 2;
+  }
+  return data.size();
+}
+
+// From just after a scan header to the marker that ends its entropy-coded data, which may be preceded by
+// fill bytes. Returns data.size() when the data runs out first.
+std::size_t SkipEntropyCodedData(std::span<const unsigned char> data, std::size_t position) {
+  while (position < data.size()) {
+    const std::size_t prefix = NextUnstuffedPrefix(data, position);
+    if (prefix == data.size()) return data.size();
     std::size_t next = prefix + 1;
     while (next < data.size() && data[next] == kMarkerPrefix) ++next;
     if (next == data.size()) return data.size();

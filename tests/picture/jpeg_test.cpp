@@ -365,6 +365,37 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The end of a scan's data is looked for many bytes at a time: wherever a stuffed pair, a restart marker,
+// fill bytes or the ending marker fall against those steps, the scan ends at the ending marker and at
+// nothing before it.
+TEST(JpegLayoutTest, ScanEndsAtItsMarkerWhereverTheDataPutsIt) {
+  const QByteArray headers = Hex("FFD8 FFC0000B080001000101011100 FFDA000801010000003F00");
+  struct Insert {
+    const char* name;
+    const char* bytes;
+  };
+  for (const Insert insert : {Insert{"stuffed pair", "FF00"}, Insert{"restart marker", "FFD3"},
+                              Insert{"fill before a stuffed byte", "FFFF00"}, Insert{"nothing", ""}}) {
+    for (int at = 0; at <= 40; ++at) {
+      SCOPED_TRACE(::testing::Message() << insert.name << " at " << at);
+      const QByteArray data = QByteArray(at, '\x12') + Hex(insert.bytes) + QByteArray(40 - at, '\x34');
+      const JpegLayout layout = ReadJpegLayout(Bytes(headers + data + Hex("FFFFD9")));
+      ASSERT_TRUE(layout.complete);
+      ASSERT_EQ(layout.scans.size(), 1u);
+      EXPECT_EQ(layout.scans[0].end, std::size_t(headers.size() + data.size()));
+    }
+  }
+  // A marker inside the data ends the scan there, and a prefix in the last byte leaves the data unended.
+  for (int at = 0; at <= 40; ++at) {
+    SCOPED_TRACE(::testing::Message() << "end of image at " << at);
+    const QByteArray data = QByteArray(at, '\x12') + Hex("FFD9") + QByteArray(40 - at, '\x34');
+    const JpegLayout layout = ReadJpegLayout(Bytes(headers + data));
+    ASSERT_TRUE(layout.complete);
+    EXPECT_EQ(layout.scans[0].end, std::size_t(headers.size() + at));
+    EXPECT_FALSE(ReadJpegLayout(Bytes(headers + QByteArray(at, '\x12') + Hex("FF"))).complete);
+  }
+}
+
 TEST(JpegLayoutTest, ProgressiveFrameNeedsTheCoefficientsOfTheWholeImage) {
   // 60000 x 60000 in 4:2:0: 7500 x 7500 luma blocks and 3750 x 3750 blocks of each chroma component,
   // 128 bytes each: 7 200 000 000 + 2 x 1 800 000 000; a pointer of 8 bytes to each of the 7500 + 2 x 3750
