@@ -7,6 +7,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <numeric>
 #include <new>
@@ -108,6 +109,27 @@ bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY r
   return true;
 }
 
+// The rows of output a call of the decoder gives at most: those of one row of MCUs, and never fewer than
+// it needs to be offered.
+int StripRows(const jpeg_decompress_struct& info) {
+  return std::max(info.rec_outbuf_height, info.max_v_samp_factor * info.min_DCT_scaled_size);
+}
+
+// Decodes the rows a strip of `strip_rows` rows at a time into `strip`, each strip handed on to `take`
+// (which must not leave by longjmp) before the next is decoded.
+template <typename TakeRows>
+bool DecodeStrips(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY strip, int strip_rows,
+                  TakeRows& take) {
+  if (setjmp(session->jump)) return false;
+  jpeg_start_decompress(info);
+  while (info->output_scanline < info->output_height) {
+    const auto rows = static_cast<int>(jpeg_read_scanlines(info, strip, static_cast<JDIMENSION>(strip_rows)));
+    take(strip, rows);
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
 LoadError Damaged(const QString& detail) {
   return {LoadFailure::kDamaged, QStringLiteral("The JPEG data is damaged (%1)").arg(detail)};
 }
@@ -121,11 +143,11 @@ LoadError DecoderError(const Decompressor& decompressor) {
 // CMYK as Adobe applications store it in JPEG files, every ink inverted, YCCK converted to it by the
 // decoder: each of red, green and blue is the stored value of its ink times the stored black over 255,
 // rounded to nearest: round(C x K / 255), the product OverBlack forms.
-void ConvertInvertedCmykToRgb(QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
-    auto* pixel = image.scanLine(y);
+void ConvertInvertedCmykToRgb(JSAMPARRAY rows, int row_count, int width) {
+  for (int y = 0; y < row_count; ++y) {
+    auto* pixel = rows[y];
     auto* out = reinterpret_cast<QRgb*>(pixel);
-    for (int x = 0; x < image.width(); ++x, pixel += 4) {
+    for (int x = 0; x < width; ++x, pixel += 4) {
       const std::uint8_t key = pixel[3];
       out[x] = qRgb(OverBlack(pixel[0], key), OverBlack(pixel[1], key), OverBlack(pixel[2], key));
     }
@@ -177,8 +199,14 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   ReportSourceSize(QSize(width, height), upright);
   const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
-  const qint64 decoded_bytes =
-      qint64{decoded_size.height()} * (qint64{decoded_size.width()} * kBytesPerPixel + qint64{sizeof(JSAMPROW)});
+  const QSize stored = StoredAreaSize(upright);
+  // A picture decoded at the stored area size is the area picture itself, pixel for pixel; any other is
+  // stretched to it a strip of rows at a time, as they come, and never held whole.
+  const bool decoded_at_area_size = decoded_size == stored;
+  const int strip_rows = decoded_at_area_size ? decoded_size.height() : StripRows(decompressor.info);
+  const qint64 row_bytes = qint64{decoded_size.width()} * kBytesPerPixel;
+  const qint64 strip_bytes = qint64{strip_rows} * (row_bytes + qint64{sizeof(JSAMPROW)});
+  const qint64 resampler_bytes = decoded_at_area_size ? 0 : AreaResampler::BytesNeeded(decoded_size, stored);
   // Without the AC scans the scale makes no use of, a progressive picture decodes to the same pixels in a
   // fraction of the time, and of the memory: the components it leaves them out of keep their DC
   // coefficients only. The stream without them is a copy.
@@ -192,8 +220,8 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   if (!leave_out_ac_scans) dc_only.assign(dc_only.size(), false);
   const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
   const qint64 filtered_bytes = leave_out_ac_scans ? qint64(data.size()) : 0;
-  const qint64 decoding_bytes = held_bytes + coefficient_bytes + filtered_bytes + decoded_bytes +
-                                AreaResampler::BytesNeeded(decoded_size, StoredAreaSize(upright)) + kUprightBytes;
+  const qint64 decoding_bytes =
+      held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
   if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
@@ -219,18 +247,44 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   }
   decompressor.coefficients.Plan(coefficient_bytes, dc_only);
 
-  QImage image(decoded_size, QImage::Format_RGB32);
-  if (image.isNull()) return OutOfMemory();
-  std::vector<JSAMPROW> rows;
-  try {
-    rows.resize(std::size_t(image.height()));
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+  const bool cmyk = decompressor.info.out_color_space == JCS_CMYK;
+  QImage fitted;
+  if (decoded_at_area_size) {
+    fitted = QImage(decoded_size, QImage::Format_RGB32);
+    if (fitted.isNull()) return OutOfMemory();
+    std::vector<JSAMPROW> rows;
+    try {
+      rows.resize(std::size_t(fitted.height()));
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory();
+    }
+    for (int y = 0; y < fitted.height(); ++y) rows[std::size_t(y)] = fitted.scanLine(y);
+    if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
+    if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.height(), fitted.width());
+  } else {
+    AreaResampler resampler(decoded_size, stored);
+    if (!resampler.IsValid()) return OutOfMemory();
+    std::vector<JSAMPLE> strip;
+    std::vector<JSAMPROW> strip_starts;
+    try {
+      strip.resize(std::size_t(strip_rows) * std::size_t(row_bytes));
+      strip_starts.resize(std::size_t(strip_rows));
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory();
+    }
+    for (int y = 0; y < strip_rows; ++y) {
+      strip_starts[std::size_t(y)] = strip.data() + std::size_t(y) * std::size_t(row_bytes);
+    }
+    auto resample = [&resampler, cmyk, decoded_size](JSAMPARRAY rows, int row_count) {
+      if (cmyk) ConvertInvertedCmykToRgb(rows, row_count, decoded_size.width());
+      for (int y = 0; y < row_count; ++y) resampler.AddRow(rows[y]);
+    };
+    if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample)) {
+      return DecoderError(decompressor);
+    }
+    fitted = resampler.TakePicture();
   }
-  for (int y = 0; y < image.height(); ++y) rows[std::size_t(y)] = image.scanLine(y);
-  if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
-  if (decompressor.info.out_color_space == JCS_CMYK) ConvertInvertedCmykToRgb(image);
-  QImage picture = FitToArea(image, upright);
+  QImage picture = ApplyTransformation(std::move(fitted), upright);
   if (picture.isNull()) return OutOfMemory();
   return picture;
 }

@@ -23,7 +23,8 @@ struct JpegScale {
 [[nodiscard]] JpegScale ChooseJpegScale(int width, int height, QSize target);
 
 // Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
-// picture stands upright, and fits it to the area upright (see FitToArea). Refuses a stream that has lost
+// picture stands upright, and fits it to the area upright: the pixels FitToArea makes of the decoded
+// picture, though its rows are stretched a strip at a time as they are decoded and never held whole. Refuses a stream that has lost
 // its end, one the decoder cannot read as it stands (its warnings about damaged data included), and one
 // whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` that the stream
 // already takes in memory.

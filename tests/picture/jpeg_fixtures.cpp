@@ -57,9 +57,10 @@ QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding) {
   return compressor.Write(pixels.constBits(), int(pixels.bytesPerLine()));
 }
 
-QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck) {
-  std::vector<unsigned char> pixels;
-  for (int index = 0; index < width * height; ++index) pixels.insert(pixels.end(), inks.begin(), inks.end());
+namespace {
+
+QByteArray InkJpeg(int width, int height, const std::vector<unsigned char>& pixels, bool ycck, int quality,
+                   bool whole_samples) {
   Compressor compressor;
   jpeg_compress_struct& info = compressor.info;
   info.image_width = JDIMENSION(width);
@@ -68,12 +69,36 @@ QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks,
   info.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&info);
   jpeg_set_colorspace(&info, ycck ? JCS_YCCK : JCS_CMYK);
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int component = 0; component < 4; ++component) {
-    info.comp_info[component].h_samp_factor = 1;
-    info.comp_info[component].v_samp_factor = 1;
+  jpeg_set_quality(&info, quality, TRUE);
+  if (whole_samples) {
+    for (int component = 0; component < 4; ++component) {
+      info.comp_info[component].h_samp_factor = 1;
+      info.comp_info[component].v_samp_factor = 1;
+    }
   }
   return compressor.Write(pixels.data(), width * 4);
+}
+
+}  // namespace
+
+QByteArray GradientCmykJpeg(int width, int height, bool ycck) {
+  std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height) * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+      pixel[0] = static_cast<unsigned char>(255 * x / width);
+      pixel[1] = static_cast<unsigned char>(255 * y / height);
+      pixel[2] = static_cast<unsigned char>((x ^ y) & 0xFF);
+      pixel[3] = static_cast<unsigned char>(120 + 135 * (x + y) / (width + height));
+    }
+  }
+  return InkJpeg(width, height, pixels, ycck, 90, false);
+}
+
+QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck) {
+  std::vector<unsigned char> pixels;
+  for (int index = 0; index < width * height; ++index) pixels.insert(pixels.end(), inks.begin(), inks.end());
+  return InkJpeg(width, height, pixels, ycck, 100, true);
 }
 
 }  // namespace skyloom::testing

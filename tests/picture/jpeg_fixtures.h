@@ -25,4 +25,8 @@ struct JpegEncoding {
 // kept as CMYK or transformed to YCCK; quality 100 and no subsampling, so that the values come back.
 [[nodiscard]] QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks, bool ycck);
 
+// A `width` x `height` JPEG of stored ink values (Adobe's inverted inks) that each run along a gradient
+// of their own, kept as CMYK or transformed to YCCK, at the encoder's default sampling for each.
+[[nodiscard]] QByteArray GradientCmykJpeg(int width, int height, bool ycck);
+
 }  // namespace skyloom::testing

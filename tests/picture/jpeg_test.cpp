@@ -9,12 +9,17 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <variant>
 
+#include "picture/fit_to_area.h"
 #include "picture/jpeg_coefficient_arrays.h"
 #include "picture/jpeg_decoder.h"
 #include "picture/jpeg_layout.h"
 #include "picture/jpeg_scan_filter.h"
+#include "picture/orientation.h"
 #include "picture/picture_loader.h"
+#include "picture/pixel_rules.h"
+#include "picture/source_size.h"
 #include "tests/picture/jpeg_fixtures.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -574,6 +579,104 @@ INSTANTIATE_TEST_SUITE_P(Progressions, ScanFilterTest,
                                            ScanFilterCase{"NothingToDrop", {false, false, false}, false, -1},
                                            ScanFilterCase{"NotFullyRefined", {true, false, false}, true, -1}),
                          testing::CaseName());
+
+// The decoder stretches its rows to the area as they come, a strip at a time. A whole decode by
+// TurboJPEG at the same scale, its inks multiplied out and fitted to the area by FitToArea, is how
+// every JPEG was loaded before: each picture comes out with exactly its pixels, whatever the sampling,
+// colour space, progression, restarts, orientation or scale, and the loader keeps the file's own size.
+enum class Inks { kNone, kCmyk, kYcck };
+
+struct StreamedRowsCase {
+  const char* name;
+  QSize stored;
+  testing::JpegEncoding encoding;
+  int orientation = 1;
+  QSize upright{};  // the file's own size turned upright; `stored` when empty
+  Inks inks = Inks::kNone;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(StreamedRowsCase)
+
+QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
+  tjhandle handle = tjInitDecompress();
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  EXPECT_EQ(tjDecompressHeader3(handle, bytes, jpeg.size(), &width, &height, &subsampling, &colorspace), 0);
+  const QImageIOHandler::Transformations upright = ExifTransformation(orientation);
+  const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
+  const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  const int pixel_format = inks ? TJPF_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+  QImage image(scale.size, QImage::Format_RGB32);
+  EXPECT_EQ(tjDecompress2(handle, bytes, jpeg.size(), image.bits(), image.width(), int(image.bytesPerLine()),
+                          image.height(), pixel_format, 0),
+            0)
+      << tjGetErrorStr2(handle);
+  tjDestroy(handle);
+  if (inks) {
+    for (int y = 0; y < image.height(); ++y) {
+      auto* pixel = image.scanLine(y);
+      auto* shown = reinterpret_cast<QRgb*>(pixel);
+      for (int x = 0; x < image.width(); ++x, pixel += 4) {
+        shown[x] = qRgb(OverBlack(pixel[0], pixel[3]), OverBlack(pixel[1], pixel[3]), OverBlack(pixel[2], pixel[3]));
+      }
+    }
+  }
+  return FitToArea(image, upright);
+}
+
+class StreamedRowsTest : public ::testing::TestWithParam<StreamedRowsCase> {};
+
+TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
+  const StreamedRowsCase& row = GetParam();
+  QByteArray jpeg = row.inks == Inks::kNone
+                        ? testing::EncodeJpeg(Texture(row.stored.width(), row.stored.height()), row.encoding)
+                        : testing::GradientCmykJpeg(row.stored.width(), row.stored.height(), row.inks == Inks::kYcck);
+  if (row.orientation != 1) jpeg = testing::WithExifOrientation(jpeg, row.orientation, true);
+  const QImage expected = WholeDecodeFittedToArea(jpeg, row.orientation);
+  ASSERT_EQ(expected.size(), QSize(640, 480));
+  const SourceSizeRecord record;
+  auto decoded = DecodeJpeg(Bytes(jpeg), 0);
+  ASSERT_TRUE(std::holds_alternative<QImage>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
+  const QImage& picture = std::get<QImage>(decoded);
+  EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+  EXPECT_EQ(picture, expected);
+  EXPECT_EQ(record.Upright(), row.upright.isEmpty() ? row.stored : row.upright);
+  EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
+}
+
+// The scale each size gets is in the name: 1/8 of 5200 x 3900 is 650 x 488, of 5123 x 3845 641 x 481.
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, StreamedRowsTest,
+    ::testing::Values(
+        StreamedRowsCase{"Baseline420AtAHalf", {1300, 975}, {2, 2, false, 0, 90}},
+        StreamedRowsCase{"Baseline422AtAHalf", {1400, 1000}, {2, 1, false, 0, 90}},
+        StreamedRowsCase{"Baseline444AtThreeEighths", {1920, 1440}, {1, 1, false, 0, 90}},
+        StreamedRowsCase{"GreyAtThreeQuarters", {1000, 800}, {1, 1, false, 0, 90, true}},
+        StreamedRowsCase{"Baseline420WithRestartsAtAQuarter", {2600, 1950}, {2, 2, false, 1, 90}},
+        StreamedRowsCase{"CmykAtAHalf", {1300, 1000}, {}, 1, {}, Inks::kCmyk},
+        StreamedRowsCase{"YcckAtAHalf", {1300, 1000}, {}, 1, {}, Inks::kYcck},
+        StreamedRowsCase{"CmykAtAreaSize", {640, 480}, {}, 1, {}, Inks::kCmyk},
+        // At 1/8 the AC scans of the luma, or of every component, are left out.
+        StreamedRowsCase{"Progressive420AtAnEighth", {5200, 3900}, {2, 2, true, 0, 90}},
+        StreamedRowsCase{"Progressive444WithRestartsAtAnEighth", {5200, 3900}, {1, 1, true, 1, 90}},
+        StreamedRowsCase{"ProgressiveGreyAtAnEighth", {5200, 3900}, {1, 1, true, 0, 90, true}},
+        StreamedRowsCase{"Progressive420OddSizeAtAnEighth", {5123, 3845}, {2, 2, true, 0, 90}},
+        StreamedRowsCase{"ProgressiveWholeAtOne", {700, 500}, {2, 2, true, 0, 90}},
+        StreamedRowsCase{"MirroredLeftToRight", {1300, 975}, {2, 2, false, 0, 90}, 2},
+        StreamedRowsCase{"HalfTurn", {1300, 975}, {2, 2, false, 0, 90}, 3},
+        StreamedRowsCase{"MirroredTopToBottom", {1300, 975}, {2, 2, false, 0, 90}, 4},
+        StreamedRowsCase{"Transposed", {975, 1300}, {2, 2, false, 0, 90}, 5, {1300, 975}},
+        StreamedRowsCase{"QuarterClockwise", {975, 1300}, {2, 2, false, 0, 90}, 6, {1300, 975}},
+        StreamedRowsCase{"Transversed", {975, 1300}, {2, 2, false, 0, 90}, 7, {1300, 975}},
+        StreamedRowsCase{"QuarterAnticlockwise", {975, 1300}, {2, 2, false, 0, 90}, 8, {1300, 975}},
+        StreamedRowsCase{"AreaSize", {640, 480}, {2, 2, false, 0, 90}},
+        StreamedRowsCase{"AreaSizeTurnedAQuarter", {480, 640}, {2, 2, false, 0, 90}, 6, {640, 480}},
+        StreamedRowsCase{"SmallerThanTheAreaAtOne", {333, 250}, {2, 2, false, 0, 90}},
+        StreamedRowsCase{"SmallerTurnedAQuarterAtOne", {250, 333}, {2, 1, false, 0, 90}, 8, {333, 250}},
+        StreamedRowsCase{"TooShortForAnyReductionAtOne", {3000, 300}, {2, 2, false, 0, 90}}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture
