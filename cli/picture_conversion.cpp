@@ -3,9 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
+#include "picture/area_rows.h"
 #include "picture/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
@@ -17,6 +21,7 @@
 #include "cli/options.h"
 #include "cli/terminal.h"
 #include "mesh/create_background.h"
+#include "mesh/picture_and_grid.h"
 
 namespace skyloom::cli {
 namespace {
@@ -43,6 +48,13 @@ class UnseenArea final : public mesh::PictureSurface {
  private:
   mesh::RasterSurface& area_;
 };
+
+// The area rows Create Background reads: those of its sample grid, which sits kOriginInset inside the area.
+std::array<int, mesh::kGridRows> SampledAreaRows() {
+  std::array<int, mesh::kGridRows> rows{};
+  for (int row = 0; row < mesh::kGridRows; ++row) rows[std::size_t(row)] = mesh::kOriginInset + row * mesh::kVerticalStep;
+  return rows;
+}
 
 picture::LoadResult LoadJobPicture(const QString& picture) {
   if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
@@ -81,10 +93,17 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   const auto failed = [](std::optional<save::Failure> failure) {
     return failure ? ConversionResult{ConversionEnd::kFailed, std::move(failure)} : ConversionResult{};
   };
-  const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
-  if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
-  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
-  picture::SetSurfacePicture(surface_, loaded.picture);
+  {
+    // Nobody sees the area here, and the samples are all that is read of it, so a stretched picture is
+    // made at the sampled rows alone. Crop and pad fit the whole area picture anew, so it is made whole.
+    const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
+    std::optional<picture::AreaRowsScope> only_sampled_rows;
+    if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows);
+    const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
+    if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
+    if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
+    picture::SetSurfacePicture(surface_, loaded.picture);
+  }
 
   NoCounterBoxes counters;
   trace::NoTrace no_trace;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #if defined(__SSE2__)
@@ -42,6 +43,67 @@ void TakePagesForWriting(QImage& picture) {
   if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
   (void)picture;
+#endif
+}
+
+// A picture of only some rows made: its memory is mapped fresh from the system, so that rows never written
+// read as zero and take neither memory nor a page fault. (A calloc of this size is such a mapping too, but
+// only while the allocator's threshold for mappings has not grown past it.)
+QImage UntouchedPicture(QSize size) {
+  const qsizetype bytes_per_line = qsizetype{size.width()} * qsizetype{sizeof(QRgb)};
+  const std::size_t bytes = std::size_t(bytes_per_line) * std::size_t(size.height());
+#if defined(__linux__)
+  struct Mapping {
+    void* start;
+    std::size_t bytes;
+  };
+  void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return {};
+  auto* mapping = new (std::nothrow) Mapping{start, bytes};
+  if (mapping == nullptr) {
+    munmap(start, bytes);
+    return {};
+  }
+  const auto unmap = [](void* info) {
+    auto* unmapped = static_cast<Mapping*>(info);
+    munmap(unmapped->start, unmapped->bytes);
+    delete unmapped;
+  };
+  QImage picture(static_cast<uchar*>(start), size.width(), size.height(), bytes_per_line, QImage::Format_RGB32,
+                 unmap, mapping);
+  if (picture.isNull()) unmap(mapping);
+  return picture;
+#else
+  void* start = std::calloc(bytes, 1);
+  if (start == nullptr) return {};
+  QImage picture(static_cast<uchar*>(start), size.width(), size.height(), bytes_per_line, QImage::Format_RGB32,
+                 std::free, start);
+  if (picture.isNull()) std::free(start);
+  return picture;
+#endif
+}
+
+// The pages of the rows that are made, asked for a run of them at a time as TakePagesForWriting does.
+void TakeRowPagesForWriting(QImage& picture, const TargetRows& made) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(picture.bits());
+  const auto line = static_cast<std::uintptr_t>(picture.bytesPerLine());
+  for (int row = 0; row < picture.height();) {
+    if (!made.Has(row)) {
+      ++row;
+      continue;
+    }
+    int end_row = row;
+    while (end_row < picture.height() && made.Has(end_row)) ++end_row;
+    const std::uintptr_t first = (start + line * std::uintptr_t(row)) & ~(page - 1);
+    const std::uintptr_t end = (start + line * std::uintptr_t(end_row) + page - 1) & ~(page - 1);
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    row = end_row;
+  }
+#else
+  (void)picture;
+  (void)made;
 #endif
 }
 
@@ -176,7 +238,9 @@ qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout
       qint64{sizeof(float)};
   const qint64 taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height())) +
                       qint64{target.width()} * qint64{sizeof(PairTap)};
-  return sums + taps + qint64{target.width()} * target.height() * 4;
+  // With only some target rows made, one bit for each source row says whether it is needed.
+  const qint64 needed_rows = qint64{source.height()} / 8 + 1;
+  return sums + taps + needed_rows + qint64{target.width()} * target.height() * 4;
 }
 
 std::vector<AreaResampler::PairTap> AreaResampler::MakePairTaps(const Taps& columns, int bytes_per_pixel) {
@@ -208,7 +272,11 @@ AreaResampler::PairStretch AreaResampler::PairStretchFor(PixelLayout layout) {
 }
 
 AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, RowLoop row_loop)
-    : source_(source), target_(target), layout_(layout), row_loop_(row_loop) {
+    : AreaResampler(source, target, layout, TargetRows(), row_loop) {}
+
+AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, const TargetRows& made,
+                             RowLoop row_loop)
+    : source_(source), target_(target), layout_(layout), row_loop_(row_loop), made_(made) {
   Q_ASSERT(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
   try {
     columns_ = MakeTaps(source.width(), target.width());
@@ -222,31 +290,61 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, Row
     // One float to spare at the end, read and ignored by the two-tap loop.
     sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + 1,
                  0.0f);
+    if (!made_.AreAll()) {
+      needed_source_rows_.assign(std::size_t(source.height()), false);
+      for (int row = 0; row < target.height(); ++row) {
+        if (!made_.Has(row)) continue;
+        const auto first = needed_source_rows_.begin() + rows_.first[row];
+        std::fill(first, first + rows_.count[row], true);
+      }
+    }
   } catch (const std::bad_alloc&) {
     return;
   }
-  picture_ = QImage(target, QImage::Format_RGB32);
-  if (!picture_.isNull()) TakePagesForWriting(picture_);
+  if (made_.AreAll()) {
+    picture_ = QImage(target, QImage::Format_RGB32);
+    if (!picture_.isNull()) TakePagesForWriting(picture_);
+  } else {
+    picture_ = UntouchedPicture(target);
+    if (!picture_.isNull()) TakeRowPagesForWriting(picture_, made_);
+  }
 }
 
 void AreaResampler::AddRow(const void* row) {
-  if (!IsValid() || rows_added_ >= source_.height()) return;
+  if (IsValid() && rows_added_ < source_.height()) Advance(static_cast<const unsigned char*>(row));
+}
+
+bool AreaResampler::NeedsNextRow() const {
+  if (!IsValid() || rows_added_ >= source_.height()) return false;
+  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(rows_added_)];
+}
+
+void AreaResampler::SkipRow() {
+  Q_ASSERT(!NeedsNextRow());
+  if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
+}
+
+void AreaResampler::Advance(const unsigned char* row) {
   const int source_row = rows_added_++;
   const std::size_t row_size = std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel);
   while (next_row_to_open_ < target_.height() && rows_.first[next_row_to_open_] <= source_row) {
-    float* sums = &sums_[std::size_t(next_row_to_open_ % open_rows_) * row_size];
-    std::fill(sums, sums + row_size, 0.0f);
+    if (made_.Has(next_row_to_open_)) {
+      float* sums = &sums_[std::size_t(next_row_to_open_ % open_rows_) * row_size];
+      std::fill(sums, sums + row_size, 0.0f);
+    }
     ++next_row_to_open_;
   }
   for (int target_row = first_open_row_; target_row < next_row_to_open_; ++target_row) {
     const int tap = source_row - rows_.first[target_row];
-    if (tap < 0 || tap >= rows_.count[target_row]) continue;
-    AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], static_cast<const unsigned char*>(row),
+    if (tap < 0 || tap >= rows_.count[target_row] || !made_.Has(target_row)) continue;
+    Q_ASSERT(row != nullptr);
+    AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], row,
                 rows_.weight[std::size_t(rows_.offset[target_row] + tap)], row_size);
   }
   while (first_open_row_ < next_row_to_open_ &&
          rows_.first[first_open_row_] + rows_.count[first_open_row_] - 1 <= source_row) {
-    FinishRow(first_open_row_++);
+    const int target_row = first_open_row_++;
+    if (made_.Has(target_row)) FinishRow(target_row);
   }
 }
 
@@ -262,7 +360,8 @@ void AreaResampler::FinishRow(int target_row) {
   auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(target_row));
   // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
   // bottom, come out the same.
-  if (row_loop_ == RowLoop::kFitting && target_row > 0 && SameRowTaps(target_row, target_row - 1)) {
+  if (row_loop_ == RowLoop::kFitting && target_row > 0 && made_.Has(target_row - 1) &&
+      SameRowTaps(target_row, target_row - 1)) {
     const uchar* previous = picture_.constScanLine(target_row - 1);
     std::copy(previous, previous + std::size_t(target_.width()) * sizeof(QRgb), reinterpret_cast<uchar*>(out));
     return;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "picture/area_rows.h"
+
 namespace skyloom::picture {
 
 // Stretches a picture that arrives row by row, top to bottom, to a fixed size without keeping proportions.
@@ -40,6 +42,10 @@ class AreaResampler {
 
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
   AreaResampler(QSize source, QSize target, PixelLayout layout = kQRgb, RowLoop row_loop = RowLoop::kFitting);
+  // The same, making only the target rows in `made`: source rows are summed into those rows alone, and
+  // the other rows of the target picture are never written, nor their memory touched; they read as zero.
+  AreaResampler(QSize source, QSize target, PixelLayout layout, const TargetRows& made,
+                RowLoop row_loop = RowLoop::kFitting);
 
   [[nodiscard]] bool IsValid() const { return !picture_.isNull(); }
 
@@ -47,8 +53,15 @@ class AreaResampler {
   // alpha if they have one. Rows beyond source.height() are ignored.
   void AddRow(const void* row);
 
+  // Whether the next source row counts towards a target row that is made; when it does not, SkipRow
+  // stands for it, and the work of getting its pixels can be left out. Always true while all rows are made
+  // and source rows remain.
+  [[nodiscard]] bool NeedsNextRow() const;
+  // The next source row, which NeedsNextRow says is not needed, without its pixels.
+  void SkipRow();
+
   // The target picture, QImage::Format_RGB32, each pixel the premultiplied average made opaque: the
-  // source as it looks over black. Complete once every source row has been added.
+  // source as it looks over black. Complete once every source row has been added; rows not made are 0.
   [[nodiscard]] QImage TakePicture() { return std::move(picture_); }
 
  private:
@@ -79,6 +92,8 @@ class AreaResampler {
   // At least the bytes of the taps along one direction, without building them.
   [[nodiscard]] static qint64 TapBytes(int source, int target);
 
+  // AddRow, with null for a row no target row that is made needs.
+  void Advance(const unsigned char* row);
   void FinishRow(int target_row);
   void StretchRow(const float* sums, QRgb* out) const;
 
@@ -90,6 +105,8 @@ class AreaResampler {
   std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set
   PairStretch pair_stretch_ = nullptr;
   RowLoop row_loop_;
+  TargetRows made_;
+  std::vector<bool> needed_source_rows_;  // empty while all rows are made
   int open_rows_ = 0;        // target rows accumulated at the same time, at most
   std::vector<float> sums_;  // open_rows_ rows of sums for every byte of a source row
   int rows_added_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/area_resampler.h"
+#include "picture/area_rows.h"
 #include "picture/orientation.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_rules.h"
@@ -104,13 +105,15 @@ QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transform
   if (image.format() == QImage::Format_RGB32 && image.size() == stored) {
     fitted = image;
   } else {
-    AreaResampler resampler(image.size(), stored);
+    AreaResampler resampler(image.size(), stored, AreaResampler::kQRgb, StoredRowsToMake(stored, transformation));
     if (!resampler.IsValid()) return {};
     const RowConversion conversion = ConversionOf(image.format());
     std::vector<QRgb> shown;
     if (conversion != RowConversion::kAsStored) shown.resize(std::size_t(image.width()));
     for (int y = 0; y < image.height(); ++y) {
-      if (conversion == RowConversion::kAsStored) {
+      if (!resampler.NeedsNextRow()) {
+        resampler.SkipRow();
+      } else if (conversion == RowConversion::kAsStored) {
         resampler.AddRow(image.constScanLine(y));
       } else {
         if (!ShownRow(image, y, conversion, shown.data())) return {};

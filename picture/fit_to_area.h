@@ -22,7 +22,8 @@ enum class Fit {
 // Every channel is first scaled to 8 bits (ScaleBits) and a straight, non-premultiplied pixel is then put
 // over black by OverBlack, so that each pixel is shown as the rules of pixel_rules.h say whichever reader
 // made it; a premultiplied pixel already holds the colour it shows over black. The image is converted one
-// row at a time, never as a whole. Null when there is no memory for the work. Inside a load, the size of
+// row at a time, never as a whole, and inside an AreaRowsScope only the rows it asks for are made (see
+// area_rows.h); the rows no made row draws on are not even converted. Null when there is no memory for the work. Inside a load, the size of
 // `image` turned upright is noted as the picture's own unless its decoder states another (see source_size.h).
 [[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation);
 

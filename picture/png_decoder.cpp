@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picture/area_resampler.h"
+#include "picture/area_rows.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/orientation.h"
@@ -206,7 +207,7 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   if (const std::optional<LoadError> short_data = TooShortImageData(layout)) return *short_data;
 
   if (decoders == PngDecoders::kStreamedWhereItCan) {
-    if (std::optional<QImage> streamed = DecodePngStreamed(data, stored, held_bytes)) {
+    if (std::optional<QImage> streamed = DecodePngStreamed(data, stored, held_bytes, StoredRowsToMake(stored, upright))) {
       ReportSourceSize(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
       QImage picture = ApplyTransformation(*std::move(streamed), upright);
       if (picture.isNull()) return OutOfMemory();
@@ -242,7 +243,8 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  AreaResampler resampler(QSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled());
+  AreaResampler resampler(QSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled(),
+                          StoredRowsToMake(stored, upright));
   if (!resampler.IsValid()) return OutOfMemory();
   const bool read = layout.interlaced
                         ? ReadInterlacedRows(structs.png, width, height, row_layout, rows.data(), &resampler)

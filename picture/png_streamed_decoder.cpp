@@ -287,7 +287,8 @@ const unsigned char* ResampledPixels(const Header& header, const unsigned char* 
 
 }  // namespace
 
-std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSize stored, qint64 held_bytes) {
+std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSize stored, qint64 held_bytes,
+                                        const TargetRows& made) {
   ChunkReader chunks(data);
   std::optional<Chunk> chunk = chunks.Next();
   if (!chunk) return std::nullopt;
@@ -325,7 +326,7 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
     std::vector<unsigned char> previous_row(row_bytes);
     std::vector<unsigned char> resampled_row(std::size_t{header->width} * std::size_t(resampled.bytes_per_pixel));
     auto inflater = std::make_unique<IdatInflater>(&chunks, chunk->contents);
-    AreaResampler resampler(size, stored, resampled);
+    AreaResampler resampler(size, stored, resampled, made);
     if (!resampler.IsValid()) return std::nullopt;
 
     BlockQueue queue(kBlocks);
@@ -375,7 +376,12 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
             unfiltered = false;
             break;
           }
-          resampler.AddRow(ResampledPixels(*header, row + 1, resampled_row.data()));
+          // Every row is unfiltered, since the next is unfiltered against it; only the needed ones are resampled.
+          if (resampler.NeedsNextRow()) {
+            resampler.AddRow(ResampledPixels(*header, row + 1, resampled_row.data()));
+          } else {
+            resampler.SkipRow();
+          }
           previous = row + 1;
         }
         if (!unfiltered) break;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "picture/area_rows.h"
+
 namespace skyloom::picture {
 
 // The PNG decoder for the common pictures, in less than half the time of libpng row by row: 8 or 16 bits a
@@ -22,8 +24,8 @@ namespace skyloom::picture {
 // reads (a CRC, the IHDR fields, the IDAT chunks' run, a filter type, the zlib header and Adler-32, data
 // that ends before the last row or runs past it): libpng then decodes the file and says what is wrong,
 // so the outcome of a damaged file is libpng's. Precondition: `data` starts with the PNG signature and
-// libpng's memory check for its size has passed.
+// libpng's memory check for its size has passed. Only the rows in `made` are resampled (see area_rows.h).
 [[nodiscard]] std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSize stored,
-                                                      qint64 held_bytes);
+                                                      qint64 held_bytes, const TargetRows& made = TargetRows());
 
 }  // namespace skyloom::picture

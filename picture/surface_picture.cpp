@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "picture/area_rows.h"
+
 namespace skyloom::picture {
 
 void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
@@ -19,9 +21,16 @@ void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
   // stay as they are for as long as it does (an image written through another reference is detached
   // from them first).
   // All alpha bytes at once: the AND of every pixel is worked out many pixels to an instruction,
-  // where a search for the first transparent one goes pixel by pixel (0.05 against 0.2 ms).
+  // where a search for the first transparent one goes pixel by pixel (0.05 against 0.2 ms). Inside an
+  // AreaRowsScope only its rows are made and ever read, so only they are looked at: the others are
+  // left untouched.
   Pixel every_bit_of_all = ~Pixel{0};
-  for (std::size_t k = 0; k < count; ++k) every_bit_of_all &= pixels[k];
+  const AreaRowsScope* rows = AreaRowsScope::Current();
+  for (int y = 0; y < mesh::kPictureHeight; ++y) {
+    if (rows != nullptr && !rows->Has(y)) continue;
+    const Pixel* row = pixels + std::size_t(y) * mesh::kPictureWidth;
+    for (std::size_t x = 0; x < std::size_t{mesh::kPictureWidth}; ++x) every_bit_of_all &= row[x];
+  }
   const bool opaque = every_bit_of_all >> 24 == 0xFFu;
   if (!opaque) {
     surface.SetPicture({pixels, count});

@@ -13,6 +13,8 @@
 #include "mesh/mesh_store.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/png_fixtures.h"
 #include "tests/support/app_fakes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
@@ -31,7 +33,10 @@ SKYLOOM_PRINT_CASE_BY_NAME(PictureCase)
 
 // The desktop program and skyloom-cli, each given the same picture: Load Image, Create
 // Background and Save Background in the main window, answered by a scripted file dialog, and
-// one convert. The files and both traces must be the same, byte for byte.
+// one convert. The files and both traces must be the same, byte for byte. The window makes the whole area
+// picture, where a stretching convert makes only the rows it samples, so the rows are tested here for
+// every path a picture takes to the area: grown, shrunk, decoded at a reduced scale, streamed, turned,
+// mirrored, transparent, and of the area's own size.
 class SameAsTheProgram : public ::testing::TestWithParam<PictureCase> {
  protected:
   static void SetUpTestSuite() { QStandardPaths::setTestModeEnabled(true); }
@@ -78,10 +83,41 @@ void SaveAs(const QImage& image, const char* format, const QString& path, int qu
   SavePicture(image, path, format, quality);
 }
 
+// A JPEG of `image` whose EXIF orientation says how to turn it upright.
+void SaveTurnedJpeg(const QImage& image, int orientation, const QString& path) {
+  WriteWholeFile(path, WithExifOrientation(Encode(image, "jpeg", 90), orientation, false));
+}
+
+// A PNG of `image` (which the streamed decoder reads) with an eXIf chunk recording `orientation`.
+void SaveTurnedPng(const QImage& image, int orientation, const QString& path) {
+  WriteWholeFile(path, WithChunk(Encode(image, "png"), "eXIf", ExifBlock(orientation, false), "IDAT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, SameAsTheProgram,
     ::testing::Values(
         PictureCase{"SmallPngEnlarged", "small.png", [](const QString& p) { SaveAs(WavesPicture(320, 240), "png", p); }},
+        PictureCase{"TinyPngEnlargedTenTimes", "tiny.png",
+                    [](const QString& p) { SaveAs(WavesPicture(64, 48), "png", p); }},
+        PictureCase{"ExactSizePng", "exact.png", [](const QString& p) { SaveAs(WavesPicture(640, 480), "png", p); }},
+        PictureCase{"ExactSizeJpeg", "exact.jpg", [](const QString& p) { SaveAs(WavesPicture(640, 480), "jpg", p, 90); }},
+        PictureCase{"InterlacedPng", "interlaced.png",
+                    [](const QString& p) { WriteWholeFile(p, EncodeInterlacedPng(WavesPicture(700, 500))); }},
+        PictureCase{"PalettePng", "palette.png",
+                    [](const QString& p) {
+                      SaveAs(PartlyBlackPicture(300, 200).convertToFormat(QImage::Format_Indexed8), "png", p);
+                    },
+                    true},
+        PictureCase{"JpegTurnedAQuarter", "quarter.jpg",
+                    [](const QString& p) { SaveTurnedJpeg(PartlyBlackPicture(700, 900), 6, p); }, true},
+        PictureCase{"JpegTurnedHalfRound", "half.jpg",
+                    [](const QString& p) { SaveTurnedJpeg(PartlyBlackPicture(900, 700), 3, p); }, true},
+        PictureCase{"LargeJpegMirroredLeftToRight", "mirrored.jpg",
+                    [](const QString& p) { SaveTurnedJpeg(PartlyBlackPicture(2600, 1950), 2, p); }, true},
+        PictureCase{"PngMirroredTopToBottom", "flipped.png",
+                    [](const QString& p) { SaveTurnedPng(PartlyBlackPicture(500, 400), 4, p); }, true},
+        PictureCase{"TinyPngTransposed", "transposed.png",
+                    [](const QString& p) { SaveTurnedPng(PartlyBlackPicture(48, 64), 5, p); }, true},
         PictureCase{"OddSizedPpm", "odd.ppm", [](const QString& p) { SaveAs(WavesPicture(17, 13), "ppm", p); }},
         PictureCase{"ExactSizeBmp", "exact.bmp", [](const QString& p) { SaveAs(WavesPicture(640, 480), "bmp", p); }},
         PictureCase{"SquareJpegSqueezed", "square.jpg",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+#include "tests/support/resident_pages.h"
+
 #include <ostream>
 #include <string>
 #include <utility>
@@ -9,6 +12,8 @@
 
 namespace skyloom::picture {
 namespace {
+
+using skyloom::testing::CaseName;
 
 // One row of grey levels stretched along its length; worked by hand.
 struct ResampleCase {
@@ -178,6 +183,127 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"SameWidth", QSize(64, 3), QSize(64, 11)},
                       LoopCase{"SameSize", QSize(13, 5), QSize(13, 5)}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A grey column of two rows, 40 and 200, grown to eight, worked by hand: target row y samples the source
+// at (y + 0.5) / 4 - 0.5, clamped to the rows there are, so rows 0 and 1 take row 0 alone, row 2 is
+// 0.875 * 40 + 0.125 * 200 = 60, row 3 0.625 * 40 + 0.375 * 200 = 100, then 140 and 180, and rows 6 and
+// 7 take row 1 alone.
+struct MadeRowsCase {
+  const char* name;
+  std::vector<bool> made;
+  std::vector<int> expected;  // -1 where the row is not made and reads as zero
+};
+SKYLOOM_PRINT_CASE_BY_NAME(MadeRowsCase)
+
+class MadeRowsTest : public ::testing::TestWithParam<MadeRowsCase> {};
+
+TEST_P(MadeRowsTest, MakesTheRowsAskedForAndLeavesTheOthersZero) {
+  const MadeRowsCase& param = GetParam();
+  AreaResampler resampler(QSize(1, 2), QSize(1, 8), AreaResampler::kGrey, TargetRows(param.made));
+  ASSERT_TRUE(resampler.IsValid());
+  const unsigned char rows[2] = {40, 200};
+  for (const unsigned char& row : rows) resampler.AddRow(&row);
+  const QImage picture = resampler.TakePicture();
+  for (int y = 0; y < 8; ++y) {
+    const int grey = param.expected[std::size_t(y)];
+    // The stored pixel: pixel() would make a row that was never made opaque black.
+    const QRgb stored = reinterpret_cast<const QRgb*>(picture.constScanLine(y))[0];
+    EXPECT_EQ(stored, grey < 0 ? QRgb{0} : qRgb(grey, grey, grey)) << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MadeRowsTest,
+    ::testing::Values(
+        MadeRowsCase{"Every", {true, true, true, true, true, true, true, true}, {40, 40, 60, 100, 140, 180, 200, 200}},
+        // Row 1 draws on what row 0 does, and is made though row 0, which it could be copied from, is not.
+        MadeRowsCase{"BelowOneNotMade", {false, true, false, false, false, false, false, true},
+                     {-1, 40, -1, -1, -1, -1, -1, 200}},
+        MadeRowsCase{"None", {false, false, false, false, false, false, false, false}, {-1, -1, -1, -1, -1, -1, -1, -1}}),
+    CaseName{});
+
+// Pictures resampled with only the sample rows of the area made, against the same pictures made whole:
+// each made row the same bytes, every other row zero and its memory never touched, and the source rows
+// that no made row draws on never asked for.
+struct SomeRowsCase {
+  const char* name;
+  QSize source;
+  QSize target;
+  AreaResampler::PixelLayout layout;
+  AreaResampler::RowLoop loop;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(SomeRowsCase)
+
+class SomeRowsTest : public ::testing::TestWithParam<SomeRowsCase> {};
+
+// Every byte value in an order with no pattern, the same for every row index each time.
+void FillRow(std::vector<unsigned char>& row, int y) {
+  unsigned state = 12345u + unsigned(y) * 7919u;
+  for (unsigned char& byte : row) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(state >> 16);
+  }
+}
+
+TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
+  const SomeRowsCase& param = GetParam();
+  std::vector<bool> made(std::size_t(param.target.height()), false);
+  for (int y = 5; y < param.target.height(); y += 13) made[std::size_t(y)] = true;
+  AreaResampler whole(param.source, param.target, param.layout, param.loop);
+  AreaResampler some(param.source, param.target, param.layout, TargetRows(made), param.loop);
+  ASSERT_TRUE(whole.IsValid());
+  ASSERT_TRUE(some.IsValid());
+  std::vector<unsigned char> row(std::size_t(param.source.width()) * std::size_t(param.layout.bytes_per_pixel));
+  int skipped = 0;
+  for (int y = 0; y < param.source.height(); ++y) {
+    FillRow(row, y);
+    EXPECT_TRUE(whole.NeedsNextRow());
+    whole.AddRow(row.data());
+    if (some.NeedsNextRow()) {
+      some.AddRow(row.data());
+    } else {
+      some.SkipRow();
+      ++skipped;
+    }
+  }
+  EXPECT_FALSE(some.NeedsNextRow());
+  // Shrinking, most source rows are left out; growing, a source row feeds several target rows, some made.
+  if (param.source.height() > 2 * param.target.height()) EXPECT_GT(skipped, param.source.height() / 2);
+  const QImage whole_picture = whole.TakePicture();
+  const QImage some_picture = some.TakePicture();
+  ASSERT_EQ(some_picture.size(), param.target);
+  ASSERT_EQ(some_picture.format(), QImage::Format_RGB32);
+  int unmade_from = 0;
+  for (int y = 0; y < param.target.height(); ++y) {
+    const auto* expected = reinterpret_cast<const QRgb*>(whole_picture.constScanLine(y));
+    const auto* actual = reinterpret_cast<const QRgb*>(some_picture.constScanLine(y));
+    if (!made[std::size_t(y)]) continue;
+    // Checked before the rows are read below, which would map their pages.
+    EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(some_picture, unmade_from, y - 1))
+        << "rows " << unmade_from << " to " << y - 1;
+    unmade_from = y + 1;
+    for (int x = 0; x < param.target.width(); ++x) ASSERT_EQ(actual[x], expected[x]) << "at " << x << ", " << y;
+  }
+  for (int y = 0; y < param.target.height(); ++y) {
+    if (made[std::size_t(y)]) continue;
+    const auto* actual = reinterpret_cast<const QRgb*>(some_picture.constScanLine(y));
+    for (int x = 0; x < param.target.width(); ++x) ASSERT_EQ(actual[x], 0u) << "at " << x << ", " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SomeRowsTest,
+    ::testing::Values(
+        SomeRowsCase{"TinyGrown", QSize(64, 48), QSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"BrokenFactorGrown", QSize(63, 47), QSize(640, 480), AreaResampler::kQRgb,
+                     AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"Shrunk", QSize(2000, 1500), QSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"ShrunkDownGrownAcross", QSize(300, 1999), QSize(640, 480), AreaResampler::kGrey,
+                     AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"SameSize", QSize(640, 480), QSize(640, 480), AreaResampler::kQRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"TurnedAreaGeneralLoop", QSize(100, 90), QSize(480, 640), AreaResampler::kRgb,
+                     AreaResampler::RowLoop::kGeneral}),
+    CaseName{});
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "mesh/raster_surface.h"
+#include "picture/area_resampler.h"
+#include "picture/area_rows.h"
+#include "tests/support/resident_pages.h"
 
 namespace skyloom::picture {
 namespace {
@@ -55,6 +58,25 @@ INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque, ::testing::Values(0, 640 * 2
                          [](const auto& row) {
                            return row.param == 0 ? "First" : row.param == 640 * 480 - 1 ? "Last" : "Middle";
                          });
+
+// Inside a scope of area rows the picture is made at those rows alone: the surface takes it as it is,
+// without copying it or looking at the rows that were never made.
+TEST(SurfacePicture, InsideAScopeOfRowsSharesThePictureWithoutTouchingTheOtherRows) {
+  const int sampled[] = {5, 18};
+  const AreaRowsScope scope(sampled);
+  AreaResampler resampler(QSize(1, 1), QSize(640, 480), AreaResampler::kGrey,
+                          StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone));
+  const unsigned char grey = 0x44;
+  resampler.AddRow(&grey);
+  const QImage picture = resampler.TakePicture();
+  mesh::RasterSurface surface({0, 0});
+  SetSurfacePicture(surface, picture);
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 0, 4));
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 6, 17));
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 19, 479));
+  EXPECT_EQ(surface.ReadPixel({639, 5}), 0x444444);
+  EXPECT_EQ(surface.ReadPixel({0, 18}), 0x444444);
+}
 
 }  // namespace
 }  // namespace skyloom::picture
