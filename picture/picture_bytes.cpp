@@ -27,6 +27,7 @@ LoadError TooLarge(qint64 memory_limit) {
 
 std::optional<LoadError> PictureBytes::Read(QIODevice& device, qint64 memory_limit) {
   Q_ASSERT(device.isReadable());
+  mapped_.reset();
   read_.clear();
   try {
     // Special files such as pipes have no size and no offsets; they are read like any other stream.
@@ -46,6 +47,9 @@ std::optional<LoadError> PictureBytes::ReadFile(QFile& file, qint64 memory_limit
   if (length <= 0) return std::nullopt;
   if (length > memory_limit) return TooLarge(memory_limit);
   if (BudgetScope* scope = BudgetScope::Current()) scope->HoldInAll(length);
+  // Mapped where it can be, otherwise read.
+  mapped_ = MappedFile::Map(file.handle(), offset, length);
+  if (mapped_) return std::nullopt;
   // Made at its size: resize() would round the allocation up to the next power of two, 8 MiB for a
   // 6.5 MiB photo.
   read_ = QByteArray(length, Qt::Uninitialized);
@@ -63,6 +67,19 @@ std::optional<LoadError> PictureBytes::ReadFile(QFile& file, qint64 memory_limit
     done += count;
   }
   read_.resize(done);
+  return std::nullopt;
+}
+
+std::optional<LoadError> PictureBytes::Changed() const {
+  if (!mapped_) return std::nullopt;
+  switch (mapped_->Changed()) {
+    case MappedFile::Change::kNone:
+      return std::nullopt;
+    case MappedFile::Change::kCutShort:
+      return LoadError{LoadFailure::kTruncated, QStringLiteral("The file was cut short while it was being read")};
+    case MappedFile::Change::kGrown:
+      return LoadError{LoadFailure::kTruncated, QStringLiteral("The file was still being written while it was read")};
+  }
   return std::nullopt;
 }
 

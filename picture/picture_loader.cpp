@@ -30,11 +30,9 @@ namespace {
 
 LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
 
-// The load of one picture; its allocations are held from the budget by the caller's scope.
-LoadResult Decode(QIODevice& device) {
+// The decoding of one picture; its allocations are held from the budget by the caller's scope.
+LoadResult Decode(const PictureBytes& bytes) {
   const SourceSizeRecord source_size;
-  PictureBytes bytes;
-  if (auto error = bytes.Read(device, DecodeMemoryLimit())) return Failed(std::move(*error));
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
   // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
@@ -48,8 +46,26 @@ LoadResult Decode(QIODevice& device) {
                  : HasOwnReader(data)       ? DecodeWithOwnReader(data, bytes.HeldBytes())
                  : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
                                             : DecodeWithQt(data, bytes.HeldBytes());
+  // A mapped file cut short reads as zeros past its new end, which a decoder may take for damage or even
+  // for pixels: the change is the reason, whatever the decoder said.
+  if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   return {std::get<QImage>(std::move(decoded)), std::nullopt, source_size.Upright()};
+}
+
+// Runs `load` with everything it allocates held from the process's budget until it returns.
+template <typename Load>
+LoadResult WithinBudget(const Load& load) {
+  const BudgetScope budget;
+  try {
+    return load();
+  } catch (const std::bad_alloc&) {
+    // An allocation the estimates allowed that the system could not give.
+    return Failed(OutOfMemory());
+  } catch (const std::exception& error) {
+    return Failed({LoadFailure::kDamaged,
+                   QStringLiteral("The picture cannot be decoded (%1)").arg(QString::fromLocal8Bit(error.what()))});
+  }
 }
 
 }  // namespace
@@ -65,17 +81,15 @@ LoadResult LoadPicture(const QString& path) {
 }
 
 LoadResult LoadPicture(QIODevice& device) {
-  // Everything the load allocates is held from the process's budget until it returns.
-  const BudgetScope budget;
-  try {
-    return Decode(device);
-  } catch (const std::bad_alloc&) {
-    // An allocation the estimates allowed that the system could not give.
-    return Failed(OutOfMemory());
-  } catch (const std::exception& error) {
-    return Failed({LoadFailure::kDamaged,
-                   QStringLiteral("The picture cannot be decoded (%1)").arg(QString::fromLocal8Bit(error.what()))});
-  }
+  return WithinBudget([&device] {
+    PictureBytes bytes;
+    if (auto error = bytes.Read(device, DecodeMemoryLimit())) return Failed(std::move(*error));
+    return Decode(bytes);
+  });
+}
+
+LoadResult LoadPicture(const PictureBytes& bytes) {
+  return WithinBudget([&bytes] { return Decode(bytes); });
 }
 
 }  // namespace skyloom::picture

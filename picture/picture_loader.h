@@ -13,6 +13,8 @@ class QIODevice;
 
 namespace skyloom::picture {
 
+class PictureBytes;
+
 // Every picture is shown stretched to the picture area, whatever its own size and proportions.
 inline constexpr int kAreaWidth = mesh::kPictureWidth;
 inline constexpr int kAreaHeight = mesh::kPictureHeight;
@@ -58,8 +60,12 @@ struct LoadResult {
 [[nodiscard]] LoadResult LoadPicture(const QString& path);
 
 // The same from the current position of `device`, which must be open for reading, to its end. A regular
-// file is mapped rather than read; any other device, standard input for one, is read into memory.
+// file is mapped rather than read; any other device, a pipe or standard input for one, is read into
+// memory. A mapped file that another program shortens or extends before the load ends fails as truncated.
 [[nodiscard]] LoadResult LoadPicture(QIODevice& device);
+
+// The same from bytes already read or mapped (PictureBytes::Read).
+[[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes);
 
 // `image` (not null, any size and format) as the picture area displays it: composited over black and
 // stretched to kAreaWidth x kAreaHeight without keeping proportions, by area averaging along a direction
