@@ -285,20 +285,25 @@ TEST(ChangingFileTest, ShortenedAfterOpeningIsReportedAsCutShort) {
   EXPECT_EQ(result.error->failure, LoadFailure::kTruncated) << Describe(result);
 }
 
-// Shortened after its bytes are read, the picture is still whole: the bytes are the loader's own copy,
-// where a mapping of the file would end the process with SIGBUS at the first page past the new end.
-TEST(ChangingFileTest, ShortenedAfterReadingLeavesTheBytesRead) {
+// Shortened after it was mapped, the file's pages past the new end read as zeros instead of ending the
+// process with SIGBUS, and the bytes say they were cut short.
+TEST(ChangingFileTest, ShortenedAfterMappingReadsAsZerosAndIsCutShort) {
   FixtureFolder folder;
   const QByteArray bytes = JpegBytes();
   const QString path = folder.Write("photo.jpg", bytes);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  PictureBytes read;
-  ASSERT_FALSE(read.Read(file, qint64{1} << 30).has_value());
+  PictureBytes mapped;
+  ASSERT_FALSE(mapped.Read(file, qint64{1} << 30).has_value());
+  ASSERT_TRUE(mapped.IsMapped());
   ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
-  const auto data = read.Data();
+  const auto data = mapped.Data();
   ASSERT_EQ(qsizetype(data.size()), bytes.size());
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())), bytes);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
+            QByteArray(bytes.size(), '\0'));
+  const std::optional<LoadError> changed = mapped.Changed();
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(changed->failure, LoadFailure::kTruncated);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <ostream>
-#include <string>
 #include <vector>
+
+#include "tests/support/case_name.h"
 
 namespace skyloom::picture {
 namespace {
@@ -57,7 +57,7 @@ struct LengthChangeCase {
   MappedFile::Change change;
 };
 
-void PrintTo(const LengthChangeCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(LengthChangeCase)
 
 class MappedFileLengthTest : public ::testing::TestWithParam<LengthChangeCase> {};
 
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthChangeCase{"CutAtAPageBoundary", 2, 0, MappedFile::Change::kCutShort},
                       LengthChangeCase{"Unchanged", 3, 0, MappedFile::Change::kNone},
                       LengthChangeCase{"Grown", 3, 100, MappedFile::Change::kGrown}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 TEST(MappedFileTest, ShortenedFileIsCutShortEvenWhereNothingWasRead) {
   const MemoryFile file(3 * kPage);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,13 +11,13 @@
 
 #include <functional>
 #include <optional>
-#include <ostream>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/mapped_file.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::picture {
 namespace {
@@ -43,7 +42,7 @@ struct PositionCase {
   qint64 position;
 };
 
-void PrintTo(const PositionCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(PositionCase)
 
 class MappedPictureBytesTest : public ::testing::TestWithParam<PositionCase> {};
 
@@ -64,7 +63,7 @@ TEST_P(MappedPictureBytesTest, HoldTheFileFromItsPosition) {
 INSTANTIATE_TEST_SUITE_P(Positions, MappedPictureBytesTest,
                          ::testing::Values(PositionCase{"Start", 0}, PositionCase{"InsideTheFirstPage", 100},
                                            PositionCase{"InsideTheSecondPage", 4103}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testing::CaseName());
 
 TEST(PictureBytesTest, PipeIsRead) {
   int ends[2];
@@ -113,7 +112,7 @@ struct ChangeDuringLoadCase {
   const char* reason;
 };
 
-void PrintTo(const ChangeDuringLoadCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(ChangeDuringLoadCase)
 
 class ChangeDuringLoadTest : public ::testing::TestWithParam<ChangeDuringLoadCase> {};
 
@@ -152,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeDuringLoadCase{"Grown",
                              [](const QString& path, qint64 length) { return QFile::resize(path, length + 5000); },
                              LoadFailure::kTruncated, "The file was still being written while it was read"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture
