@@ -83,30 +83,6 @@ QImage UntouchedPicture(QSize size) {
 #endif
 }
 
-// The pages of the rows that are made, asked for a run of them at a time as TakePagesForWriting does.
-void TakeRowPagesForWriting(QImage& picture, const TargetRows& made) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(picture.bits());
-  const auto line = static_cast<std::uintptr_t>(picture.bytesPerLine());
-  for (int row = 0; row < picture.height();) {
-    if (!made.Has(row)) {
-      ++row;
-      continue;
-    }
-    int end_row = row;
-    while (end_row < picture.height() && made.Has(end_row)) ++end_row;
-    const std::uintptr_t first = (start + line * std::uintptr_t(row)) & ~(page - 1);
-    const std::uintptr_t end = (start + line * std::uintptr_t(end_row) + page - 1) & ~(page - 1);
-    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-    row = end_row;
-  }
-#else
-  (void)picture;
-  (void)made;
-#endif
-}
-
 // StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
 // summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
 // 0 on the same pixel adds nothing. With SSE2 the channels of a pixel are worked out side by side (the
@@ -305,8 +281,10 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, con
     picture_ = QImage(target, QImage::Format_RGB32);
     if (!picture_.isNull()) TakePagesForWriting(picture_);
   } else {
+    // The pages of the rows made are left to fault in as they are written: asked for a run of rows at a
+    // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
+    // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
     picture_ = UntouchedPicture(target);
-    if (!picture_.isNull()) TakeRowPagesForWriting(picture_, made_);
   }
 }
 
