@@ -32,16 +32,17 @@ class NoCounterBoxes final : public mesh::CounterBoxes {
   void SetText(mesh::Counter, std::string_view) override {}
 };
 
-// The picture area as Create Background sees it here. Its wireframe is drawn for the window's user, and
-// nobody sees this area, so lines are left out: that leaves the picture to be copied only where sampling
-// marks it. Every pixel read, and so the mesh, stays as in the window.
+// The picture area as Create Background sees it here. Its wireframe and the dots sampling leaves are drawn
+// for the window's user, and nobody sees this area, so both are left out: the picture is read where it is
+// sampled and never copied. Sampling reads each point once, before its dot, and nothing reads the area
+// after it, so every pixel read, and so the mesh, stays as in the window.
 class UnseenArea final : public mesh::PictureSurface {
  public:
   explicit UnseenArea(mesh::RasterSurface& area) : area_(area) {}
 
   [[nodiscard]] mesh::Point AreaTopLeft() const override { return area_.AreaTopLeft(); }
   [[nodiscard]] mesh::ColorValue ReadPixel(mesh::Point point) const override { return area_.ReadPixel(point); }
-  void SetPixelBlack(mesh::Point point) override { area_.SetPixelBlack(point); }
+  void SetPixelBlack(mesh::Point) override {}
   void DrawLine(mesh::Point, mesh::Point, mesh::ColorValue) override {}
   void RedrawPicture() override { area_.RedrawPicture(); }
 
