@@ -50,11 +50,20 @@ class UnseenArea final : public mesh::PictureSurface {
   mesh::RasterSurface& area_;
 };
 
-// The area rows Create Background reads: those of its sample grid, which sits kOriginInset inside the area.
+// The area rows and columns Create Background reads: those of its sample grid, which sits kOriginInset
+// inside the area.
 std::array<int, mesh::kGridRows> SampledAreaRows() {
   std::array<int, mesh::kGridRows> rows{};
   for (int row = 0; row < mesh::kGridRows; ++row) rows[std::size_t(row)] = mesh::kOriginInset + row * mesh::kVerticalStep;
   return rows;
+}
+
+std::array<int, mesh::kGridColumns> SampledAreaColumns() {
+  std::array<int, mesh::kGridColumns> columns{};
+  for (int column = 0; column < mesh::kGridColumns; ++column) {
+    columns[std::size_t(column)] = mesh::kOriginInset + column * mesh::kHorizontalStep;
+  }
+  return columns;
 }
 
 picture::LoadResult LoadJobPicture(const QString& picture) {
@@ -96,10 +105,12 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   };
   {
     // Nobody sees the area here, and the samples are all that is read of it, so a stretched picture is
-    // made at the sampled rows alone. Crop and pad fit the whole area picture anew, so it is made whole.
+    // made at the sampled rows alone (for a picture stored turned a quarter, the stored rows that hold the
+    // sampled columns). Crop and pad fit the whole area picture anew, so it is made whole.
     const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
+    const std::array<int, mesh::kGridColumns> sampled_columns = SampledAreaColumns();
     std::optional<picture::AreaRowsScope> only_sampled_rows;
-    if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows);
+    if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows, sampled_columns);
     const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};

@@ -5,6 +5,7 @@
 #include <QImageIOHandler>
 #include <QSize>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,25 @@ namespace {
 
 using skyloom::testing::CaseName;
 
-// The stored rows made for area rows 0, 5 and 479 asked for, as each transformation stores them.
+// The stored rows made for area rows 0, 5 and 479 asked for, and, where given, area columns 0, 5 and
+// 639, as each transformation stores them.
 struct StoredRowsCase {
   const char* name;
   QImageIOHandler::Transformations transformation;
   QSize stored;
+  bool columns_named;
   std::vector<int> made;  // empty: every row
 };
 SKYLOOM_PRINT_CASE_BY_NAME(StoredRowsCase)
 
 class StoredRowsTest : public ::testing::TestWithParam<StoredRowsCase> {};
 
-TEST_P(StoredRowsTest, AreTheRowsThatTurnIntoTheAreaRowsAskedFor) {
+TEST_P(StoredRowsTest, AreTheRowsThatTurnIntoWhatIsAskedFor) {
   const StoredRowsCase& param = GetParam();
-  const int asked[] = {0, 5, 479, 480, -1};
-  const AreaRowsScope scope(asked);
+  const int asked_rows[] = {0, 5, 479, 480, -1};
+  const int asked_columns[] = {0, 5, 639, 640, -1};
+  const AreaRowsScope scope(asked_rows, param.columns_named ? std::span<const int>(asked_columns)
+                                                           : std::span<const int>());
   const TargetRows rows = StoredRowsToMake(param.stored, param.transformation);
   ASSERT_EQ(rows.AreAll(), param.made.empty());
   if (rows.AreAll()) return;
@@ -40,20 +45,26 @@ TEST_P(StoredRowsTest, AreTheRowsThatTurnIntoTheAreaRowsAskedFor) {
   EXPECT_EQ(made, param.made);
 }
 
+using Turn = QImageIOHandler;
 INSTANTIATE_TEST_SUITE_P(
     Transformations, StoredRowsTest,
-    ::testing::Values(StoredRowsCase{"Upright", QImageIOHandler::TransformationNone, QSize(640, 480), {0, 5, 479}},
-                      StoredRowsCase{"MirroredLeftToRight", QImageIOHandler::TransformationMirror, QSize(640, 480),
-                                     {0, 5, 479}},
-                      // Stored row 474 is area row 5 once flipped.
-                      StoredRowsCase{"MirroredTopToBottom", QImageIOHandler::TransformationFlip, QSize(640, 480),
-                                     {0, 474, 479}},
-                      StoredRowsCase{"HalfTurn", QImageIOHandler::TransformationRotate180, QSize(640, 480), {0, 474, 479}},
-                      // Area rows are stored columns: every stored row holds some of them.
-                      StoredRowsCase{"QuarterTurn", QImageIOHandler::TransformationRotate90, QSize(480, 640), {}},
-                      StoredRowsCase{"Transposed", QImageIOHandler::TransformationFlipAndRotate90, QSize(480, 640), {}},
-                      // A picture stretched to another size is not the area picture.
-                      StoredRowsCase{"OtherSize", QImageIOHandler::TransformationNone, QSize(320, 240), {}}),
+    ::testing::Values(
+        StoredRowsCase{"Upright", Turn::TransformationNone, QSize(640, 480), false, {0, 5, 479}},
+        StoredRowsCase{"MirroredLeftToRight", Turn::TransformationMirror, QSize(640, 480), false, {0, 5, 479}},
+        // Stored row 474 is area row 5 once flipped.
+        StoredRowsCase{"MirroredTopToBottom", Turn::TransformationFlip, QSize(640, 480), false, {0, 474, 479}},
+        StoredRowsCase{"HalfTurn", Turn::TransformationRotate180, QSize(640, 480), true, {0, 474, 479}},
+        // Area rows are stored columns: without the columns read, every stored row may hold some of them.
+        StoredRowsCase{"QuarterTurnWithoutColumns", Turn::TransformationRotate90, QSize(480, 640), false, {}},
+        // Turned a quarter clockwise, the bottom stored row becomes the left area column, so area column 5
+        // is stored row 634; mirrored top to bottom first (transposed), the top one is, and it is row 5.
+        StoredRowsCase{"QuarterTurn", Turn::TransformationRotate90, QSize(480, 640), true, {0, 634, 639}},
+        StoredRowsCase{"Transversed", Turn::TransformationMirrorAndRotate90, QSize(480, 640), true, {0, 634, 639}},
+        StoredRowsCase{"Transposed", Turn::TransformationFlipAndRotate90, QSize(480, 640), true, {0, 5, 639}},
+        StoredRowsCase{"QuarterTurnBack", Turn::TransformationRotate270, QSize(480, 640), true, {0, 5, 639}},
+        // A picture stretched to another size is not the area picture.
+        StoredRowsCase{"OtherSize", Turn::TransformationNone, QSize(320, 240), false, {}},
+        StoredRowsCase{"TurnedToTheUnturnedSize", Turn::TransformationRotate90, QSize(640, 480), true, {}}),
     CaseName{});
 
 TEST(AreaRowsScope, TheInnermostIsInForceAndEveryRowOutsideAll) {
