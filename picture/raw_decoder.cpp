@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <turbojpeg.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "picture/orientation.h"
 #include "picture/raw_library.h"
 #include "picture/source_size.h"
+#include "picture/turbojpeg_library.h"
 
 namespace skyloom::picture {
 namespace {
@@ -103,19 +102,22 @@ std::unique_ptr<libraw_data_t, RawDeleter> OpenRaw(DataErrors& errors) {
   return raw;
 }
 struct TurboDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
+  const TurboJpegLibrary* turbo;
+  void operator()(void* handle) const { turbo->tjDestroy(handle); }
 };
 
 // The embedded JPEG preview, decoded at the smallest DCT scale that covers the area.
 std::variant<QImage, LoadError> FromPreview(std::span<const unsigned char> jpeg, qint64 held_bytes,
                                             QImageIOHandler::Transformations upright) {
   if (!ReadJpegLayout(jpeg).complete) return Truncated();
-  const std::unique_ptr<void, TurboDeleter> handle(tjInitDecompress());
+  const TurboJpegLibrary* turbo = LoadTurboJpegLibrary();
+  if (turbo == nullptr) return MissingTurboJpegLibrary();
+  const std::unique_ptr<void, TurboDeleter> handle(turbo->tjInitDecompress(), TurboDeleter{turbo});
   int width = 0;
   int height = 0;
   int subsampling = 0;
   int colorspace = 0;
-  if (!handle || tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+  if (!handle || turbo->tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
                                      &colorspace) != 0) {
     return Damaged(QStringLiteral("its preview cannot be read"));
   }
@@ -128,11 +130,11 @@ std::variant<QImage, LoadError> FromPreview(std::span<const unsigned char> jpeg,
   }
   QImage image(scale.size, QImage::Format_RGB32);
   if (image.isNull()) return OutOfMemory();
-  if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.bits(), scale.size.width(),
+  if (turbo->tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.bits(), scale.size.width(),
                     static_cast<int>(image.bytesPerLine()), scale.size.height(), kTurboPixelFormat,
                     TJFLAG_LIMITSCANS) != 0) {
     // Warnings included: a camera writes its previews whole, so any is taken for damage.
-    return Damaged(QStringLiteral("its preview cannot be decoded: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
+    return Damaged(QStringLiteral("its preview cannot be decoded: %1").arg(QString::fromUtf8(turbo->tjGetErrorStr2(handle.get()))));
   }
   QImage picture = FitToArea(image, upright);
   if (picture.isNull()) return OutOfMemory();

@@ -3,12 +3,20 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <string_view>
 
 namespace skyloom::picture {
 namespace {
 
 std::mutex replacement_mutex;
 std::string replacement;
+std::string replaced_prefix;
+
+bool IsReplaced(const std::string& file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string_view name = std::string_view(file_name).substr(slash == std::string::npos ? 0 : slash + 1);
+  return !replacement.empty() && name.starts_with(replaced_prefix);
+}
 
 std::string LoaderError() {
   const char* error = dlerror();
@@ -21,7 +29,7 @@ SharedLibrary::SharedLibrary(const std::string& file_name) {
   std::string opened = file_name;
   {
     const std::lock_guard lock(replacement_mutex);
-    if (!replacement.empty()) opened = replacement;
+    if (IsReplaced(file_name)) opened = replacement;
   }
   // Local, so that the libraries' own symbols never stand in for those of another library.
   handle_ = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -44,9 +52,10 @@ LoadError MissingLibrary(const QString& formats, const QString& library, const S
               : QStringLiteral("%1 pictures need %2, which is not installed (%3)").arg(formats, library, detail)};
 }
 
-void OpenInsteadForTesting(const std::string& file_name) {
+void OpenInsteadForTesting(const std::string& file_name, const std::string& replaced) {
   const std::lock_guard lock(replacement_mutex);
   replacement = file_name;
+  replaced_prefix = replaced;
 }
 
 }  // namespace skyloom::picture

@@ -1,9 +1,7 @@
 #include "picture/svg_decoder.h"
 
 #include <QByteArray>
-#include <QPainter>
 #include <QString>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -14,6 +12,7 @@
 
 #include "picture/decode_limit.h"
 #include "picture/source_size.h"
+#include "picture/svg_renderer.h"
 
 namespace skyloom::picture {
 namespace {
@@ -193,19 +192,17 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
                          .arg(DecodeMemoryLimit() >> 20)};
   }
   if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
-  QSvgRenderer renderer(text.text);
-  if (!renderer.isValid()) {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
-  }
-  ReportSourceSize(renderer.defaultSize(), QImageIOHandler::TransformationNone);
-  renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+  // Qt Svg is opened only now, for a drawing that passed every check above.
+  const DrawSvgFunction draw = LoadSvgRenderer();
+  if (draw == nullptr) return MissingSvgRenderer();
   QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return OutOfMemory();
   canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    renderer.render(&painter, QRectF(0, 0, kAreaWidth, kAreaHeight));
+  QSize stated_size;
+  if (!draw(text.text, &stated_size, &canvas)) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
   }
+  ReportSourceSize(stated_size, QImageIOHandler::TransformationNone);
   // A premultiplied pixel over black is its colour as it stands, made opaque.
   for (int y = 0; y < canvas.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));

@@ -4,15 +4,15 @@
 # validators, a file type that tells a real background file by its content from a random one, a
 # thumbnailer that draws a PNG of the size asked for, manual pages that hold every line of --help,
 # and completion for every option --help lists.
-#   install_tree_test.sh BUILD_DIR SOURCE_DIR
+#   install_tree_test.sh BUILD_DIR SOURCE_DIR LIBDIR
 set -uo pipefail
-build=$1 source=$2
+build=$1 source=$2 libdir=$3
 . "$source/tests/packaging/packaging_checks.sh" desktop-file-validate appstreamcli update-mime-database xdg-mime \
   mimetype groff readelf bash zsh
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; finish; }
-expected_installation | check_file_list "$prefix"
+check_file_list "$prefix" < <(expected_installation)
 
 for program in skyloom skyloom-cli; do
   readelf -S "$prefix/bin/$program" | grep -q '\.symtab' && fail "$program is not stripped"
@@ -20,6 +20,11 @@ done
 [ "$("$prefix/bin/skyloom-cli" --version)" = "skyloom-cli 1.0" ] || fail "the installed skyloom-cli --version"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/skyloom" --version)" = "skyloom 1.0" ] ||
   fail "the installed skyloom --version without a display"
+# A prefix other than the one the build was configured for: the programs find their SVG renderer there.
+printf '%s\n' "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3' fill='#C03020'/></svg>" \
+  >"$work/drawing.svg"
+"$prefix/bin/skyloom-cli" convert "$work/drawing.svg" -o "$work/drawing.BTG" 2>"$work/svg.log" ||
+  { cat "$work/svg.log"; fail "skyloom-cli convert of an SVG drawing from the installation"; }
 
 desktop-file-validate "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=skyloom %f' "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "the launcher's Exec line"

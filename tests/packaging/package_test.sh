@@ -2,9 +2,9 @@
 # Builds the Debian package of the build with cpack and checks it without installing it: its name,
 # every file with its owner and mode and no other, and the control fields, with the dependencies
 # that dpkg-shlibdeps worked out from the libraries the programs link.
-#   package_test.sh BUILD_DIR SOURCE_DIR
+#   package_test.sh BUILD_DIR SOURCE_DIR LIBDIR
 set -uo pipefail
-build=$1 source=$2
+build=$1 source=$2 libdir=$3
 . "$source/tests/packaging/packaging_checks.sh" cpack dpkg-deb dpkg-shlibdeps fakeroot
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
@@ -14,7 +14,7 @@ package="$work/package/skyloom_1.0_$(dpkg --print-architecture).deb"
 
 mkdir "$work/unpacked"
 dpkg-deb -x "$package" "$work/unpacked" || fail "dpkg-deb -x"
-expected_installation | sed 's|^|usr/|' | check_file_list "$work/unpacked"
+check_file_list "$work/unpacked" < <(expected_installation | sed 's|^|usr/|')
 
 # Owner root, programs executable, everything else readable by all and written by none but root.
 dpkg-deb -c "$package" | while read -r mode owner _ _ _ path; do
@@ -37,11 +37,12 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
-# packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use.
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libturbojpeg0 libjpeg62-turbo libpng16-16 libisal2; do
+# packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use. Qt Svg
+# is linked by the SVG renderer module, which the package holds.
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20 libturbojpeg0; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
 # Nothing the tests or benchmarks link.

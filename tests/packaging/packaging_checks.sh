@@ -29,7 +29,8 @@ files_under() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 }
 
-# Compares the files under a folder with the expected list on standard input.
+# Compares the files under a folder with the expected list on standard input; called with the list
+# redirected into it rather than piped, so that what it notes with `fail` counts.
 check_file_list() {
   LC_ALL=C sort >"$work/expected-files"
   files_under "$1" >"$work/actual-files"
@@ -39,9 +40,11 @@ check_file_list() {
   fi
 }
 
-# Every file of the installation below its prefix: both programs and what the desktop reads.
+# Every file of the installation below its prefix: both programs, the SVG renderer they open from the
+# library folder `libdir` (set by the test, as the build configured it), and what the desktop reads.
 expected_installation() {
   local size
+  echo "$libdir/skyloom/skyloom-svg-renderer.so"
   cat <<'LIST'
 bin/skyloom
 bin/skyloom-cli

@@ -13,9 +13,10 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl or LibRaw: every
-// library it opens on first use is looked for under a name that no system has. Each test sets that
-// before anything in its process opens one, so they all see the same missing libraries.
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, TurboJPEG or its
+// own SVG renderer: the libraries it opens on first use, all of them or those a row names, are looked for
+// under a name that no system has. Each row sets that before anything in its process opens one: run
+// alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
 namespace {
 
@@ -31,12 +32,14 @@ struct MissingCase {
   std::string name;
   std::function<QByteArray()> make;
   std::string reason;
+  // The start of the file names of the libraries that are missing; all of them when empty.
+  std::string missing = {};
 };
 SKYLOOM_PRINT_CASE_BY_NAME(MissingCase)
 
 class MissingLibraryTest : public ::testing::TestWithParam<MissingCase> {
  protected:
-  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary); }
+  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary, GetParam().missing); }
 };
 
 TEST_P(MissingLibraryTest, PictureIsRefusedNamingTheLibrary) {
@@ -60,7 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"Jxl", [] { return testing::EncodeJxl(Picture(), Compression::kLossless); },
                     "JPEG XL pictures need libjxl, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Dng", [] { return testing::MakeDng(Picture()); },
-                    "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON}),
+                    "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
+        // LibRaw is there; the camera's JPEG preview, which covers the area, needs TurboJPEG too.
+        MissingCase{"DngPreview", [] { return testing::MakeDng(Picture(), 1, testing::NoiseImage(800, 600)); },
+                    "Camera raw pictures need TurboJPEG, which is not installed " SKYLOOM_ABSENT_REASON,
+                    "libturbojpeg"},
+        MissingCase{"Svg",
+                    [] {
+                      return QByteArray(
+                          "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3' "
+                          "fill='#C03020'/></svg>");
+                    },
+                    "SVG pictures cannot be drawn: the SVG renderer of this installation is missing " SKYLOOM_ABSENT_REASON}),
     testing::CaseName());
 
 struct OtherCase {
