@@ -229,6 +229,10 @@ def main():
     write("picture", "small.jpg", cjpeg(16, 12, False))
     write("picture", "small-progressive.jpg", cjpeg(16, 12, True))
     write("picture", "small-rle.bmp", bmp(20, 6, 8, 1, rle_rows(6, 20), 256))
+    # A drawing, so that the fuzzer starts inside the SVG decoder and the renderer module it opens.
+    write("picture", "small.svg", b"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
+          b"<rect width='20' height='15' fill='#C03020'/><circle cx='28' cy='20' r='6' fill='#20B040'/>"
+          b"<path d='M2 28 L18 18 L12 29 Z' fill='#3040C0'/></svg>\n")
     # The layouts the streamed PNG decoder takes, and two it leaves to libpng.
     write("png_decoders", "grey8.png", filtered_png(13, 10, 0, 8))
     write("png_decoders", "grey-alpha8.png", filtered_png(7, 10, 4, 8))
