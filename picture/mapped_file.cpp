@@ -34,7 +34,9 @@ std::uintptr_t page_size = 4096;
 struct sigaction previous_bus_action = {};
 
 // For a fault at `address` inside a guarded mapping: zero pages over the rest of it, from the faulting page
-// on, so that the access repeats and reads zeros. The pages before it still hold the file's bytes.
+// on, so that the access repeats and reads zeros. The pages before it still hold the file's bytes. POSIX
+// does not list mmap as safe in a signal handler, but on Linux it is a plain system call, taking no lock
+// of the process's own.
 bool CoverWithZeros(std::uintptr_t address) {
   for (GuardedRange& range : guarded_ranges) {
     if (range.state.load(std::memory_order_acquire) != GuardedRange::kGuarded) continue;
@@ -42,8 +44,8 @@ bool CoverWithZeros(std::uintptr_t address) {
     const std::uintptr_t end = range.end.load(std::memory_order_relaxed);
     if (address < begin || address >= end) continue;
     const std::uintptr_t page = address & ~(page_size - 1);
-    void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                         -1, 0);
+    void* zeros =
+        ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) return false;
     range.cut_short.store(true, std::memory_order_relaxed);
     return true;
@@ -77,8 +79,8 @@ void PassOn(int signal_number, siginfo_t* info, void* context) {
 void OnBusError(int signal_number, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   // BUS_ADRERR: a page of a mapped file past its end. Only the kernel sets it, with the address.
-  const bool covered = info != nullptr && info->si_code == BUS_ADRERR &&
-                       CoverWithZeros(reinterpret_cast<std::uintptr_t>(info->si_addr));
+  const bool covered =
+      info != nullptr && info->si_code == BUS_ADRERR && CoverWithZeros(reinterpret_cast<std::uintptr_t>(info->si_addr));
   errno = saved_errno;
   if (!covered) PassOn(signal_number, info, context);
 }
@@ -124,7 +126,8 @@ std::optional<MappedFile> MappedFile::Map(int descriptor, qint64 offset, qint64 
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   const auto lead = static_cast<std::size_t>(offset) & (page_size - 1);
   const std::size_t mapped_length = lead + static_cast<std::size_t>(length);
-  void* mapping = ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE, descriptor, static_cast<off_t>(offset) - off_t(lead));
+  void* mapping =
+      ::mmap(nullptr, mapped_length, PROT_READ, MAP_PRIVATE, descriptor, static_cast<off_t>(offset) - off_t(lead));
   if (mapping == MAP_FAILED) return std::nullopt;
   const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   const int slot = copy < 0 ? -1 : Guard(mapping, mapped_length);
@@ -184,7 +187,8 @@ void MappedFile::Release() {
 }
 
 MappedFile::Change MappedFile::Changed() const {
-  if (guarded_ranges[static_cast<std::size_t>(slot_)].cut_short.load(std::memory_order_relaxed)) return Change::kCutShort;
+  if (guarded_ranges[static_cast<std::size_t>(slot_)].cut_short.load(std::memory_order_relaxed))
+    return Change::kCutShort;
   struct stat status = {};
   if (::fstat(descriptor_, &status) != 0) return Change::kNone;
   if (status.st_size < end_) return Change::kCutShort;

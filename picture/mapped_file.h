@@ -16,6 +16,8 @@ namespace skyloom::picture {
 // over the rest of it, notes that the file was cut short and lets the reader go on, so a decoder reads
 // zeros and the load can then be failed as truncated. Any other SIGBUS goes where it went before: to the
 // handler installed before (a sanitizer's, say), else to the default action, which ends the process.
+// The file is mapped with mmap rather than QFile::map, since the guard must know the exact range and take
+// it out of the registry before it is unmapped, and QFile::map maps private pages writable.
 class MappedFile {
  public:
   // As many files as may be mapped at once; a file beyond them is not mapped. Enough for every worker of
@@ -46,8 +48,8 @@ class MappedFile {
   [[nodiscard]] Change Changed() const;
 
  private:
-  MappedFile(void* mapping, std::size_t mapped_length, std::size_t lead, std::size_t length, int descriptor,
-             qint64 end, int slot);
+  MappedFile(void* mapping, std::size_t mapped_length, std::size_t lead, std::size_t length, int descriptor, qint64 end,
+             int slot);
   void Release();
 
   void* mapping_ = nullptr;
@@ -56,7 +58,7 @@ class MappedFile {
   std::size_t length_ = 0;
   int descriptor_ = -1;  // a duplicate, to look at the file's size again when the reads are done
   qint64 end_ = 0;       // of the bytes mapped, in the file
-  int slot_ = -1;  // in the registry
+  int slot_ = -1;        // in the registry
 };
 
 }  // namespace skyloom::picture

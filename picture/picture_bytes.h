@@ -15,11 +15,12 @@ class QIODevice;
 namespace skyloom::picture {
 
 // The bytes of a picture file, from a device's current position to its end. A regular file is mapped
-// read-only, which spares the copy and the page faults of a fresh buffer (a sixth of a 24 MP JPEG's whole
-// convert); a pipe, standard input or a file that cannot be mapped is read into memory. Another program
-// may shorten a mapped file while it is decoded (a download or a camera import still in progress): the
-// guard of MappedFile then turns the pages past the new end into zeros instead of letting SIGBUS end the
-// process, and Changed() afterwards reports the file as cut short, whatever the decoder made of the zeros.
+// read-only, which spares the copy and the page faults of a fresh buffer (about 6 % of a 24-megapixel
+// JPEG's whole convert); a pipe, standard input or a file that cannot be mapped is read into memory.
+// Another program may shorten a mapped file while it is decoded (a download or a camera import still in
+// progress): the guard of MappedFile then turns the pages past the new end into zeros instead of letting
+// SIGBUS end the process, and Changed() afterwards reports the file as cut short, whatever the decoder
+// made of the zeros.
 class PictureBytes {
  public:
   // Makes the bytes of `device`, open for reading, available through Data(). Fails with the device's

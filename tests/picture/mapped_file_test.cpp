@@ -79,14 +79,14 @@ TEST_P(MappedFileLengthTest, ReadsZerosPastTheNewEndAndTellsTheChange) {
   EXPECT_EQ(mapped->Changed(), row.change);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, MappedFileLengthTest,
-    ::testing::Values(LengthChangeCase{"CutToNothing", 0, 0, MappedFile::Change::kCutShort},
-                      LengthChangeCase{"CutInsideTheSecondPage", 1, 904, MappedFile::Change::kCutShort},
-                      LengthChangeCase{"CutAtAPageBoundary", 2, 0, MappedFile::Change::kCutShort},
-                      LengthChangeCase{"Unchanged", 3, 0, MappedFile::Change::kNone},
-                      LengthChangeCase{"Grown", 3, 100, MappedFile::Change::kGrown}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Changes, MappedFileLengthTest,
+                         ::testing::Values(LengthChangeCase{"CutToNothing", 0, 0, MappedFile::Change::kCutShort},
+                                           LengthChangeCase{"CutInsideTheSecondPage", 1, 904,
+                                                            MappedFile::Change::kCutShort},
+                                           LengthChangeCase{"CutAtAPageBoundary", 2, 0, MappedFile::Change::kCutShort},
+                                           LengthChangeCase{"Unchanged", 3, 0, MappedFile::Change::kNone},
+                                           LengthChangeCase{"Grown", 3, 100, MappedFile::Change::kGrown}),
+                         testing::CaseName());
 
 TEST(MappedFileTest, ShortenedFileIsCutShortEvenWhereNothingWasRead) {
   const MemoryFile file(3 * kPage);

@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ChangeDuringLoadTest,
     ::testing::Values(
         ChangeDuringLoadCase{"Unchanged", [](const QString&, qint64) { return true; }, std::nullopt, ""},
-        ChangeDuringLoadCase{"CutToHalf", [](const QString& path, qint64 length) { return QFile::resize(path, length / 2); },
+        ChangeDuringLoadCase{"CutToHalf",
+                             [](const QString& path, qint64 length) { return QFile::resize(path, length / 2); },
                              LoadFailure::kTruncated, "The file was cut short while it was being read"},
         ChangeDuringLoadCase{"CutToNothing", [](const QString& path, qint64) { return QFile::resize(path, 0); },
                              LoadFailure::kTruncated, "The file was cut short while it was being read"},
