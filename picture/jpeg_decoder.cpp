@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picture/area_resampler.h"
+#include "picture/area_rows.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/jpeg_coefficient_arrays.h"
@@ -262,7 +263,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.height(), fitted.width());
   } else {
-    AreaResampler resampler(decoded_size, stored);
+    AreaResampler resampler(decoded_size, stored, AreaResampler::kQRgb, StoredRowsToMake(stored, upright));
     if (!resampler.IsValid()) return OutOfMemory();
     std::vector<JSAMPLE> strip;
     std::vector<JSAMPROW> strip_starts;
@@ -275,9 +276,17 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     for (int y = 0; y < strip_rows; ++y) {
       strip_starts[std::size_t(y)] = strip.data() + std::size_t(y) * std::size_t(row_bytes);
     }
+    // Rows that no area row which is made draws on are decoded, since the decoder needs them, but
+    // neither converted nor resampled.
     auto resample = [&resampler, cmyk, decoded_size](JSAMPARRAY rows, int row_count) {
-      if (cmyk) ConvertInvertedCmykToRgb(rows, row_count, decoded_size.width());
-      for (int y = 0; y < row_count; ++y) resampler.AddRow(rows[y]);
+      for (int y = 0; y < row_count; ++y) {
+        if (!resampler.NeedsNextRow()) {
+          resampler.SkipRow();
+          continue;
+        }
+        if (cmyk) ConvertInvertedCmykToRgb(rows + y, 1, decoded_size.width());
+        resampler.AddRow(rows[y]);
+      }
     };
     if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample)) {
       return DecoderError(decompressor);

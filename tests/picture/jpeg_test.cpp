@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "picture/area_rows.h"
 #include "picture/fit_to_area.h"
 #include "picture/jpeg_coefficient_arrays.h"
 #include "picture/jpeg_decoder.h"
@@ -644,6 +645,37 @@ TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
   EXPECT_EQ(picture, expected);
   EXPECT_EQ(record.Upright(), row.upright.isEmpty() ? row.stored : row.upright);
   EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
+}
+
+// Where only some area rows are read (as a command-line convert reads the sampled rows), those rows come
+// out with the pixels of the whole decode, and the others are not made and read as zero: unless the
+// picture is decoded at the area size, when it is the area picture whole, or is turned a quarter, when
+// every area row needs every stored row.
+TEST_P(StreamedRowsTest, MakeTheAreaRowsAskedForAlone) {
+  const StreamedRowsCase& row = GetParam();
+  QByteArray jpeg = row.inks == Inks::kNone
+                        ? testing::EncodeJpeg(Texture(row.stored.width(), row.stored.height()), row.encoding)
+                        : testing::GradientCmykJpeg(row.stored.width(), row.stored.height(), row.inks == Inks::kYcck);
+  if (row.orientation != 1) jpeg = testing::WithExifOrientation(jpeg, row.orientation, true);
+  const QImage expected = WholeDecodeFittedToArea(jpeg, row.orientation);
+  ASSERT_EQ(expected.size(), QSize(640, 480));
+  const bool quarter_turn = row.orientation >= 5;
+  const bool at_area_size = row.stored == QSize(640, 480) || row.stored == QSize(480, 640);
+  const int asked[] = {0, 17, 240, 479};
+  const int not_asked[] = {1, 100, 478};
+  const AreaRowsScope scope(asked);
+  auto decoded = DecodeJpeg(Bytes(jpeg), 0);
+  ASSERT_TRUE(std::holds_alternative<QImage>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
+  const QImage& picture = std::get<QImage>(decoded);
+  ASSERT_EQ(picture.size(), QSize(640, 480));
+  const auto row_bytes = [](const QImage& image, int y) {
+    return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), 640 * 4);
+  };
+  for (const int y : asked) EXPECT_EQ(row_bytes(picture, y), row_bytes(expected, y)) << "area row " << y;
+  for (const int y : not_asked) {
+    EXPECT_EQ(row_bytes(picture, y), quarter_turn || at_area_size ? row_bytes(expected, y) : QByteArray(640 * 4, '\0'))
+        << "area row " << y;
+  }
 }
 
 // The scale each size gets is in the name: 1/8 of 5200 x 3900 is 650 x 488, of 5123 x 3845 641 x 481.
