@@ -84,15 +84,15 @@ void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLay
 // bytes of each are looked at and the stuffed ones passed over.
 std::size_t NextUnstuffedPrefix(std::span<const unsigned char> data, std::size_t position) {
 #if defined(__SSE2__)
-  const __m128i prefix = _mm_set1_epi8(static_cast<char>(kMarkerPrefix));
+  const __m128i prefix_bytes = _mm_set1_epi8(static_cast<char>(kMarkerPrefix));
   const __m128i zero = _mm_setzero_si128();
   while (data.size() - position >= 17) {
     const auto* at = data.data() + position;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-    const auto prefixes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, prefix)));
+    const auto prefixes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, prefix_bytes)));
     const auto stuffed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, zero)));
-    if (const unsigned open = prefixes & ~stuffed; open != 0) return position + std::countr_zero(open);
+    if (const unsigned unstuffed = prefixes & ~stuffed; unstuffed != 0) return position + std::countr_zero(unstuffed);
     position += 16;
   }
 #endif

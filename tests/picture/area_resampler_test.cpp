@@ -268,7 +268,9 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
   }
   EXPECT_FALSE(some.NeedsNextRow());
   // Shrinking, most source rows are left out; growing, a source row feeds several target rows, some made.
-  if (param.source.height() > 2 * param.target.height()) EXPECT_GT(skipped, param.source.height() / 2);
+  if (param.source.height() > 2 * param.target.height()) {
+    EXPECT_GT(skipped, param.source.height() / 2);
+  }
   const QImage whole_picture = whole.TakePicture();
   const QImage some_picture = some.TakePicture();
   ASSERT_EQ(some_picture.size(), param.target);

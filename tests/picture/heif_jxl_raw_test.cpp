@@ -279,8 +279,8 @@ TEST_P(DecodedColourTest, AreLibheifsRgbOfTheDecodedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeifAvif, DecodedColourTest, ::testing::Values(HeifCodec::kHevc, HeifCodec::kAv1),
-                         [](const ::testing::TestParamInfo<HeifCodec>& info) {
-                           return std::string(info.param == HeifCodec::kHevc ? "Heic" : "Avif");
+                         [](const ::testing::TestParamInfo<HeifCodec>& row) {
+                           return std::string(row.param == HeifCodec::kHevc ? "Heic" : "Avif");
                          });
 
 struct BadFileCase {
