@@ -627,14 +627,20 @@ QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
   return FitToArea(image, upright);
 }
 
-class StreamedRowsTest : public ::testing::TestWithParam<StreamedRowsCase> {};
-
-TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
-  const StreamedRowsCase& row = GetParam();
+// The row's picture as a JPEG file, its orientation stated in EXIF.
+QByteArray JpegOf(const StreamedRowsCase& row) {
   QByteArray jpeg = row.inks == Inks::kNone
                         ? testing::EncodeJpeg(Texture(row.stored.width(), row.stored.height()), row.encoding)
                         : testing::GradientCmykJpeg(row.stored.width(), row.stored.height(), row.inks == Inks::kYcck);
   if (row.orientation != 1) jpeg = testing::WithExifOrientation(jpeg, row.orientation, true);
+  return jpeg;
+}
+
+class StreamedRowsTest : public ::testing::TestWithParam<StreamedRowsCase> {};
+
+TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
+  const StreamedRowsCase& row = GetParam();
+  const QByteArray jpeg = JpegOf(row);
   const QImage expected = WholeDecodeFittedToArea(jpeg, row.orientation);
   ASSERT_EQ(expected.size(), QSize(640, 480));
   const SourceSizeRecord record;
@@ -653,10 +659,7 @@ TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
 // every area row needs every stored row.
 TEST_P(StreamedRowsTest, MakeTheAreaRowsAskedForAlone) {
   const StreamedRowsCase& row = GetParam();
-  QByteArray jpeg = row.inks == Inks::kNone
-                        ? testing::EncodeJpeg(Texture(row.stored.width(), row.stored.height()), row.encoding)
-                        : testing::GradientCmykJpeg(row.stored.width(), row.stored.height(), row.inks == Inks::kYcck);
-  if (row.orientation != 1) jpeg = testing::WithExifOrientation(jpeg, row.orientation, true);
+  const QByteArray jpeg = JpegOf(row);
   const QImage expected = WholeDecodeFittedToArea(jpeg, row.orientation);
   ASSERT_EQ(expected.size(), QSize(640, 480));
   const bool quarter_turn = row.orientation >= 5;
