@@ -426,9 +426,9 @@ QImage Texture(int width, int height) {
   return image;
 }
 
-// TurboJPEG's decode at the scale the loader picks, fitted to the area: the pixels every JPEG gave before
-// progressive ones were decoded without the scans the scale does not use.
-QImage FullDecodeAtScale(const QByteArray& jpeg) {
+// TurboJPEG's decode of the whole picture at the scale the loader picks for `orientation`, CMYK inks put
+// over black, then fitted to the area upright: the pixels every JPEG gave before its rows were streamed.
+QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
   tjhandle handle = tjInitDecompress();
   int width = 0;
   int height = 0;
@@ -436,15 +436,31 @@ QImage FullDecodeAtScale(const QByteArray& jpeg) {
   int colorspace = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
   EXPECT_EQ(tjDecompressHeader3(handle, bytes, jpeg.size(), &width, &height, &subsampling, &colorspace), 0);
-  const JpegScale scale = ChooseJpegScale(width, height, QSize(640, 480));
+  const QImageIOHandler::Transformations upright = ExifTransformation(orientation);
+  const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
+  const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  const int pixel_format = inks ? TJPF_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
   QImage image(scale.size, QImage::Format_RGB32);
   EXPECT_EQ(tjDecompress2(handle, bytes, jpeg.size(), image.bits(), image.width(), int(image.bytesPerLine()),
-                          image.height(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB, 0),
+                          image.height(), pixel_format, 0),
             0)
       << tjGetErrorStr2(handle);
   tjDestroy(handle);
-  return PictureFromImage(image);
+  if (inks) {
+    for (int y = 0; y < image.height(); ++y) {
+      auto* pixel = image.scanLine(y);
+      auto* shown = reinterpret_cast<QRgb*>(pixel);
+      for (int x = 0; x < image.width(); ++x, pixel += 4) {
+        shown[x] = qRgb(OverBlack(pixel[0], pixel[3]), OverBlack(pixel[1], pixel[3]), OverBlack(pixel[2], pixel[3]));
+      }
+    }
+  }
+  return FitToArea(image, upright);
 }
+
+// The same for a picture stored upright: the pixels every JPEG gave before progressive ones were decoded
+// without the scans the scale does not use.
+QImage FullDecodeAtScale(const QByteArray& jpeg) { return WholeDecodeFittedToArea(jpeg, 1); }
 
 // Large JPEGs of every sampling, decoded at 1/8, give exactly the pixels of a full decode at that scale,
 // and leave none of the decoder's memory behind.
@@ -597,35 +613,6 @@ struct StreamedRowsCase {
 };
 SKYLOOM_PRINT_CASE_BY_NAME(StreamedRowsCase)
 
-QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
-  tjhandle handle = tjInitDecompress();
-  int width = 0;
-  int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
-  EXPECT_EQ(tjDecompressHeader3(handle, bytes, jpeg.size(), &width, &height, &subsampling, &colorspace), 0);
-  const QImageIOHandler::Transformations upright = ExifTransformation(orientation);
-  const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
-  const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  const int pixel_format = inks ? TJPF_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
-  QImage image(scale.size, QImage::Format_RGB32);
-  EXPECT_EQ(tjDecompress2(handle, bytes, jpeg.size(), image.bits(), image.width(), int(image.bytesPerLine()),
-                          image.height(), pixel_format, 0),
-            0)
-      << tjGetErrorStr2(handle);
-  tjDestroy(handle);
-  if (inks) {
-    for (int y = 0; y < image.height(); ++y) {
-      auto* pixel = image.scanLine(y);
-      auto* shown = reinterpret_cast<QRgb*>(pixel);
-      for (int x = 0; x < image.width(); ++x, pixel += 4) {
-        shown[x] = qRgb(OverBlack(pixel[0], pixel[3]), OverBlack(pixel[1], pixel[3]), OverBlack(pixel[2], pixel[3]));
-      }
-    }
-  }
-  return FitToArea(image, upright);
-}
 
 // The row's picture as a JPEG file, its orientation stated in EXIF.
 QByteArray JpegOf(const StreamedRowsCase& row) {
