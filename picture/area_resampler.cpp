@@ -302,6 +302,17 @@ void AreaResampler::SkipRow() {
   if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
 }
 
+int AreaResampler::UnneededRowsAhead() const {
+  if (!IsValid() || needed_source_rows_.empty()) return 0;
+  const auto next = needed_source_rows_.begin() + std::min(rows_added_, source_.height());
+  return static_cast<int>(std::find(next, needed_source_rows_.end(), true) - next);
+}
+
+void AreaResampler::SkipRows(int count) {
+  Q_ASSERT(count <= UnneededRowsAhead());
+  for (int i = 0; i < count; ++i) SkipRow();
+}
+
 void AreaResampler::Advance(const unsigned char* row) {
   const int source_row = rows_added_++;
   const std::size_t row_size = std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel);

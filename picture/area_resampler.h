@@ -59,6 +59,11 @@ class AreaResampler {
   [[nodiscard]] bool NeedsNextRow() const;
   // The next source row, which NeedsNextRow says is not needed, without its pixels.
   void SkipRow();
+  // How many source rows from the next one on are not needed, one after another: rows that a decoder can
+  // pass over without making their pixels. 0 while all rows are made.
+  [[nodiscard]] int UnneededRowsAhead() const;
+  // The next `count` source rows, which UnneededRowsAhead says are not needed, without their pixels.
+  void SkipRows(int count);
 
   // The target picture, QImage::Format_RGB32, each pixel the premultiplied average made opaque: the
   // source as it looks over black. Complete once every source row has been added; rows not made are 0.

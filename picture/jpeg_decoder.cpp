@@ -117,13 +117,21 @@ int StripRows(const jpeg_decompress_struct& info) {
 }
 
 // Decodes the rows a strip of `strip_rows` rows at a time into `strip`, each strip handed on to `take`
-// (which must not leave by longjmp) before the next is decoded.
-template <typename TakeRows>
+// (which must not leave by longjmp) before the next is decoded. Before each strip, `rows_to_skip` is
+// given the most rows it may skip and says how many of those that come next are not wanted, taking them
+// as skipped: the decoder still reads their data, and so finds any damage in it as a whole decode does,
+// but makes no pixels of them. The last row is always decoded, so that the data is read to its end.
+template <typename TakeRows, typename SkipRows>
 bool DecodeStrips(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY strip, int strip_rows,
-                  TakeRows& take) {
+                  TakeRows& take, SkipRows& rows_to_skip) {
   if (setjmp(session->jump)) return false;
   jpeg_start_decompress(info);
   while (info->output_scanline < info->output_height) {
+    const int skip = rows_to_skip(static_cast<int>(info->output_height - info->output_scanline) - 1);
+    if (skip > 0) {
+      jpeg_skip_scanlines(info, static_cast<JDIMENSION>(skip));
+      continue;
+    }
     const auto rows = static_cast<int>(jpeg_read_scanlines(info, strip, static_cast<JDIMENSION>(strip_rows)));
     take(strip, rows);
   }
@@ -276,8 +284,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     for (int y = 0; y < strip_rows; ++y) {
       strip_starts[std::size_t(y)] = strip.data() + std::size_t(y) * std::size_t(row_bytes);
     }
-    // Rows that no area row which is made draws on are decoded, since the decoder needs them, but
-    // neither converted nor resampled.
+    // Rows in a strip that no area row which is made draws on are neither converted nor resampled.
     auto resample = [&resampler, cmyk, decoded_size](JSAMPARRAY rows, int row_count) {
       for (int y = 0; y < row_count; ++y) {
         if (!resampler.NeedsNextRow()) {
@@ -288,7 +295,13 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
         resampler.AddRow(rows[y]);
       }
     };
-    if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample)) {
+    // Runs of them between strips are not made at all.
+    auto skip = [&resampler](int most) {
+      const int rows = std::min(resampler.UnneededRowsAhead(), most);
+      resampler.SkipRows(rows);
+      return rows;
+    };
+    if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample, skip)) {
       return DecoderError(decompressor);
     }
     fitted = resampler.TakePicture();

@@ -254,16 +254,25 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
   ASSERT_TRUE(whole.IsValid());
   ASSERT_TRUE(some.IsValid());
   std::vector<unsigned char> row(std::size_t(param.source.width()) * std::size_t(param.layout.bytes_per_pixel));
+  // Runs of rows not needed are passed over at once, as a decoder that can skip rows does.
   int skipped = 0;
+  int passing_over = 0;
   for (int y = 0; y < param.source.height(); ++y) {
     FillRow(row, y);
     EXPECT_TRUE(whole.NeedsNextRow());
     whole.AddRow(row.data());
-    if (some.NeedsNextRow()) {
+    if (passing_over > 0) {
+      --passing_over;
+    } else if (some.NeedsNextRow()) {
+      EXPECT_EQ(some.UnneededRowsAhead(), 0);
       some.AddRow(row.data());
     } else {
-      some.SkipRow();
-      ++skipped;
+      const int run = some.UnneededRowsAhead();
+      ASSERT_GT(run, 0);
+      some.SkipRows(run);
+      EXPECT_TRUE(some.NeedsNextRow() || y + run == param.source.height()) << "a run ends at a needed row";
+      skipped += run;
+      passing_over = run - 1;
     }
   }
   EXPECT_FALSE(some.NeedsNextRow());

@@ -54,6 +54,7 @@ QByteArray EncodeJpeg(const QImage& image, const JpegEncoding& encoding) {
   }
   info.restart_in_rows = encoding.restart_rows;
   if (encoding.progressive) jpeg_simple_progression(&info);
+  info.arith_code = encoding.arithmetic ? TRUE : FALSE;
   return compressor.Write(pixels.constBits(), int(pixels.bytesPerLine()));
 }
 

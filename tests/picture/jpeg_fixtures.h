@@ -16,6 +16,7 @@ struct JpegEncoding {
   int restart_rows = 0;      // a restart marker every this many rows of MCUs; 0 for none
   int quality = 90;
   bool grey = false;  // one grey component instead of YCbCr
+  bool arithmetic = false;  // arithmetic coding instead of Huffman codes
 };
 
 // `image` encoded as a YCbCr (or grey) JPEG through the libjpeg API.

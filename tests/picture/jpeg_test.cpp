@@ -505,6 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Damage {
   kBadCodes,  // bytes in the middle of the scan overwritten with ones, which no Huffman code is
   kCutShort,  // the last three quarters of the scan's data gone
+  kStrayMarker,  // an end-of-image marker in the middle of the scan's data
 };
 
 struct DamagedScanCase {
@@ -597,6 +598,55 @@ INSTANTIATE_TEST_SUITE_P(Progressions, ScanFilterTest,
                                            ScanFilterCase{"NotFullyRefined", {true, false, false}, true, -1}),
                          testing::CaseName());
 
+// A command-line convert, which samples a few area rows, passes over the stored rows that none of them
+// draws on; the decoder still reads their data, so damage there refuses the picture just as a load of
+// every row does, wherever it lies: in the rows passed over, in the last row, or at the cut.
+struct PassedOverDamageCase {
+  const char* name;
+  testing::JpegEncoding encoding;
+  double where;  // how far into the scan's data, 0 to 1
+  Damage damage;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PassedOverDamageCase)
+
+class PassedOverDamageTest : public ::testing::TestWithParam<PassedOverDamageCase> {};
+
+TEST_P(PassedOverDamageTest, RefusesThePictureAsALoadOfEveryRowDoes) {
+  const PassedOverDamageCase& row = GetParam();
+  QByteArray jpeg = testing::EncodeJpeg(Texture(5200, 3900), row.encoding);
+  const JpegLayout layout = ReadJpegLayout(Bytes(jpeg));
+  ASSERT_EQ(layout.scans.size(), 1u);
+  const JpegLayout::Scan& scan = layout.scans.front();
+  const auto length = qsizetype(scan.end - scan.data_begin);
+  qsizetype from = qsizetype(scan.data_begin) + qsizetype(double(length) * row.where);
+  while (jpeg[from - 1] == '\xFF') ++from;
+  if (row.damage == Damage::kStrayMarker) {
+    jpeg.replace(from, 2, QByteArray("\xFF\xD9", 2));
+  } else {
+    jpeg.truncate(from);
+  }
+  const auto every_row = DecodeJpeg(Bytes(jpeg), 0);
+  ASSERT_TRUE(std::holds_alternative<LoadError>(every_row));
+  const int sampled[] = {0, 17, 100};
+  const AreaRowsScope scope(sampled);
+  const auto some_rows = DecodeJpeg(Bytes(jpeg), 0);
+  ASSERT_TRUE(std::holds_alternative<LoadError>(some_rows)) << "loaded although damaged";
+  EXPECT_EQ(std::get<LoadError>(some_rows).failure, std::get<LoadError>(every_row).failure);
+  EXPECT_EQ(std::get<LoadError>(some_rows).reason, std::get<LoadError>(every_row).reason);
+}
+
+// Decoded at 1/8; the rows sampled lie in the top fifth of the picture.
+INSTANTIATE_TEST_SUITE_P(
+    Damage, PassedOverDamageTest,
+    ::testing::Values(
+        PassedOverDamageCase{"MarkerHalfWay", {2, 2, false, 0, 90}, 0.5, Damage::kStrayMarker},
+        PassedOverDamageCase{"MarkerInTheLastRow", {2, 2, false, 0, 90}, 0.999, Damage::kStrayMarker},
+        PassedOverDamageCase{"MarkerBetweenRestarts", {2, 1, false, 1, 90}, 0.6, Damage::kStrayMarker},
+        PassedOverDamageCase{"ArithmeticCutHalfWay", {2, 2, false, 0, 90, false, true}, 0.5, Damage::kCutShort},
+        PassedOverDamageCase{"CutHalfWay", {2, 2, false, 0, 90}, 0.5, Damage::kCutShort},
+        PassedOverDamageCase{"CutInTheLastRow", {2, 2, false, 0, 90}, 0.999, Damage::kCutShort}),
+    testing::CaseName());
+
 // The decoder stretches its rows to the area as they come, a strip at a time. A whole decode by
 // TurboJPEG at the same scale, its inks multiplied out and fitted to the area by FitToArea, is how
 // every JPEG was loaded before: each picture comes out with exactly its pixels, whatever the sampling,
@@ -677,6 +727,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamedRowsCase{"Baseline444AtThreeEighths", {1920, 1440}, {1, 1, false, 0, 90}},
         StreamedRowsCase{"GreyAtThreeQuarters", {1000, 800}, {1, 1, false, 0, 90, true}},
         StreamedRowsCase{"Baseline420WithRestartsAtAQuarter", {2600, 1950}, {2, 2, false, 1, 90}},
+        StreamedRowsCase{"Baseline420AtAnEighth", {5200, 3900}, {2, 2, false, 0, 90}},
+        StreamedRowsCase{"Baseline422WithRestartsAtAnEighth", {5200, 3900}, {2, 1, false, 2, 90}},
+        StreamedRowsCase{"ArithmeticAtAnEighth", {5200, 3900}, {2, 2, false, 0, 90, false, true}},
+        StreamedRowsCase{"ArithmeticAtOne", {700, 500}, {2, 2, false, 0, 90, false, true}},
         StreamedRowsCase{"CmykAtAHalf", {1300, 1000}, {}, 1, {}, Inks::kCmyk},
         StreamedRowsCase{"YcckAtAHalf", {1300, 1000}, {}, 1, {}, Inks::kYcck},
         StreamedRowsCase{"CmykAtAreaSize", {640, 480}, {}, 1, {}, Inks::kCmyk},
