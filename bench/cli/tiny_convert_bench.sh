@@ -17,8 +17,9 @@
 # same run. Prints the medians and each one's ratio to --version of the same build (goal: at most
 # 1.3 for both file rows). On a shared machine the load drifts while one command's runs follow
 # another's, so the whole set is measured ROUNDS times (20) with RUNS runs per command (15), and the
-# ratios are the medians of each round's ratios. The load is printed before every round. Needs
-# hyperfine and python3.
+# ratios are the medians of each round's ratios. The load is printed before every round. The host's
+# speed drifts from second to second as well: many short rounds (RUNS=3 ROUNDS=60 WARMUP=1) set each
+# command closer in time to its comparison. Needs hyperfine and python3.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -36,6 +37,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 runs=${RUNS:-15}
 rounds=${ROUNDS:-20}
+warmup=${WARMUP:-3}
 
 # A 64 x 48 PNG graded from red to blue, top to bottom, written without any image tool.
 python3 - "$work/tiny.png" <<'EOF'
@@ -71,7 +73,7 @@ add_rows this "$cli"
 
 for round in $(seq 1 "$rounds"); do
   echo "round $round, load: $(uptime)"
-  hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/tiny-$round.json" "${commands[@]}"
+  hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-json "$work/tiny-$round.json" "${commands[@]}"
 done
 echo "load after: $(uptime)"
 
