@@ -12,6 +12,7 @@
 
 #include "picture/decode_limit.h"
 #include "picture/source_size.h"
+#include "picture/svg_draw_count.h"
 #include "picture/svg_renderer.h"
 
 namespace skyloom::picture {
@@ -74,11 +75,35 @@ bool ReachesOutside(const QXmlStreamReader& reader) {
 constexpr qint64 kTreeBytesPerElement = 800;
 constexpr qint64 kTreeBytesPerTextByte = 10;
 
+// The most drawing a drawing may ask for, in SvgDrawCount's units: far more than drawings of a few hundred
+// thousand plain elements ask for, and refused outright, before anything is drawn, so that copies of
+// copies cannot ask for billions. A unit's time varies too much to bound a drawing's time by it: drawn
+// into the area, a half-transparent rectangle over all of it took 16 us, a path segment across it 1 to 3 ms.
+constexpr qint64 kMostDrawUnits = 1'000'000;
+
 // The drawing as Qt Svg is given it, and the elements it holds.
 struct SvgText {
   QByteArray text;
   qint64 elements = 0;
 };
+
+// The id a <use> draws again, when it names one in the drawing itself.
+QStringView UseOf(const QXmlStreamReader& reader, const QXmlStreamAttributes& attributes) {
+  if (reader.name() != u"use") return {};
+  for (const QXmlStreamAttribute& attribute : attributes) {
+    if (attribute.name() != u"href") continue;
+    const QStringView reference = attribute.value().trimmed();
+    if (reference.startsWith(u'#')) return reference.mid(1);
+  }
+  return {};
+}
+
+LoadError TooMuchDrawing() {
+  return {LoadFailure::kTooLarge,
+          QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements make, it "
+                         "holds more than %1 elements (a long path or text counting as several)")
+              .arg(kMostDrawUnits)};
+}
 
 // The drawing again, without what reaches outside it and without its document type, whose entities the
 // reader has already put in place.
@@ -86,6 +111,7 @@ std::variant<SvgText, LoadError> SelfContained(const QByteArray& text) {
   QXmlStreamReader reader(text);
   SvgText out;
   QXmlStreamWriter writer(&out.text);
+  SvgDrawCount drawing(kMostDrawUnits);
   int skipped_depth = 0;
   while (!reader.atEnd()) {
     const QXmlStreamReader::TokenType token = reader.readNext();
@@ -102,7 +128,18 @@ std::variant<SvgText, LoadError> SelfContained(const QByteArray& text) {
         token == QXmlStreamReader::Invalid) {
       continue;
     }
-    if (token == QXmlStreamReader::StartElement) ++out.elements;
+    if (token == QXmlStreamReader::StartElement) {
+      ++out.elements;
+      const QXmlStreamAttributes attributes = reader.attributes();
+      qint64 own_bytes = 0;
+      for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
+      drawing.StartElement(attributes.value(QLatin1StringView("id")), UseOf(reader, attributes), own_bytes);
+    } else if (token == QXmlStreamReader::EndElement) {
+      drawing.EndElement();
+    } else if (token == QXmlStreamReader::Characters) {
+      drawing.AddText(reader.text().size());
+    }
+    if (drawing.IsPastMost()) return TooMuchDrawing();
     writer.writeCurrentToken(reader);
   }
   if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
@@ -114,6 +151,7 @@ std::variant<SvgText, LoadError> SelfContained(const QByteArray& text) {
                                                 .arg(reader.lineNumber())
                                                 .arg(reader.errorString())};
   }
+  if (drawing.Total() > kMostDrawUnits) return TooMuchDrawing();
   return out;
 }
 
@@ -176,9 +214,11 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
   }
   const QSize area(kAreaWidth, kAreaHeight);
   const QByteArray& source = IsGzip(data) ? unpacked : BytesOf(data);
-  // The copy made without what reaches outside is at most the text again, with the reader's own buffers.
+  // The copy made without what reaches outside is at most the text again, with the reader's own buffers;
+  // counting the drawing meanwhile keeps a record of every named element.
   const qint64 copying = held_bytes + unpacked.size() + 3 * qint64{source.size()};
-  if (auto too_much = CheckDecodeMemory(area, copying)) return *too_much;
+  const qint64 counting = SvgDrawCount::BytesNeeded(source.size(), kMostDrawUnits);
+  if (auto too_much = CheckDecodeMemory(area, copying + counting)) return *too_much;
   auto read = SelfContained(source);
   if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
   const SvgText& text = std::get<SvgText>(read);

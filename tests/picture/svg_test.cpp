@@ -8,7 +8,6 @@
 
 #include <zlib.h>
 
-#include "picture/memory_budget.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -130,8 +129,9 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   }
 }
 
-// 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB; the drawing
-// is refused from its count of elements before any of it is built.
+// 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB, and more
+// elements than any drawing may draw: the drawing is refused from its count of elements before any of it
+// is built.
 TEST(SvgTest, DrawingOfTooManyElementsIsRefusedBeforeItsTreeIsBuilt) {
   QByteArray groups;
   for (int index = 0; index < 1'400'000; ++index) groups += "<g/>";
@@ -139,10 +139,92 @@ TEST(SvgTest, DrawingOfTooManyElementsIsRefusedBeforeItsTreeIsBuilt) {
   const LoadResult result = LoadPicture(folder.Write("groups.svg", Drawing("0 0 4 3", groups)));
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
-  const std::string limit = std::to_string(MemoryBudget::Process().Capacity() >> 20);
   EXPECT_EQ(result.error->reason.toStdString(),
-            "The drawing is too large: reading its 1400001 elements would need more than the " + limit +
-                " MiB of memory allowed");
+            "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than "
+            "1000000 elements (a long path or text counting as several)");
+}
+
+// Groups `levels` deep, each drawing the one below it `copies` times through <use>, the lowest a
+// rectangle over the whole view box: copies^levels rectangles in a few hundred bytes. `href` names the
+// attribute the uses name their group by.
+QByteArray CopiesOfCopies(int levels, int copies, const char* href = "xlink:href") {
+  QByteArray body = "<rect id='g0' width='4' height='3' fill='#204060'/>";
+  for (int level = 1; level <= levels; ++level) {
+    body += "<g id='g" + QByteArray::number(level) + "'>";
+    for (int copy = 0; copy < copies; ++copy) {
+      body += QByteArray("<use ") + href + "='#g" + QByteArray::number(level - 1) + "'/>";
+    }
+    body += "</g>";
+  }
+  return Drawing("0 0 4 3", body);
+}
+
+// A drawing whose copies of copies would draw far more than any drawing may is refused before Qt Svg
+// draws any of it, however the copies are named and wherever the named elements lie.
+struct TooMuchDrawingCase {
+  std::string name;
+  QByteArray svg;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(TooMuchDrawingCase)
+
+class TooMuchDrawingTest : public ::testing::TestWithParam<TooMuchDrawingCase> {};
+
+TEST_P(TooMuchDrawingTest, IsRefusedBeforeItIsDrawn) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("copies.svg", GetParam().svg));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
+  EXPECT_EQ(result.error->reason.toStdString(),
+            "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than "
+            "1000000 elements (a long path or text counting as several)");
+}
+
+// The group copied ten million times, the body of the drawing.
+QByteArray TenMillionOf(const QByteArray& group) {
+  QByteArray body = group;
+  for (int level = 1; level <= 7; ++level) {
+    body += "<g id='t" + QByteArray::number(level) + "'>" +
+            QByteArray("<use href='#t" + QByteArray::number(level - 1) + "'/>").repeated(10) + "</g>";
+  }
+  return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, TooMuchDrawingTest,
+    ::testing::Values(
+        TooMuchDrawingCase{"TenMillionRectangles", CopiesOfCopies(7, 10)},
+        TooMuchDrawingCase{"NamedByPlainHref", CopiesOfCopies(7, 10, "href")},
+        TooMuchDrawingCase{"InsideDefinitions",
+                           Drawing("0 0 4 3", "<defs>" + TenMillionOf("<rect id='t0' width='4' height='3'/>") +
+                                                  "</defs><use href='#t7'/>")},
+        // The copy comes first, the group it names at the end.
+        TooMuchDrawingCase{"NamedBeforeItIsDefined",
+                           Drawing("0 0 4 3", "<use href='#t7'/><defs>" +
+                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>")},
+        // Of two elements with the same id, the costlier one counts, whichever comes first.
+        TooMuchDrawingCase{"SameIdTwice",
+                           Drawing("0 0 4 3", "<g id='t7'/><use href='#t7'/><defs>" +
+                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>")},
+        // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.
+        TooMuchDrawingCase{"LongPathCopied",
+                           Drawing("0 0 4 3", "<path id='p' d='M0 0" + QByteArray(" L4 3 L0 3").repeated(640) +
+                                                  "'/><g id='a'>" + QByteArray("<use href='#p'/>").repeated(100) +
+                                                  "</g>" + QByteArray("<use href='#a'/>").repeated(100))}),
+    testing::CaseName{});
+
+// Copies within the bound are drawn, and uses that name each other in a cycle neither count forever nor
+// stop the load from finishing.
+TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
+  FixtureFolder folder;
+  const LoadResult copies = LoadPicture(folder.Write("copies.svg", CopiesOfCopies(3, 10)));
+  ASSERT_TRUE(copies.IsLoaded()) << copies.error->reason.toStdString();
+  EXPECT_LE(ChannelDistance(copies.picture.pixel(320, 240), 0xFF204060), 1);
+  const LoadResult cycle = LoadPicture(folder.Write(
+      "cycle.svg", Drawing("0 0 4 3", "<g id='a'><rect width='4' height='3' fill='#204060'/><use href='#b'/></g>"
+                                      "<g id='b'><use href='#a'/></g>")));
+  if (!cycle.IsLoaded()) {
+    EXPECT_NE(cycle.error->failure, LoadFailure::kTooLarge) << cycle.error->reason.toStdString();
+  }
 }
 
 struct BadDrawingCase {
