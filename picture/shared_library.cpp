@@ -25,12 +25,13 @@ std::string LoaderError() {
 
 }  // namespace
 
+std::string FileToOpen(const std::string& file_name) {
+  const std::lock_guard lock(replacement_mutex);
+  return IsReplaced(file_name) ? replacement : file_name;
+}
+
 SharedLibrary::SharedLibrary(const std::string& file_name) {
-  std::string opened = file_name;
-  {
-    const std::lock_guard lock(replacement_mutex);
-    if (IsReplaced(file_name)) opened = replacement;
-  }
+  const std::string opened = FileToOpen(file_name);
   // Local, so that the libraries' own symbols never stand in for those of another library.
   handle_ = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) problem_ = LoaderError();

@@ -8,9 +8,8 @@
 
 namespace skyloom::picture {
 
-// A shared library opened at run time by the file name it is installed under (or by its path, for the SVG
-// renderer module of the program's own), for the decoders' libraries: most jobs never meet a HEIF, JPEG XL,
-// camera raw or SVG file, so those libraries, with the codecs they bring, are mapped when a picture first
+// A shared library opened at run time by the file name it is installed under, for the decoders' libraries:
+// most jobs never meet a HEIF, JPEG XL or camera raw file, so those libraries, with the codecs they bring, are mapped when a picture first
 // needs them rather than at every start. Once open, a library stays loaded
 // until the process ends; nothing it hands out is ever unloaded.
 class SharedLibrary {
@@ -47,9 +46,13 @@ class SharedLibrary {
 // function as one too old, each followed by the loader's own words.
 [[nodiscard]] LoadError MissingLibrary(const QString& formats, const QString& library, const SharedLibrary& file);
 
-// For tests of a library that is not installed: every SharedLibrary opened after this call whose file name
-// (without its folder) starts with `replaced`, or every one when `replaced` is empty, opens `file_name`
-// instead of the one it names. Takes effect only for libraries not opened yet.
+// For tests of a library that is not installed: every SharedLibrary opened after this call, and every
+// program of the installation's own started after it (see FileToOpen), whose file name (without its
+// folder) starts with `replaced`, or every one when `replaced` is empty, opens `file_name` instead of the
+// one it names. Takes effect only for libraries not opened yet.
 void OpenInsteadForTesting(const std::string& file_name, const std::string& replaced = {});
+
+// The file to open for `file_name`: itself, or what OpenInsteadForTesting put in its place.
+[[nodiscard]] std::string FileToOpen(const std::string& file_name);
 
 }  // namespace skyloom::picture

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "picture/decode_limit.h"
@@ -80,6 +81,9 @@ constexpr qint64 kTreeBytesPerTextByte = 10;
 // copies cannot ask for billions. A unit's time varies too much to bound a drawing's time by it: drawn
 // into the area, a half-transparent rectangle over all of it took 16 us, a path segment across it 1 to 3 ms.
 constexpr qint64 kMostDrawUnits = 1'000'000;
+
+// The longest a drawing may take to draw: Qt Svg is stopped then.
+constexpr std::chrono::milliseconds kMostDrawingTime{20'000};
 
 // The drawing as Qt Svg is given it, and the elements it holds.
 struct SvgText {
@@ -232,16 +236,13 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
                          .arg(DecodeMemoryLimit() >> 20)};
   }
   if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
-  // Qt Svg is opened only now, for a drawing that passed every check above.
-  const DrawSvgFunction draw = LoadSvgRenderer();
-  if (draw == nullptr) return MissingSvgRenderer();
+  // Qt Svg is started only now, for a drawing that passed every check above.
   QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return OutOfMemory();
   canvas.fill(Qt::transparent);
-  QSize stated_size;
-  if (!draw(text.text, &stated_size, &canvas)) {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
-  }
+  auto drawn = DrawSvg(text.text, kMostDrawingTime, &canvas);
+  if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
+  const QSize stated_size = std::get<QSize>(drawn);
   ReportSourceSize(stated_size, QImageIOHandler::TransformationNone);
   // A premultiplied pixel over black is its colour as it stands, made opaque.
   for (int y = 0; y < canvas.height(); ++y) {

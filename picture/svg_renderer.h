@@ -1,17 +1,27 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <chrono>
+#include <variant>
+
 #include "picture/picture_loader.h"
-#include "picture/svg_renderer_module.h"
 
 namespace skyloom::picture {
 
-using DrawSvgFunction = decltype(&SkyloomDrawSvg);
-
-// The SVG renderer module of this installation, opened on the first call from any thread and kept; null when
-// it is missing or is not the module of this program, and then `MissingSvgRenderer` says why. An installed
-// program finds it in the library folder beside its own (lib/skyloom under the same prefix, wherever that
-// prefix was moved to); a program in the build tree uses the module built beside it.
-[[nodiscard]] DrawSvgFunction LoadSvgRenderer();
-[[nodiscard]] LoadError MissingSvgRenderer();
+// Qt Svg draws in a program of the installation's own, skyloom-svg-draw, started for each drawing: Qt Svg
+// is never mapped into the loading process; text is laid out with fonts whether or not the process that
+// loads has a GUI; and a drawing that takes longer than it may is stopped, whatever Qt Svg is doing, as is
+// one that brings Qt Svg down, without harm to the program that loads it. An installed program finds the
+// drawing program in the library folder beside its own (lib/skyloom under the same prefix, wherever that
+// prefix was moved to); a program in the build tree uses the one built there.
+//
+// Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas`
+// (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, in at
+// most `time_limit`. The size the drawing states, or why it was not drawn.
+[[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, std::chrono::milliseconds time_limit,
+                                                     QImage* canvas);
 
 }  // namespace skyloom::picture

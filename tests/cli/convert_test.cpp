@@ -220,6 +220,19 @@ TEST_F(ConvertTest, FolderScanFindsPhonesCamerasAndWebFormats) {
             QStringList({"out/camera.BTG", "out/drawing.BTG", "out/phone.BTG", "out/sky.BTG", "out/web.BTG"}));
 }
 
+// Text in a drawing is laid out with fonts, which Qt gives a GUI application alone: the command line,
+// which is none, still converts it.
+TEST_F(ConvertTest, DrawingWithTextConverts) {
+  WriteWholeFile(Path("sign.svg"), "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
+                                   "<rect width='40' height='30' fill='#406080'/>"
+                                   "<text x='2' y='20' font-size='12' fill='#FFFFFF'>Skyloom</text></svg>");
+
+  const CliRun run = Cli({"convert", "sign.svg"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(Outputs(), QStringList({"sign.BTG"}));
+}
+
 TEST_F(ConvertTest, FolderWithoutOutputFolderPutsEachFileBesideItsPicture) {
   MakeFolder("photos/sub");
   Picture("photos/a.png", "png");

@@ -20,7 +20,7 @@ done
 [ "$("$prefix/bin/skyloom-cli" --version)" = "skyloom-cli 1.0" ] || fail "the installed skyloom-cli --version"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/skyloom" --version)" = "skyloom 1.0" ] ||
   fail "the installed skyloom --version without a display"
-# A prefix other than the one the build was configured for: the programs find their SVG renderer there.
+# A prefix other than the one the build was configured for: the programs find their SVG drawing program there.
 printf '%s\n' "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3' fill='#C03020'/></svg>" \
   >"$work/drawing.svg"
 "$prefix/bin/skyloom-cli" convert "$work/drawing.svg" -o "$work/drawing.BTG" 2>"$work/svg.log" ||

@@ -20,7 +20,7 @@ check_file_list "$work/unpacked" < <(expected_installation | sed 's|^|usr/|')
 dpkg-deb -c "$package" | while read -r mode owner _ _ _ path; do
   case $path in
     */) expected_mode=drwxr-xr-x ;;
-    ./usr/bin/*) expected_mode=-rwxr-xr-x ;;
+    ./usr/bin/* | ./usr/lib/skyloom/skyloom-svg-draw) expected_mode=-rwxr-xr-x ;;
     *) expected_mode=-rw-r--r-- ;;
   esac
   [ "$owner" = root/root ] || echo "$path belongs to $owner"
@@ -38,7 +38,7 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
 # packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use. Qt Svg
-# is linked by the SVG renderer module, which the package holds.
+# is linked by the SVG drawing program, which the package holds.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done

@@ -40,11 +40,11 @@ check_file_list() {
   fi
 }
 
-# Every file of the installation below its prefix: both programs, the SVG renderer they open from the
+# Every file of the installation below its prefix: both programs, the SVG drawing program they start from the
 # library folder `libdir` (set by the test, as the build configured it), and what the desktop reads.
 expected_installation() {
   local size
-  echo "$libdir/skyloom/skyloom-svg-renderer.so"
+  echo "$libdir/skyloom/skyloom-svg-draw"
   cat <<'LIST'
 bin/skyloom
 bin/skyloom-cli

@@ -14,7 +14,7 @@
 #include "tests/support/format_encoders.h"
 
 // The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, TurboJPEG or its
-// own SVG renderer: the libraries it opens on first use, all of them or those a row names, are looked for
+// own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
 // under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3' "
                           "fill='#C03020'/></svg>");
                     },
-                    "SVG pictures cannot be drawn: the SVG renderer of this installation is missing " SKYLOOM_ABSENT_REASON}),
+                    "SVG pictures cannot be drawn: the SVG drawing program of this installation is missing "
+                    "(libskyloom-absent.so.0: No such file or directory)"}),
     testing::CaseName());
 
 struct OtherCase {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include <zlib.h>
 
 #include "picture/picture_loader.h"
+#include "picture/svg_renderer.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
 
@@ -225,6 +227,25 @@ TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
   if (!cycle.IsLoaded()) {
     EXPECT_NE(cycle.error->failure, LoadFailure::kTooLarge) << cycle.error->reason.toStdString();
   }
+}
+
+// Drawing time is bounded whatever the drawing: Qt Svg takes milliseconds for each segment of a path
+// that crosses the whole area (2000 of them, filled, took 5.6 s), and is stopped when the time is up.
+TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
+  QByteArray path = "M0 0";
+  for (int segment = 0; segment < 2000; ++segment) {
+    path += " L" + QByteArray::number(segment * 7 % 40) + (segment % 2 == 0 ? " 30" : " 0");
+  }
+  const QByteArray svg = Drawing("0 0 40 30", "<path d='" + path + "' fill='#00FF00' fill-opacity='0.5'/>");
+  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  const auto started = std::chrono::steady_clock::now();
+  const auto drawn = DrawSvg(svg, std::chrono::milliseconds(300), &canvas);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  ASSERT_TRUE(std::holds_alternative<LoadError>(drawn));
+  EXPECT_EQ(std::get<LoadError>(drawn).failure, LoadFailure::kTooLarge);
+  EXPECT_EQ(std::get<LoadError>(drawn).reason.toStdString(),
+            "The drawing takes too long to draw: Qt Svg was stopped after 0.3 s");
 }
 
 struct BadDrawingCase {
