@@ -85,11 +85,18 @@ constexpr qint64 kMostDrawUnits = 1'000'000;
 // The longest a drawing may take to draw: Qt Svg is stopped then.
 constexpr std::chrono::milliseconds kMostDrawingTime{20'000};
 
-// The drawing as Qt Svg is given it, and the elements it holds.
+// The drawing as Qt Svg is given it, the elements it holds, and whether any of them is text.
 struct SvgText {
   QByteArray text;
   qint64 elements = 0;
+  bool holds_text = false;
 };
+
+// Elements Qt Svg lays out with fonts.
+bool IsText(QStringView name) {
+  return name == u"text" || name == u"tspan" || name == u"textArea" || name == u"textPath" || name == u"tref" ||
+         name == u"font" || name == u"font-face" || name == u"glyph" || name == u"missing-glyph";
+}
 
 // The id a <use> draws again, when it names one in the drawing itself.
 QStringView UseOf(const QXmlStreamReader& reader, const QXmlStreamAttributes& attributes) {
@@ -134,6 +141,7 @@ std::variant<SvgText, LoadError> SelfContained(const QByteArray& text) {
     }
     if (token == QXmlStreamReader::StartElement) {
       ++out.elements;
+      out.holds_text = out.holds_text || IsText(reader.name());
       const QXmlStreamAttributes attributes = reader.attributes();
       qint64 own_bytes = 0;
       for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
@@ -240,7 +248,7 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
   QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return OutOfMemory();
   canvas.fill(Qt::transparent);
-  auto drawn = DrawSvg(text.text, kMostDrawingTime, &canvas);
+  auto drawn = DrawSvg(text.text, text.holds_text, kMostDrawingTime, &canvas);
   if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
   const QSize stated_size = std::get<QSize>(drawn);
   ReportSourceSize(stated_size, QImageIOHandler::TransformationNone);

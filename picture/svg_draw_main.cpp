@@ -1,8 +1,9 @@
-// skyloom-svg-draw WIDTH HEIGHT: the program the SVG decoder starts to draw one drawing with Qt Svg (see
+// skyloom-svg-draw WIDTH HEIGHT [text]: the program the SVG decoder starts to draw one drawing with Qt Svg (see
 // svg_renderer.h). Reads the drawing's text from standard input to its end, draws it over a transparent
 // WIDTH x HEIGHT canvas with its view box stretched to it, and writes to standard output either 'U' (Qt
 // Svg cannot read it) or 'D', the width and height the drawing states (two 32-bit integers in this
-// machine's order) and the canvas, premultiplied ARGB a row at a time, top to bottom.
+// machine's order) and the canvas, premultiplied ARGB a row at a time, top to bottom. "text" says that the
+// drawing holds text, which needs fonts.
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -54,14 +56,17 @@ bool WriteAll(int file, const void* data, std::size_t size) {
 int main(int argc, char** argv) {
   // Never outlives the program that started it, whatever ended that one.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const int width = std::atoi(argv[1]);
   const int height = std::atoi(argv[2]);
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 2;
   // Text is laid out with the fonts of a GUI application; nothing is ever shown.
+  // Only for a drawing that holds text, since starting one costs about as much again as drawing a small
+  // drawing (11 of 29 ms).
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qt_argc = 1;
-  QGuiApplication application(qt_argc, argv);
+  std::optional<QGuiApplication> application;
+  if (argc == 4 && std::string(argv[3]) == "text") application.emplace(qt_argc, argv);
   QByteArray text;
   if (!ReadAll(STDIN_FILENO, &text)) return 3;
   QSvgRenderer renderer(text);

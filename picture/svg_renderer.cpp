@@ -83,8 +83,8 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, std::chrono::milliseconds time_limit,
-                                       QImage* canvas) {
+std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
+                                       std::chrono::milliseconds time_limit, QImage* canvas) {
   const Clock::time_point deadline = Clock::now() + time_limit;
   const std::string program = DrawingProgramPath();
   int sockets[2];
@@ -103,7 +103,8 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, std::chrono::mill
   std::string width = std::to_string(canvas->width());
   std::string height = std::to_string(canvas->height());
   std::string name = program;
-  char* arguments[] = {name.data(), width.data(), height.data(), nullptr};
+  std::string with_text = "text";
+  char* arguments[] = {name.data(), width.data(), height.data(), holds_text ? with_text.data() : nullptr, nullptr};
   pid_t process = -1;
   const int spawned = posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);

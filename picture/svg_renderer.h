@@ -20,8 +20,9 @@ namespace skyloom::picture {
 //
 // Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas`
 // (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, in at
-// most `time_limit`. The size the drawing states, or why it was not drawn.
-[[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, std::chrono::milliseconds time_limit,
-                                                     QImage* canvas);
+// most `time_limit`; `holds_text` says that it holds text elements, which need fonts. The size the drawing
+// states, or why it was not drawn.
+[[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
+                                                     std::chrono::milliseconds time_limit, QImage* canvas);
 
 }  // namespace skyloom::picture
