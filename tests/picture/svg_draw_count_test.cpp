@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SvgDrawCountTest, StopsPastTheMost) {
   QString tokens = "<svg <rect id=g0 >";
   for (int level = 1; level <= 30; ++level) {
-    tokens += QStringLiteral(" <g id=g%1").arg(level) + QStringLiteral(" <use use=g%1 >").arg(level - 1).repeated(10) + " >";
+    tokens += QStringLiteral(" <g id=g%1").arg(level) +
+              QStringLiteral(" <use use=g%1 >").arg(level - 1).repeated(10) + " >";
   }
   EXPECT_EQ(Count(tokens + " >", 1000), 1001);
   SvgDrawCount flat(3);

@@ -163,23 +163,9 @@ QByteArray CopiesOfCopies(int levels, int copies, const char* href = "xlink:href
 
 // A drawing whose copies of copies would draw far more than any drawing may is refused before Qt Svg
 // draws any of it, however the copies are named and wherever the named elements lie.
-struct TooMuchDrawingCase {
-  std::string name;
-  QByteArray svg;
-};
-SKYLOOM_PRINT_CASE_BY_NAME(TooMuchDrawingCase)
-
-class TooMuchDrawingTest : public ::testing::TestWithParam<TooMuchDrawingCase> {};
-
-TEST_P(TooMuchDrawingTest, IsRefusedBeforeItIsDrawn) {
-  FixtureFolder folder;
-  const LoadResult result = LoadPicture(folder.Write("copies.svg", GetParam().svg));
-  ASSERT_FALSE(result.IsLoaded());
-  EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
-  EXPECT_EQ(result.error->reason.toStdString(),
-            "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than "
-            "1000000 elements (a long path or text counting as several)");
-}
+const std::string kTooMuchDrawing =
+    "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
+    "elements (a long path or text counting as several)";
 
 // The group copied ten million times, the body of the drawing.
 QByteArray TenMillionOf(const QByteArray& group) {
@@ -191,28 +177,6 @@ QByteArray TenMillionOf(const QByteArray& group) {
   return body;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drawings, TooMuchDrawingTest,
-    ::testing::Values(
-        TooMuchDrawingCase{"TenMillionRectangles", CopiesOfCopies(7, 10)},
-        TooMuchDrawingCase{"NamedByPlainHref", CopiesOfCopies(7, 10, "href")},
-        TooMuchDrawingCase{"InsideDefinitions",
-                           Drawing("0 0 4 3", "<defs>" + TenMillionOf("<rect id='t0' width='4' height='3'/>") +
-                                                  "</defs><use href='#t7'/>")},
-        // The copy comes first, the group it names at the end.
-        TooMuchDrawingCase{"NamedBeforeItIsDefined",
-                           Drawing("0 0 4 3", "<use href='#t7'/><defs>" +
-                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>")},
-        // Of two elements with the same id, the costlier one counts, whichever comes first.
-        TooMuchDrawingCase{"SameIdTwice",
-                           Drawing("0 0 4 3", "<g id='t7'/><use href='#t7'/><defs>" +
-                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>")},
-        // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.
-        TooMuchDrawingCase{"LongPathCopied",
-                           Drawing("0 0 4 3", "<path id='p' d='M0 0" + QByteArray(" L4 3 L0 3").repeated(640) +
-                                                  "'/><g id='a'>" + QByteArray("<use href='#p'/>").repeated(100) +
-                                                  "</g>" + QByteArray("<use href='#a'/>").repeated(100))}),
-    testing::CaseName{});
 
 // Copies within the bound are drawn, and uses that name each other in a cycle neither count forever nor
 // stop the load from finishing.
@@ -290,7 +254,29 @@ INSTANTIATE_TEST_SUITE_P(
                        "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
                        "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>]>"
                        "<svg xmlns='http://www.w3.org/2000/svg'><text>&d;&d;&d;&d;</text></svg>",
-                       LoadFailure::kDamaged, "The SVG text is damaged (line 1: Entity expands to more characters than the entity expansion limit.)"}),
+                       LoadFailure::kDamaged, "The SVG text is damaged (line 1: Entity expands to more characters than the entity expansion limit.)"},
+        BadDrawingCase{"TenMillionRectangles", CopiesOfCopies(7, 10), LoadFailure::kTooLarge, kTooMuchDrawing},
+        BadDrawingCase{"NamedByPlainHref", CopiesOfCopies(7, 10, "href"), LoadFailure::kTooLarge, kTooMuchDrawing},
+        BadDrawingCase{"InsideDefinitions",
+                       Drawing("0 0 4 3", "<defs>" + TenMillionOf("<rect id='t0' width='4' height='3'/>") +
+                                                  "</defs><use href='#t7'/>"),
+                       LoadFailure::kTooLarge, kTooMuchDrawing},
+        // The copy comes first, the group it names at the end.
+        BadDrawingCase{"NamedBeforeItIsDefined",
+                       Drawing("0 0 4 3", "<use href='#t7'/><defs>" +
+                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>"),
+                       LoadFailure::kTooLarge, kTooMuchDrawing},
+        // Of two elements with the same id, the costlier one counts, whichever comes first.
+        BadDrawingCase{"SameIdTwice",
+                       Drawing("0 0 4 3", "<g id='t7'/><use href='#t7'/><defs>" +
+                                                  TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>"),
+                       LoadFailure::kTooLarge, kTooMuchDrawing},
+        // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.
+        BadDrawingCase{"LongPathCopied",
+                       Drawing("0 0 4 3", "<path id='p' d='M0 0" + QByteArray(" L4 3 L0 3").repeated(640) +
+                                                  "'/><g id='a'>" + QByteArray("<use href='#p'/>").repeated(100) +
+                                                  "</g>" + QByteArray("<use href='#a'/>").repeated(100)),
+                       LoadFailure::kTooLarge, kTooMuchDrawing}),
     testing::CaseName{});
 
 }  // namespace
