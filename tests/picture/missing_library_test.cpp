@@ -1,4 +1,5 @@
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -114,6 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
                                       24);
                                 },
                                 false}),
+    testing::CaseName());
+
+// A drawing program of the installation that does not draw: the drawing is refused with what happened to
+// it, and the program that loads carries on.
+struct BrokenDrawingCase {
+  std::string name;
+  QByteArray script;
+  std::string reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(BrokenDrawingCase)
+
+class BrokenDrawingProgramTest : public ::testing::TestWithParam<BrokenDrawingCase> {
+ protected:
+  void TearDown() override { OpenInsteadForTesting({}); }
+};
+
+TEST_P(BrokenDrawingProgramTest, DrawingIsRefusedSayingWhatHappened) {
+  FixtureFolder folder;
+  const QString program = folder.Write("draw", GetParam().script);
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  OpenInsteadForTesting(program.toStdString(), "skyloom-svg-draw");
+  const LoadResult result = LoadPicture(folder.Write(
+      "drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3'/></svg>"));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kDamaged);
+  EXPECT_EQ(result.error->reason.toStdString(), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingLibraries, BrokenDrawingProgramTest,
+    ::testing::Values(
+        BrokenDrawingCase{"EndsWithoutAnswering", "#!/bin/sh\nexit 1\n",
+                          "The SVG drawing could not be drawn: Qt Svg stopped with exit status 1"},
+        BrokenDrawingCase{"Crashes", "#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n",
+                          "The SVG drawing could not be drawn: Qt Svg stopped on signal 11"},
+        BrokenDrawingCase{"AnswersPartly", "#!/bin/sh\ncat > /dev/null\nprintf D\n",
+                          "The SVG drawing could not be drawn: Qt Svg gave an incomplete drawing"}),
     testing::CaseName());
 
 }  // namespace
