@@ -750,6 +750,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamedRowsCase{"AreaSize", {640, 480}, {2, 2, false, 0, 90}},
         StreamedRowsCase{"AreaSizeTurnedAQuarter", {480, 640}, {2, 2, false, 0, 90}, 6, {640, 480}},
         StreamedRowsCase{"SmallerThanTheAreaAtOne", {333, 250}, {2, 2, false, 0, 90}},
+        StreamedRowsCase{"Smaller422AtOne", {333, 250}, {2, 1, false, 0, 90}},
+        StreamedRowsCase{"Smaller420WithRestartsAtOne", {333, 250}, {2, 2, false, 1, 90}},
         StreamedRowsCase{"SmallerTurnedAQuarterAtOne", {250, 333}, {2, 1, false, 0, 90}, 8, {333, 250}},
         StreamedRowsCase{"TooShortForAnyReductionAtOne", {3000, 300}, {2, 2, false, 0, 90}}),
     testing::CaseName());
