@@ -1,33 +1,25 @@
 #include "picture/dav1d_library.h"
 
-#include <optional>
-
 #include "picture/shared_library.h"
 
 namespace skyloom::picture {
 namespace {
 
-// The file under the name the build linked against, and its functions once every one is found.
-struct LoadedDav1d {
-  LoadedDav1d();
-
-  SharedLibrary file{SKYLOOM_LIBDAV1D_SONAME};
-  std::optional<Dav1dLibrary> functions;
-};
-
-LoadedDav1d::LoadedDav1d() {
-  Dav1dLibrary dav1d{};
+// Every function of the table, looked up in the file.
+void ResolveAll(SharedLibrary& file, Dav1dLibrary& dav1d) {
 #define SKYLOOM_RESOLVE(name) file.Resolve(dav1d.name, #name);
   SKYLOOM_DAV1D_FUNCTIONS(SKYLOOM_RESOLVE)
 #undef SKYLOOM_RESOLVE
-  if (file.IsComplete()) functions = dav1d;
+}
+
+// The file under the name the build linked against, and its functions once every one is found.
+const LibraryFunctions<Dav1dLibrary>& Loaded() {
+  static const LibraryFunctions<Dav1dLibrary> loaded(SKYLOOM_LIBDAV1D_SONAME, ResolveAll);
+  return loaded;
 }
 
 }  // namespace
 
-const Dav1dLibrary* LoadDav1dLibrary() {
-  static const LoadedDav1d loaded;
-  return loaded.functions ? &*loaded.functions : nullptr;
-}
+const Dav1dLibrary* LoadDav1dLibrary() { return Loaded().Functions(); }
 
 }  // namespace skyloom::picture

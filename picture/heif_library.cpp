@@ -1,42 +1,29 @@
 #include "picture/heif_library.h"
 
-#include <optional>
-
 #include "picture/shared_library.h"
 
 namespace skyloom::picture {
 namespace {
 
-// The file under the name the build linked against, and its functions once every one is found.
-struct LoadedHeif {
-  LoadedHeif();
-
-  SharedLibrary file{SKYLOOM_LIBHEIF_SONAME};
-  std::optional<HeifLibrary> functions;
-};
-
-LoadedHeif::LoadedHeif() {
-  HeifLibrary heif{};
+// Every function of the table, looked up in the file.
+void ResolveAll(SharedLibrary& file, HeifLibrary& heif) {
 #define SKYLOOM_RESOLVE(name) file.Resolve(heif.name, #name);
   SKYLOOM_HEIF_FUNCTIONS(SKYLOOM_RESOLVE)
 #undef SKYLOOM_RESOLVE
-  if (file.IsComplete()) functions = heif;
 }
 
-const LoadedHeif& Loaded() {
-  static const LoadedHeif loaded;
+// The file under the name the build linked against, and its functions once every one is found.
+const LibraryFunctions<HeifLibrary>& Loaded() {
+  static const LibraryFunctions<HeifLibrary> loaded(SKYLOOM_LIBHEIF_SONAME, ResolveAll);
   return loaded;
 }
 
 }  // namespace
 
-const HeifLibrary* LoadHeifLibrary() {
-  const LoadedHeif& heif = Loaded();
-  return heif.functions ? &*heif.functions : nullptr;
-}
+const HeifLibrary* LoadHeifLibrary() { return Loaded().Functions(); }
 
 LoadError MissingHeifLibrary() {
-  return MissingLibrary(QStringLiteral("HEIF and AVIF"), QStringLiteral("libheif"), Loaded().file);
+  return MissingLibrary(QStringLiteral("HEIF and AVIF"), QStringLiteral("libheif"), Loaded().File());
 }
 
 }  // namespace skyloom::picture

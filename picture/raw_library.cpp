@@ -1,42 +1,29 @@
 #include "picture/raw_library.h"
 
-#include <optional>
-
 #include "picture/shared_library.h"
 
 namespace skyloom::picture {
 namespace {
 
-// The file under the name the build linked against, and its functions once every one is found.
-struct LoadedRaw {
-  LoadedRaw();
-
-  SharedLibrary file{SKYLOOM_LIBRAW_SONAME};
-  std::optional<RawLibrary> functions;
-};
-
-LoadedRaw::LoadedRaw() {
-  RawLibrary raw{};
+// Every function of the table, looked up in the file.
+void ResolveAll(SharedLibrary& file, RawLibrary& raw) {
 #define SKYLOOM_RESOLVE(name) file.Resolve(raw.name, #name);
   SKYLOOM_RAW_FUNCTIONS(SKYLOOM_RESOLVE)
 #undef SKYLOOM_RESOLVE
-  if (file.IsComplete()) functions = raw;
 }
 
-const LoadedRaw& Loaded() {
-  static const LoadedRaw loaded;
+// The file under the name the build linked against, and its functions once every one is found.
+const LibraryFunctions<RawLibrary>& Loaded() {
+  static const LibraryFunctions<RawLibrary> loaded(SKYLOOM_LIBRAW_SONAME, ResolveAll);
   return loaded;
 }
 
 }  // namespace
 
-const RawLibrary* LoadRawLibrary() {
-  const LoadedRaw& raw = Loaded();
-  return raw.functions ? &*raw.functions : nullptr;
-}
+const RawLibrary* LoadRawLibrary() { return Loaded().Functions(); }
 
 LoadError MissingRawLibrary() {
-  return MissingLibrary(QStringLiteral("Camera raw"), QStringLiteral("LibRaw"), Loaded().file);
+  return MissingLibrary(QStringLiteral("Camera raw"), QStringLiteral("LibRaw"), Loaded().File());
 }
 
 }  // namespace skyloom::picture

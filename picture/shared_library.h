@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 #include "picture/picture_loader.h"
@@ -9,9 +10,9 @@
 namespace skyloom::picture {
 
 // A shared library opened at run time by the file name it is installed under, for the decoders' libraries:
-// most jobs never meet a HEIF, JPEG XL or camera raw file, so those libraries, with the codecs they bring, are mapped when a picture first
-// needs them rather than at every start. Once open, a library stays loaded
-// until the process ends; nothing it hands out is ever unloaded.
+// most jobs never meet a HEIF, JPEG XL or camera raw file, so those libraries, with the codecs they bring,
+// are mapped when a picture first needs them rather than at every start. Once open, a library stays
+// loaded until the process ends; nothing it hands out is ever unloaded.
 class SharedLibrary {
  public:
   // Opens `file_name` (a SONAME such as "libheif.so.1"), binding every symbol now so that a broken
@@ -39,6 +40,27 @@ class SharedLibrary {
 
   void* handle_ = nullptr;
   std::string problem_;
+};
+
+// A library's table of functions, opened from `file_name` when constructed: `Table` is a struct of function
+// pointers that `resolve_all(file, table)` fills, a file.Resolve for each. Functions() is the table once
+// every function is found, null otherwise, and File() then says why.
+template <typename Table>
+class LibraryFunctions {
+ public:
+  template <typename ResolveAll>
+  LibraryFunctions(const std::string& file_name, ResolveAll resolve_all) : file_(file_name) {
+    Table table{};
+    resolve_all(file_, table);
+    if (file_.IsComplete()) table_ = table;
+  }
+
+  [[nodiscard]] const Table* Functions() const { return table_ ? &*table_ : nullptr; }
+  [[nodiscard]] const SharedLibrary& File() const { return file_; }
+
+ private:
+  SharedLibrary file_;
+  std::optional<Table> table_;
 };
 
 // The reason a picture in `formats` cannot load when `file` is not complete, `library` being the name users
