@@ -14,6 +14,8 @@ constexpr int kLeastBar = 8;
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 // The time left changes while a large picture is converted; the ticker keeps it current.
 constexpr std::chrono::milliseconds kTickInterval{250};
+// The columns a terminal takes to echo Ctrl-C as "^C".
+constexpr int kEchoRoom = 2;
 // Back to the start of the line, and the rest of the line erased.
 constexpr char kClearLine[] = "\r\x1b[K";
 
@@ -46,7 +48,9 @@ QString Tallies(const ProgressCounts& counts) {
 }  // namespace
 
 QString ProgressLine(const ProgressCounts& counts, std::chrono::duration<double> elapsed, int columns) {
-  const int room = std::max(columns - 1, 1);
+  // Two columns stay free for the terminal's echo of Ctrl-C ("^C"), which would otherwise wrap onto
+  // a line of its own where the bar's clearing cannot reach it; one more so the line never wraps.
+  const int room = std::max(columns - kEchoRoom - 1, 1);
   const QString done = QStringLiteral("%1/%2").arg(counts.Done()).arg(counts.total);
   const QString tallies = Tallies(counts);
   QString rate;
