@@ -30,6 +30,9 @@ desktop-file-validate "$prefix/share/applications/org.skyloom.Skyloom.desktop" |
 grep -qx 'Exec=skyloom %f' "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "the launcher's Exec line"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.skyloom.Skyloom.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "appstreamcli validate --no-net"; }
+# No address is named that the project has not published.
+grep -E '<url|<screenshot' "$prefix/share/metainfo/org.skyloom.Skyloom.metainfo.xml" &&
+  fail "the metainfo names a home page or screenshot though none is set"
 
 # The file type, seen only through this prefix's MIME database, as xdg-mime sees it on a desktop.
 update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
@@ -66,8 +69,12 @@ squeeze() { tr -s ' \t\n' '   ' | sed 's/^ //; s/ $//'; }
 check_manual() {
   local page=$1
   shift
-  groff -man -ww -z "$page" 2>"$work/groff.log" && [ ! -s "$work/groff.log" ] || fail "$page: $(cat "$work/groff.log")"
-  groff -man -Tascii -P-cbu "$page" 2>/dev/null | squeeze >"$work/page.txt"
+  zcat "$page" >"$work/page.1" || { fail "$page is not gzipped"; return; }
+  groff -man -ww -z "$work/page.1" 2>"$work/groff.log" && [ ! -s "$work/groff.log" ] || fail "$page: $(cat "$work/groff.log")"
+  # As man shows it on a terminal 80 columns wide (it sets lines of 78).
+  groff -man -Tascii -rLL=78n -rLT=78n -P-cbu "$work/page.1" 2>/dev/null | awk 'length > 80' >"$work/wide-lines"
+  [ -s "$work/wide-lines" ] && fail "$page has lines wider than 80 columns: $(head -n3 "$work/wide-lines")"
+  groff -man -Tascii -P-cbu "$work/page.1" 2>/dev/null | squeeze >"$work/page.txt"
   "$@" --help | while IFS= read -r line; do
     line=${line#Usage: }
     [[ $line =~ ^[A-Z][A-Za-z\ ]*:$ ]] && line=${line%:}
@@ -77,9 +84,9 @@ check_manual() {
   done >"$work/missing-lines"
   [ -s "$work/missing-lines" ] && fail "$(cat "$work/missing-lines")"
 }
-check_manual "$prefix/share/man/man1/skyloom.1" "$prefix/bin/skyloom"
+check_manual "$prefix/share/man/man1/skyloom.1.gz" "$prefix/bin/skyloom"
 for command in "" convert inspect render; do
-  check_manual "$prefix/share/man/man1/skyloom-cli.1" "$prefix/bin/skyloom-cli" $command
+  check_manual "$prefix/share/man/man1/skyloom-cli.1.gz" "$prefix/bin/skyloom-cli" $command
 done
 
 # Completion: each command offers exactly the options its --help lists.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build with cpack and checks it without installing it: its name,
-# every file with its owner and mode and no other, and the control fields, with the dependencies
-# that dpkg-shlibdeps worked out from the libraries the programs link.
+# every file with its owner and mode and no other, the control fields, with the dependencies that
+# dpkg-shlibdeps worked out from the libraries the programs link, and Debian's own checker, lintian,
+# which must find no error and no warning.
 #   package_test.sh BUILD_DIR SOURCE_DIR LIBDIR
 set -uo pipefail
 build=$1 source=$2 libdir=$3
-. "$source/tests/packaging/packaging_checks.sh" cpack dpkg-deb dpkg-shlibdeps fakeroot
+. "$source/tests/packaging/packaging_checks.sh" cpack dpkg-deb dpkg-shlibdeps fakeroot file lintian
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack -G DEB"; finish; }
@@ -27,6 +28,9 @@ dpkg-deb -c "$package" | while read -r mode owner _ _ _ path; do
   [ "$mode" = "$expected_mode" ] || echo "$path has mode $mode, not $expected_mode"
 done >"$work/modes"
 [ -s "$work/modes" ] && fail "$(cat "$work/modes")"
+
+lintian --pedantic --info --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
+  fail "lintian found errors or warnings: $(grep -E '^[EW]: ' "$work/lintian.log" || cat "$work/lintian.log")"
 
 field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Package)" = skyloom ] || fail "Package: $(field Package)"

@@ -50,12 +50,13 @@ bin/skyloom
 bin/skyloom-cli
 share/applications/org.skyloom.Skyloom.desktop
 share/bash-completion/completions/skyloom-cli
-share/doc/skyloom/LICENSE
 share/doc/skyloom/README.md
+share/doc/skyloom/changelog.gz
+share/doc/skyloom/copyright
 share/icons/hicolor/scalable/apps/org.skyloom.Skyloom.svg
 share/icons/hicolor/scalable/mimetypes/application-x-skyloom-background.svg
-share/man/man1/skyloom-cli.1
-share/man/man1/skyloom.1
+share/man/man1/skyloom-cli.1.gz
+share/man/man1/skyloom.1.gz
 share/metainfo/org.skyloom.Skyloom.metainfo.xml
 share/mime/packages/org.skyloom.Skyloom.xml
 share/thumbnailers/skyloom.thumbnailer
