@@ -195,6 +195,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     return LoadError{LoadFailure::kTruncated,
                      QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};
   }
+  if (layout.unexpected != nullptr) return Damaged(QString::fromLatin1(layout.unexpected));
   if (!layout.has_frame) return Damaged(QStringLiteral("it holds no picture frame"));
   if (layout.scans.size() > kMostScans) return Damaged(QStringLiteral("it has more than %1 scans").arg(kMostScans));
 
@@ -239,6 +240,11 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
                        .arg(starved + 1)
                        .arg(scan.end - scan.data_begin)
                        .arg(ScanBlocks(layout, scan)));
+  }
+  if (const std::optional<ScanTotals> starved = StarvedArithmeticScans(layout)) {
+    return Damaged(QStringLiteral("its arithmetic-coded scans hold %1 bytes, too few for their %2 blocks")
+                       .arg(starved->bytes)
+                       .arg(starved->blocks));
   }
 
   std::vector<unsigned char> filtered;
