@@ -272,8 +272,9 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
                        .arg(ScanBlocks(layout, scan)));
   }
   if (const std::optional<ScanTotals> starved = StarvedArithmeticScans(layout)) {
-    return damaged(QStringLiteral("its arithmetic-coded scans hold %1 bytes, too few for their %2 blocks")
+    return damaged(QStringLiteral("its arithmetic-coded scans hold %1 %2, too few for their %3 blocks")
                        .arg(starved->bytes)
+                       .arg(starved->bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
                        .arg(starved->blocks));
   }
 

@@ -401,8 +401,8 @@ TEST_P(ArithmeticFloorTest, HugeFlatPictureOfFewBytesIsRefused) {
 // of a grey picture has six.
 INSTANTIATE_TEST_SUITE_P(
     Pictures, ArithmeticFloorTest,
-    ::testing::Values(ArithmeticCase{"Sequential", false, {65500, 65500}, " bytes, too few for their 67043344 blocks)"},
-                      ArithmeticCase{"Progressive", true, {65500, 65500}, " bytes, too few for their 402260064 blocks)"},
+    ::testing::Values(ArithmeticCase{"Sequential", false, {65500, 65500}, ", too few for their 67043344 blocks)"},
+                      ArithmeticCase{"Progressive", true, {65500, 65500}, ", too few for their 402260064 blocks)"},
                       ArithmeticCase{"AtTheFreeBlocks", false, {32768, 32768}, nullptr}),
     testing::CaseName());
 
