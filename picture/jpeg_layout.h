@@ -78,9 +78,10 @@ struct ScanTotals {
 // An arithmetic coder spends next to nothing on a block it can predict: a flat picture codes to the same
 // few bytes at any size, and the decoder fills in whatever data is missing as such blocks, taking its
 // time over every one. So the scans together may walk kFreeArithmeticBlocks blocks over any data, and
-// beyond that need a byte for every kArithmeticBlocksPerByte blocks, far fewer than real pictures spend
-// one on. The totals when they do not, else nothing; nothing for Huffman coding, which FirstStarvedScan
-// bounds.
+// beyond that need a byte for every kArithmeticBlocksPerByte blocks: real pictures other than flat ones
+// spend one on every 36 to 53 blocks at the least (a smooth sky, progressive and sequential). 2^24
+// blocks take the decoder under a second. The totals when they do not hold enough, else nothing; nothing
+// for Huffman coding, which FirstStarvedScan bounds.
 inline constexpr std::int64_t kFreeArithmeticBlocks = std::int64_t{1} << 24;
 inline constexpr std::int64_t kArithmeticBlocksPerByte = 1024;
 [[nodiscard]] std::optional<ScanTotals> StarvedArithmeticScans(const JpegLayout& layout);
