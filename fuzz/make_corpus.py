@@ -97,13 +97,16 @@ def jpeg_segments(data):
     return pieces
 
 
-def cjpeg(width, height, progressive):
+def cjpeg(width, height, progressive, arithmetic=False, flat=False, colour=False):
     with tempfile.TemporaryDirectory() as folder:
-        source = os.path.join(folder, "in.pgm")
+        source = os.path.join(folder, "in.ppm" if colour else "in.pgm")
         with open(source, "wb") as out:
-            out.write(b"P5 %d %d 255\n" % (width, height) + bytes((x * 7 + y * 3) & 0xFF for y in range(height)
-                                                                   for x in range(width)))
-        arguments = ["cjpeg", "-quality", "80"] + (["-progressive"] if progressive else []) + [source]
+            channels = 3 if colour else 1
+            out.write(b"P%d %d %d 255\n" % (6 if colour else 5, width, height) +
+                      bytes(128 if flat else (x * 7 + y * 3 + c * 50) & 0xFF for y in range(height)
+                            for x in range(width) for c in range(channels)))
+        arguments = (["cjpeg", "-quality", "80"] + (["-progressive"] if progressive else []) +
+                     (["-arithmetic"] if arithmetic else []) + [source])
         return subprocess.run(arguments, check=True, capture_output=True).stdout
 
 
@@ -132,6 +135,77 @@ def jpeg_many_empty_scans(width, height, scans):
     # The last refinement scan's header, again and again, with nothing coded after it.
     refinement = sos[-1][:2 + struct.unpack(">H", sos[-1][2:4])[0]]
     return b"\xff\xd8" + tables + sos[0] + refinement * scans + b"\xff\xd9"
+
+
+def with_frame_size(jpeg, width, height):
+    """The stream with its frame header stating width x height."""
+    return b"\xff\xd8" + b"".join(piece[:5] + struct.pack(">HH", height, width) + piece[9:]
+                                   if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC) else piece
+                                   for marker, piece in jpeg_segments(jpeg))
+
+
+def jpeg_second_frame():
+    """A progressive grey JPEG with a frame of eight components after its first scan, a scan of the
+    eighth, then its own frame again: the later scans' components are not the first frame's."""
+    pieces = jpeg_segments(cjpeg(16, 12, True))
+    frame = next(piece for marker, piece in pieces if marker == 0xC2)
+    eight = b"\xff\xc2" + struct.pack(">HBHHB", 8 + 3 * 8, 8, 12, 16, 8) + b"".join(bytes((k, 0x11, 0)) for k in
+                                                                                     range(1, 9))
+    scan_of_eighth = b"\xff\xda\x00\x08\x01\x08\x00\x01\x3f\x00\x00"
+    first_scan = next(index for index, (marker, _) in enumerate(pieces) if marker == 0xDA)
+    return (b"\xff\xd8" + b"".join(piece for _, piece in pieces[:first_scan + 1]) + eight + scan_of_eighth +
+            frame + b"".join(piece for _, piece in pieces[first_scan + 1:]))
+
+
+# DNG
+def tiff_directory(entries, at):
+    """A little-endian TIFF directory of (tag, type, count, value bytes) at offset `at`, its larger values
+    after it, and the bytes of both."""
+    sizes = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 10: 8}
+    entries = sorted(entries)
+    values_at = at + 2 + 12 * len(entries) + 4
+    body, values = struct.pack("<H", len(entries)), b""
+    for tag, kind, count, value in entries:
+        body += struct.pack("<HHI", tag, kind, count)
+        if count * sizes[kind] <= 4:
+            body += value.ljust(4, b"\0")
+        else:
+            body += struct.pack("<I", values_at + len(values))
+            values += value + (b"\0" if len(value) % 2 else b"")
+    return body + struct.pack("<I", 0) + values
+
+
+def dng(jpeg, preview_width=800, preview_height=600, width=24, height=22):
+    """A DNG camera file: linear 16-bit RGB sensor data of width x height (LibRaw takes none under 22 x 22)
+    in a directory below the first,
+    and in the first the JPEG preview `jpeg`, whose size the directory states as preview_width x
+    preview_height."""
+    short = lambda tag, value: (tag, 3, 1, struct.pack("<H", value))
+    long_ = lambda tag, value: (tag, 4, 1, struct.pack("<I", value))
+    ascii_ = lambda tag, text: (tag, 2, len(text) + 1, text + b"\0")
+    pixels = b"".join(struct.pack("<HHH", x * 2700, y * 2900, 30000) for y in range(height) for x in range(width))
+    matrix = b"".join(struct.pack("<iI", value, 10000) for value in
+                      (32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570))
+    main = [ascii_(271, b"Skyloom"), ascii_(272, b"Test camera"), short(274, 1), (50706, 1, 4, b"\1\4\0\0"),
+            ascii_(50708, b"Skyloom test camera"), (50721, 10, 9, matrix),
+            (50728, 5, 3, struct.pack("<6I", 1, 1, 1, 1, 1, 1)), short(50778, 21)]
+
+    def layout(raw_at, data_at):
+        jpeg_at = data_at + len(pixels)
+        first = main + [long_(254, 1), long_(256, preview_width), long_(257, preview_height),
+                        (258, 3, 3, struct.pack("<3H", 8, 8, 8)), short(259, 7), short(262, 6), long_(273, jpeg_at),
+                        short(277, 3), long_(278, preview_height), long_(279, len(jpeg)), long_(330, raw_at)]
+        head = b"II*\0" + struct.pack("<I", 8) + tiff_directory(first, 8)
+        head += b"\0" * (len(head) % 2)
+        raw = [long_(254, 0), long_(256, width), long_(257, height), (258, 3, 3, struct.pack("<3H", 16, 16, 16)),
+               short(259, 1), short(262, 34892), long_(273, data_at), short(277, 3), long_(278, height),
+               long_(279, len(pixels)), short(284, 1), long_(50717, 65535)]
+        return head, head + tiff_directory(raw, len(head))
+
+    head, _ = layout(0, 0)
+    _, directories = layout(len(head), 0)
+    _, directories = layout(len(head), len(directories))
+    return directories + pixels + jpeg
 
 
 # HEIF
@@ -220,6 +294,18 @@ def main():
     # rows, and no pixels at all.
     write("picture", "wbmp-no-rows.wbmp", b"\x00\x00\x04\x00")
     write("picture", "wbmp-empty.wbmp", b"\x00\x00\x00\x00")
+    # A second frame after a scan; arithmetic-coded flat pictures stated 65500 x 65500 over a few bytes,
+    # sequential and progressive; camera files whose JPEG previews state 28000 x 28000 over empty scans
+    # and 65500 x 65500 arithmetic-coded over a few bytes.
+    write("picture", "jpeg-second-frame.jpg", jpeg_second_frame())
+    write("picture", "jpeg-arith-huge.jpg", with_frame_size(cjpeg(64, 48, False, arithmetic=True, flat=True),
+                                                            65500, 65500))
+    write("picture", "jpeg-arith-progressive-huge.jpg",
+          with_frame_size(cjpeg(64, 48, True, arithmetic=True, flat=True), 65500, 65500))
+    write("picture", "dng-preview-empty-scans.dng", dng(jpeg_many_empty_scans(28000, 28000, 8)))
+    write("picture", "dng-preview-arith-huge.dng",
+          dng(with_frame_size(cjpeg(64, 48, False, arithmetic=True, flat=True), 65500, 65500)))
+    write("picture", "small-preview.dng", dng(cjpeg(800, 600, False, flat=True, colour=True)))
     # Sound seeds.
     write("picture", "small.png", small_png())
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))

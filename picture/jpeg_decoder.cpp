@@ -139,14 +139,26 @@ bool DecodeStrips(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY
   return true;
 }
 
-LoadError Damaged(const QString& detail) {
-  return {LoadFailure::kDamaged, QStringLiteral("The JPEG data is damaged (%1)").arg(detail)};
+// What the errors call the stream: a JPEG file's data, or a preview inside another file.
+enum class Stream { kFile, kPreview };
+
+LoadError Damaged(Stream stream, const QString& detail) {
+  return {LoadFailure::kDamaged, (stream == Stream::kFile ? QStringLiteral("The JPEG data is damaged (%1)")
+                                                          : QStringLiteral("The camera's JPEG preview is damaged (%1)"))
+                                     .arg(detail)};
+}
+
+LoadError Truncated(Stream stream) {
+  return {LoadFailure::kTruncated, stream == Stream::kFile
+                                       ? QStringLiteral("The file is truncated: the JPEG data ends before the picture does")
+                                       : QStringLiteral("The file is truncated: the camera's JPEG preview ends before "
+                                                        "its picture does")};
 }
 
 // What stopped the decoder.
-LoadError DecoderError(const Decompressor& decompressor) {
+LoadError DecoderError(Stream stream, const Decompressor& decompressor) {
   if (decompressor.session.errors.msg_code == JERR_OUT_OF_MEMORY) return OutOfMemory();
-  return Damaged(QString::fromUtf8(decompressor.session.message));
+  return Damaged(stream, QString::fromUtf8(decompressor.session.message));
 }
 
 // CMYK as Adobe applications store it in JPEG files, every ink inverted, YCCK converted to it by the
@@ -171,6 +183,9 @@ std::vector<bool> DcOnlyComponents(const jpeg_decompress_struct& info) {
   return dc_only;
 }
 
+std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint64 held_bytes, Stream stream,
+                                       const QImageIOHandler::Transformations* given_upright);
+
 }  // namespace
 
 JpegScale ChooseJpegScale(int width, int height, QSize target) {
@@ -189,23 +204,39 @@ JpegScale ChooseJpegScale(int width, int height, QSize target) {
 }
 
 std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes) {
+  return Decode(data, held_bytes, Stream::kFile, nullptr);
+}
+
+std::variant<QImage, LoadError> DecodeJpegPreview(std::span<const unsigned char> data, qint64 held_bytes,
+                                                  QImageIOHandler::Transformations upright) {
+  return Decode(data, held_bytes, Stream::kPreview, &upright);
+}
+
+namespace {
+
+// The stream `data` fitted to the area turned upright by `given_upright`, or by its own EXIF orientation
+// when that is null, which is a JPEG file's own: its size is then the picture's.
+std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint64 held_bytes, Stream stream,
+                                       const QImageIOHandler::Transformations* given_upright) {
+  const auto damaged = [stream](const QString& detail) { return Damaged(stream, detail); };
   const JpegLayout layout = ReadJpegLayout(data);
-  if (layout.broken_segment_length) return Damaged(QStringLiteral("a marker segment states a length the file does not have"));
-  if (!layout.complete) {
-    return LoadError{LoadFailure::kTruncated,
-                     QStringLiteral("The file is truncated: the JPEG data ends before the picture does")};
-  }
-  if (!layout.has_frame) return Damaged(QStringLiteral("it holds no picture frame"));
-  if (layout.scans.size() > kMostScans) return Damaged(QStringLiteral("it has more than %1 scans").arg(kMostScans));
+  if (layout.broken_segment_length) return damaged(QStringLiteral("a marker segment states a length the file does not have"));
+  if (!layout.complete) return Truncated(stream);
+  if (layout.unexpected != nullptr) return damaged(QString::fromLatin1(layout.unexpected));
+  if (!layout.has_frame) return damaged(QStringLiteral("it holds no picture frame"));
+  if (layout.scans.size() > kMostScans) return damaged(QStringLiteral("it has more than %1 scans").arg(kMostScans));
 
   Decompressor decompressor;
-  const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
+  const QImageIOHandler::Transformations upright =
+      given_upright != nullptr ? *given_upright : ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
   const int numerator = scale.numerator * kEighths / scale.denominator;
-  if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) return DecoderError(decompressor);
+  if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) {
+    return DecoderError(stream, decompressor);
+  }
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
-  ReportSourceSize(QSize(width, height), upright);
+  if (given_upright == nullptr) ReportSourceSize(QSize(width, height), upright);
   const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
   const QSize stored = StoredAreaSize(upright);
@@ -235,10 +266,16 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
     const JpegLayout::Scan& scan = layout.scans[std::size_t(starved)];
-    return Damaged(QStringLiteral("scan %1 holds %2 bytes, too few for its %3 blocks")
+    return damaged(QStringLiteral("scan %1 holds %2 bytes, too few for its %3 blocks")
                        .arg(starved + 1)
                        .arg(scan.end - scan.data_begin)
                        .arg(ScanBlocks(layout, scan)));
+  }
+  if (const std::optional<ScanTotals> starved = StarvedArithmeticScans(layout)) {
+    return damaged(QStringLiteral("its arithmetic-coded scans hold %1 %2, too few for their %3 blocks")
+                       .arg(starved->bytes)
+                       .arg(starved->bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
+                       .arg(starved->blocks));
   }
 
   std::vector<unsigned char> filtered;
@@ -251,7 +288,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
     jpeg_abort_decompress(&decompressor.info);
     // Block smoothing would guess coefficients from the AC scans left out.
     if (!Prepare(&decompressor, true, filtered.data(), filtered.size(), numerator, false)) {
-      return DecoderError(decompressor);
+      return DecoderError(stream, decompressor);
     }
   }
   decompressor.coefficients.Plan(coefficient_bytes, dc_only);
@@ -268,7 +305,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
       return OutOfMemory();
     }
     for (int y = 0; y < fitted.height(); ++y) rows[std::size_t(y)] = fitted.scanLine(y);
-    if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
+    if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(stream, decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.height(), fitted.width());
   } else {
     AreaResampler resampler(decoded_size, stored, AreaResampler::kQRgb, StoredRowsToMake(stored, upright));
@@ -302,7 +339,7 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
       return rows;
     };
     if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample, skip)) {
-      return DecoderError(decompressor);
+      return DecoderError(stream, decompressor);
     }
     fitted = resampler.TakePicture();
   }
@@ -311,4 +348,5 @@ std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, 
   return picture;
 }
 
+}  // namespace
 }  // namespace skyloom::picture

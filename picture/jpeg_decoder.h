@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QtGlobal>
 
@@ -29,5 +30,11 @@ struct JpegScale {
 // whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` that the stream
 // already takes in memory.
 [[nodiscard]] std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes);
+
+// The JPEG stream `data` embedded in another file, a camera's preview, decoded with every check DecodeJpeg
+// makes and fitted to the area turned by `upright`, the file's own orientation, rather than by any the
+// stream states. Its size is not reported as the picture's, and its errors call it the camera's preview.
+[[nodiscard]] std::variant<QImage, LoadError> DecodeJpegPreview(std::span<const unsigned char> data, qint64 held_bytes,
+                                                                QImageIOHandler::Transformations upright);
 
 }  // namespace skyloom::picture

@@ -38,28 +38,48 @@ std::size_t U16(std::span<const unsigned char> data, std::size_t offset) {
   return (std::size_t{data[offset]} << 8) | data[offset + 1];
 }
 
+// The most components a scan may carry.
+constexpr std::size_t kMostScanComponents = 4;
+
+// Notes the first structure the decoding does not expect; later ones are of no account.
+void Unexpected(JpegLayout& layout, const char* what) {
+  if (layout.unexpected == nullptr) layout.unexpected = what;
+}
+
 void ReadFrame(std::span<const unsigned char> segment, unsigned char marker, JpegLayout& layout) {
-  if (segment.size() < 6) return;
+  // Scans already read name components of the first frame: a second one would make their indices stale.
+  if (layout.has_frame) return Unexpected(layout, "it has a second frame header");
+  if (segment.size() < 6 || segment[5] == 0 || segment.size() != 6 + 3 * std::size_t{segment[5]}) {
+    return Unexpected(layout, "its frame header is malformed");
+  }
   const std::size_t count = segment[5];
-  if (segment.size() < 6 + 3 * count) return;
   layout.has_frame = true;
   layout.height = static_cast<int>(U16(segment, 1));
   layout.width = static_cast<int>(U16(segment, 3));
   layout.whole_image_coefficients = IsProgressive(marker);
   layout.progressive = IsProgressive(marker);
   layout.arithmetic = marker >= 0xC9;
-  layout.components.clear();
   for (std::size_t index = 0; index < count; ++index) {
+    const int id = segment[6 + 3 * index];
     const unsigned char sampling = segment[6 + 3 * index + 1];
-    layout.components.push_back({segment[6 + 3 * index], std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+    layout.repeated_component_ids =
+        layout.repeated_component_ids ||
+        std::any_of(layout.components.begin(), layout.components.end(),
+                    [id](const JpegLayout::Component& component) { return component.id == id; });
+    layout.components.push_back({id, std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
   }
 }
 
-// A scan header: the count of components, a selector and tables for each, then Ss, Se and Ah/Al.
+// A scan header: the count of components, a selector and tables for each, then Ss, Se and Ah/Al. Its
+// components are indices into the frame's, so a scan before the frame, one naming a component the frame
+// lacks or one naming a component twice is unexpected.
 void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLayout& layout) {
   JpegLayout::Scan scan;
   scan.begin = begin;
-  if (segment.empty() || segment.size() < 1 + 2 * std::size_t{segment[0]} + 3) {
+  if (!layout.has_frame) Unexpected(layout, "a scan comes before the frame header");
+  if (segment.empty() || segment[0] == 0 || segment[0] > kMostScanComponents ||
+      segment.size() != 1 + 2 * std::size_t{segment[0]} + 3) {
+    Unexpected(layout, "a scan header is malformed");
     scan.components.push_back(-1);
   } else {
     const std::size_t count = segment[0];
@@ -67,7 +87,14 @@ void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLay
       const int id = segment[1 + 2 * index];
       const auto found = std::find_if(layout.components.begin(), layout.components.end(),
                                       [id](const JpegLayout::Component& component) { return component.id == id; });
-      scan.components.push_back(found == layout.components.end() ? -1 : int(found - layout.components.begin()));
+      const int component = found == layout.components.end() ? -1 : int(found - layout.components.begin());
+      if (component < 0) {
+        Unexpected(layout, "a scan names a component the frame does not have");
+      } else if (std::find(scan.components.begin(), scan.components.end(), component) != scan.components.end() &&
+                 !layout.repeated_component_ids) {
+        Unexpected(layout, "a scan names a component twice");
+      }
+      scan.components.push_back(component);
     }
     const std::size_t parameters = 1 + 2 * count;
     scan.spectral_start = segment[parameters];
@@ -187,7 +214,7 @@ std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan) 
   std::int64_t blocks = 0;
   if (scan.components.size() == 1) {
     // A scan of one component covers that component's own blocks, without padding to whole MCUs.
-    if (scan.components[0] < 0) return 0;
+    if (scan.components[0] < 0 || std::size_t(scan.components[0]) >= layout.components.size()) return 0;
     const JpegLayout::Component& component = layout.components[std::size_t(scan.components[0])];
     const std::int64_t columns =
         ceiling(ceiling(std::int64_t{layout.width} * component.horizontal_sampling, max_horizontal), kBlockSide);
@@ -198,7 +225,7 @@ std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan) 
   const std::int64_t units = ceiling(layout.width, std::int64_t{kBlockSide} * max_horizontal) *
                              ceiling(layout.height, std::int64_t{kBlockSide} * max_vertical);
   for (const int index : scan.components) {
-    if (index < 0) continue;
+    if (index < 0 || std::size_t(index) >= layout.components.size()) continue;
     const JpegLayout::Component& component = layout.components[std::size_t(index)];
     blocks += units * component.horizontal_sampling * component.vertical_sampling;
   }
@@ -218,6 +245,20 @@ int FirstStarvedScan(const JpegLayout& layout) {
     if (std::int64_t(scan.end - scan.data_begin) * 8 < least_bits) return int(index);
   }
   return -1;
+}
+
+std::optional<ScanTotals> StarvedArithmeticScans(const JpegLayout& layout) {
+  if (!layout.has_frame || !layout.arithmetic) return std::nullopt;
+  // A scan covers at most 2^32 blocks; the sum is held below 2^62, and the bytes, which are in memory,
+  // times 1024 stay below 2^63.
+  constexpr std::int64_t kMostCounted = std::int64_t{1} << 62;
+  ScanTotals totals;
+  for (const JpegLayout::Scan& scan : layout.scans) {
+    totals.bytes += std::int64_t(scan.end - scan.data_begin);
+    totals.blocks = std::min(kMostCounted, totals.blocks + ScanBlocks(layout, scan));
+  }
+  if (totals.blocks <= kFreeArithmeticBlocks + totals.bytes * kArithmeticBlocksPerByte) return std::nullopt;
+  return totals;
 }
 
 std::int64_t WholeImageCoefficientBytes(const JpegLayout& layout, const std::vector<bool>& dc_only) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct JpegLayout {
   // A marker segment states a length it cannot have: under 2, or past the end of a stream that ends
   // with its end-of-image marker, so the stream was damaged rather than cut short.
   bool broken_segment_length = false;
+  // Structure the decoding does not expect, said as the part of a sentence that names it ("it has a
+  // second frame header"); null when there is none. The layout is then not to be used beyond that, and
+  // the stream is refused: its scans may name components of another frame, or none.
+  const char* unexpected = nullptr;
+  // Two components of the frame share an id, which the decoder tells apart in a way of its own, so
+  // that a scan's components here need not be the ones the decoder takes.
+  bool repeated_component_ids = false;
   int width = 0;
   int height = 0;
   std::vector<Component> components;
@@ -57,8 +65,26 @@ struct JpegLayout {
 // block, an AC scan at least 15 bits for every 32767 blocks, since its longest code for a run of empty
 // blocks is 15 bits long and covers 32767 of them. The decoder
 // would walk every block of such a scan whatever its data, so a small file could cost minutes. Returns
-// -1 when every scan holds enough, and for arithmetic coding, which has no such floor.
+// -1 when every scan holds enough, and for arithmetic coding, which has no such floor (see
+// StarvedArithmeticScans).
 [[nodiscard]] int FirstStarvedScan(const JpegLayout& layout);
+
+// The entropy-coded bytes of all the scans of a stream, and the blocks the decoder walks for them.
+struct ScanTotals {
+  std::int64_t bytes = 0;
+  std::int64_t blocks = 0;
+};
+
+// An arithmetic coder spends next to nothing on a block it can predict: a flat picture codes to the same
+// few bytes at any size, and the decoder fills in whatever data is missing as such blocks, taking its
+// time over every one. So the scans together may walk kFreeArithmeticBlocks blocks over any data, and
+// beyond that need a byte for every kArithmeticBlocksPerByte blocks: real pictures other than flat ones
+// spend one on every 36 to 53 blocks at the least (a smooth sky, progressive and sequential). 2^24
+// blocks take the decoder under a second. The totals when they do not hold enough, else nothing; nothing
+// for Huffman coding, which FirstStarvedScan bounds.
+inline constexpr std::int64_t kFreeArithmeticBlocks = std::int64_t{1} << 24;
+inline constexpr std::int64_t kArithmeticBlocksPerByte = 1024;
+[[nodiscard]] std::optional<ScanTotals> StarvedArithmeticScans(const JpegLayout& layout);
 
 // Blocks of the scan `scan` of `layout`.
 [[nodiscard]] std::int64_t ScanBlocks(const JpegLayout& layout, const JpegLayout::Scan& scan);

@@ -25,7 +25,8 @@ bool RefinesEveryCoefficient(const JpegLayout& layout) {
     }
     if (scan.low_bit > kDeepestBit || (scan.high_bit != 0 && scan.low_bit != scan.high_bit - 1)) return false;
     for (const int index : scan.components) {
-      if (index < 0) return false;
+      // The layout refuses a scan of another frame's components; this walk never trusts it to.
+      if (index < 0 || std::size_t(index) >= known.size()) return false;
       std::array<int, kCoefficients>& bits = known[std::size_t(index)];
       if (!dc && bits[0] < 0) return false;
       for (int coefficient = scan.spectral_start; coefficient <= scan.spectral_end; ++coefficient) {
@@ -47,7 +48,8 @@ bool LeftOut(const JpegLayout::Scan& scan, const std::vector<bool>& dc_only) {
 }  // namespace
 
 bool LeavesOutAcScans(const JpegLayout& layout, const std::vector<bool>& dc_only) {
-  return layout.progressive && layout.complete && dc_only.size() == layout.components.size() &&
+  return layout.progressive && layout.complete && layout.unexpected == nullptr && !layout.repeated_component_ids &&
+         dc_only.size() == layout.components.size() &&
          RefinesEveryCoefficient(layout) &&
          std::any_of(layout.scans.begin(), layout.scans.end(),
                      [&dc_only](const JpegLayout::Scan& scan) { return LeftOut(scan, dc_only); });

@@ -10,16 +10,12 @@
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/jpeg_decoder.h"
-#include "picture/jpeg_layout.h"
 #include "picture/orientation.h"
 #include "picture/raw_library.h"
 #include "picture/source_size.h"
-#include "picture/turbojpeg_library.h"
 
 namespace skyloom::picture {
 namespace {
-
-constexpr int kTurboPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
 
 bool StartsWith(std::span<const unsigned char> data, const char* magic, std::size_t length, std::size_t at = 0) {
   return data.size() >= at + length && std::memcmp(data.data() + at, magic, length) == 0;
@@ -101,46 +97,6 @@ std::unique_ptr<libraw_data_t, RawDeleter> OpenRaw(DataErrors& errors) {
   if (raw) Raw().libraw_set_dataerror_handler(raw.get(), RecordDataError, &errors);
   return raw;
 }
-struct TurboDeleter {
-  const TurboJpegLibrary* turbo;
-  void operator()(void* handle) const { turbo->tjDestroy(handle); }
-};
-
-// The embedded JPEG preview, decoded at the smallest DCT scale that covers the area.
-std::variant<QImage, LoadError> FromPreview(std::span<const unsigned char> jpeg, qint64 held_bytes,
-                                            QImageIOHandler::Transformations upright) {
-  if (!ReadJpegLayout(jpeg).complete) return Truncated();
-  const TurboJpegLibrary* turbo = LoadTurboJpegLibrary();
-  if (turbo == nullptr) return MissingTurboJpegLibrary();
-  const std::unique_ptr<void, TurboDeleter> handle(turbo->tjInitDecompress(), TurboDeleter{turbo});
-  int width = 0;
-  int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  if (!handle || turbo->tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
-                                     &colorspace) != 0) {
-    return Damaged(QStringLiteral("its preview cannot be read"));
-  }
-  const QSize stored = StoredAreaSize(upright);
-  const JpegScale scale = ChooseJpegScale(width, height, stored);
-  if (auto error = CheckDecodeMemory(QSize(width, height), held_bytes + qint64{scale.size.width()} * scale.size.height() * 4 +
-                                                               AreaResampler::BytesNeeded(scale.size, stored) +
-                                                               kUprightBytes)) {
-    return *error;
-  }
-  QImage image(scale.size, QImage::Format_RGB32);
-  if (image.isNull()) return OutOfMemory();
-  if (turbo->tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.bits(), scale.size.width(),
-                    static_cast<int>(image.bytesPerLine()), scale.size.height(), kTurboPixelFormat,
-                    TJFLAG_LIMITSCANS) != 0) {
-    // Warnings included: a camera writes its previews whole, so any is taken for damage.
-    return Damaged(QStringLiteral("its preview cannot be decoded: %1").arg(QString::fromUtf8(turbo->tjGetErrorStr2(handle.get()))));
-  }
-  QImage picture = FitToArea(image, upright);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
-}
-
 }  // namespace
 
 bool LooksLikeCameraRaw(std::span<const unsigned char> data) {
@@ -178,7 +134,9 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
     if (code != LIBRAW_SUCCESS) return Failure(code, errors);
     if (errors.ended_early) return Truncated();
     if (preview.tformat == LIBRAW_THUMBNAIL_JPEG) {
-      return FromPreview({reinterpret_cast<const unsigned char*>(preview.thumb), preview.tlength}, held_bytes, upright);
+      // Through the one JPEG decoder, with its checks of size, scans and memory, as any JPEG file.
+      return DecodeJpegPreview({reinterpret_cast<const unsigned char*>(preview.thumb), preview.tlength}, held_bytes,
+                               upright);
     }
   }
 

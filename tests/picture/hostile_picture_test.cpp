@@ -141,7 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SoundRunLengthBmp", "small-rle.bmp", std::nullopt, nullptr},
         HostileCase{"SoundPng", "small.png", std::nullopt, nullptr},
         HostileCase{"SoundPngAsDenseAsDeflateCodes", "png-black-dense.png", std::nullopt, nullptr},
-        HostileCase{"SoundProgressiveJpeg", "small-progressive.jpg", std::nullopt, nullptr}),
+        HostileCase{"SoundProgressiveJpeg", "small-progressive.jpg", std::nullopt, nullptr},
+        // JPEG: a frame of eight components after the first scan of a grey one, whose later scans the scan
+        // filter indexed past its arrays by; flat arithmetic-coded pictures stated 65500 x 65500 over a few
+        // bytes, which the decoder would fill in for 9 to 26 s; camera files whose JPEG previews state as
+        // much, over empty scans and over arithmetic coding; and a camera file whose preview is shown.
+        HostileCase{"JpegSecondFrameAfterAScan", "jpeg-second-frame.jpg", LoadFailure::kDamaged, nullptr},
+        HostileCase{"ArithmeticJpegOverFewBytes", "jpeg-arith-huge.jpg", LoadFailure::kDamaged, nullptr},
+        HostileCase{"ArithmeticProgressiveJpegOverFewBytes", "jpeg-arith-progressive-huge.jpg", LoadFailure::kDamaged,
+                    nullptr},
+        HostileCase{"DngPreviewOfEmptyScans", "dng-preview-empty-scans.dng", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"DngArithmeticPreviewOverFewBytes", "dng-preview-arith-huge.dng", LoadFailure::kDamaged, nullptr},
+        HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr}),
     testing::CaseName());
 
 // Refused from its chunks alone: sizing the rows of this 13 x 33 554 442 picture before finding its data

@@ -102,4 +102,57 @@ QByteArray FlatCmykJpeg(int width, int height, std::array<std::uint8_t, 4> inks,
   return InkJpeg(width, height, pixels, ycck, 100, true);
 }
 
+std::vector<QByteArray> JpegPieces(const QByteArray& jpeg) {
+  const auto byte = [&jpeg](qsizetype at) { return static_cast<unsigned char>(jpeg[at]); };
+  std::vector<QByteArray> pieces{jpeg.left(2)};
+  qsizetype at = 2;
+  while (at + 1 < jpeg.size()) {
+    const int marker = byte(at + 1);
+    if (marker == 0xD9) {
+      pieces.push_back(jpeg.mid(at, 2));
+      break;
+    }
+    qsizetype end = at + 2 + (qsizetype{byte(at + 2)} << 8 | byte(at + 3));
+    if (marker == 0xDA) {
+      // The data runs to the next marker that is neither a stuffed zero nor a restart.
+      while (end + 1 < jpeg.size() &&
+             !(byte(end) == 0xFF && byte(end + 1) != 0x00 && (byte(end + 1) < 0xD0 || byte(end + 1) > 0xD7))) {
+        ++end;
+      }
+    }
+    pieces.push_back(jpeg.mid(at, end - at));
+    at = end;
+  }
+  return pieces;
+}
+
+int PieceMarker(const QByteArray& piece) { return static_cast<unsigned char>(piece[1]); }
+
+QByteArray JpegOfRepeatedScans(int scans) {
+  QImage grey(16, 16, QImage::Format_Grayscale8);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 13 + y * 7);
+  }
+  Compressor compressor;
+  jpeg_compress_struct& info = compressor.info;
+  info.image_width = 16;
+  info.image_height = 16;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  // A DC scan and an AC scan, each to the last bit, so that a DC scan repeated is as its first.
+  static const jpeg_scan_info kScript[2] = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}};
+  info.scan_info = kScript;
+  info.num_scans = 2;
+  const std::vector<QByteArray> pieces = JpegPieces(compressor.Write(grey.constBits(), int(grey.bytesPerLine())));
+  QByteArray jpeg;
+  bool dc_scan_done = false;
+  for (const QByteArray& piece : pieces) {
+    const bool dc_scan = PieceMarker(piece) == 0xDA && !dc_scan_done;
+    jpeg += dc_scan ? piece.repeated(scans - 1) : piece;
+    dc_scan_done = dc_scan_done || dc_scan;
+  }
+  return jpeg;
+}
+
 }  // namespace skyloom::testing

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace skyloom::testing {
 
@@ -29,5 +30,17 @@ struct JpegEncoding {
 // A `width` x `height` JPEG of stored ink values (Adobe's inverted inks) that each run along a gradient
 // of their own, kept as CMYK or transformed to YCCK, at the encoder's default sampling for each.
 [[nodiscard]] QByteArray GradientCmykJpeg(int width, int height, bool ycck);
+
+// The pieces of the JPEG stream `jpeg` in order: the start-of-image marker, each marker segment (a scan's
+// with its entropy-coded data), the end-of-image marker. Joined, they are the stream again.
+[[nodiscard]] std::vector<QByteArray> JpegPieces(const QByteArray& jpeg);
+
+// The marker of a piece of JpegPieces (0xDA for a scan).
+[[nodiscard]] int PieceMarker(const QByteArray& piece);
+
+// A 16 x 16 grey progressive JPEG of `scans` scans: its DC scan, the same scan again `scans` - 2 times,
+// then one AC scan of every coefficient, all to their last bit. Each DC scan sets the same coefficients
+// to the same values, so every stream decodes to the same picture.
+[[nodiscard]] QByteArray JpegOfRepeatedScans(int scans);
 
 }  // namespace skyloom::testing

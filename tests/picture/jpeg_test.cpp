@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <ostream>
 #include <span>
 #include <string>
@@ -225,6 +228,209 @@ TEST(JpegDecodeTest, ScanTooShortForItsBlocksIsRefusedBeforeDecoding) {
   EXPECT_NE(reason.find("bytes, too few for its 7562500 blocks)"), std::string::npos) << reason;
 }
 
+QImage Texture(int width, int height);
+QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation);
+
+// More scans than any encoder writes are refused before decoding: 500 load, 501 do not. The repeated DC
+// scan sets the same coefficients again, so every one of them decodes to the picture of two scans.
+TEST(JpegDecodeTest, FiveHundredScansLoadAndOneMoreIsRefused) {
+  FixtureFolder folder;
+  const LoadResult two = LoadPicture(folder.Write("two.jpg", testing::JpegOfRepeatedScans(2)));
+  ASSERT_TRUE(two.IsLoaded()) << Describe(two);
+  const LoadResult most = LoadPicture(folder.Write("most.jpg", testing::JpegOfRepeatedScans(500)));
+  ASSERT_TRUE(most.IsLoaded()) << Describe(most);
+  EXPECT_EQ(most.picture, two.picture);
+  const LoadResult over = LoadPicture(folder.Write("over.jpg", testing::JpegOfRepeatedScans(501)));
+  ASSERT_FALSE(over.IsLoaded());
+  EXPECT_EQ(Describe(over), "The JPEG data is damaged (it has more than 500 scans)");
+}
+
+// Marker structure the decoding does not expect is refused with what it is before the layout is used:
+// a second frame after a scan once left the scans naming components of another frame, which the
+// progressive scan filter read and wrote past its arrays for. Each row changes the pieces of a small
+// progressive YCbCr picture (SOI, APP0, two DQT, SOF2, then DHT and SOS pieces, EOI).
+struct StructureCase {
+  const char* name;
+  std::function<void(std::vector<QByteArray>&)> change;
+  const char* reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(StructureCase)
+
+class UnexpectedStructureTest : public ::testing::TestWithParam<StructureCase> {};
+
+std::vector<QByteArray> ProgressivePieces() {
+  return testing::JpegPieces(testing::EncodeJpeg(Texture(48, 32), {2, 2, true, 0, 90}));
+}
+
+std::size_t IndexOf(const std::vector<QByteArray>& pieces, int marker, int occurrence = 0) {
+  for (std::size_t index = 0; index < pieces.size(); ++index) {
+    if (testing::PieceMarker(pieces[index]) == marker && occurrence-- == 0) return index;
+  }
+  ADD_FAILURE() << "no marker " << marker;
+  return 0;
+}
+
+constexpr int kFrame = 0xC2;
+constexpr int kScan = 0xDA;
+
+// After the first scan: `frame`, then `after` (more pieces), then the picture's own frame again.
+void FrameBetweenScans(std::vector<QByteArray>& pieces, const QByteArray& frame, const QByteArray& after) {
+  const QByteArray own_frame = pieces[IndexOf(pieces, kFrame)];
+  const auto at = pieces.begin() + std::ptrdiff_t(IndexOf(pieces, kScan) + 1);
+  pieces.insert(at, {frame, after, own_frame});
+}
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+TEST_P(UnexpectedStructureTest, IsRefusedBeforeTheLayoutIsUsed) {
+  std::vector<QByteArray> pieces = ProgressivePieces();
+  GetParam().change(pieces);
+  QByteArray jpeg;
+  for (const QByteArray& piece : pieces) jpeg += piece;
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("structure.jpg", jpeg));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kDamaged);
+  EXPECT_EQ(Describe(result), std::string("The JPEG data is damaged (") + GetParam().reason + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnexpectedStructureTest,
+    ::testing::Values(
+        // Eight components of 1 x 1 after the DC scan, an AC scan of the eighth, then the frame again:
+        // the later scans' indices would run past the first frame's three.
+        StructureCase{"FrameOfMoreComponentsBetweenScans",
+                      [](std::vector<QByteArray>& pieces) {
+                        FrameBetweenScans(pieces,
+                                          Hex("FFC2002008002000300801110002110003110004110005110006110007110008110"
+                                              "0"),
+                                          Hex("FFDA000801080001 3F00 00"));
+                      },
+                      "it has a second frame header"},
+        StructureCase{"GreyFrameAfterAScan",
+                      [](std::vector<QByteArray>& pieces) {
+                        FrameBetweenScans(pieces, Hex("FFC2000B08002000300101 1100"), QByteArray());
+                      },
+                      "it has a second frame header"},
+        StructureCase{"FrameTwiceBeforeAnyScan",
+                      [](std::vector<QByteArray>& pieces) {
+                        const std::size_t frame = IndexOf(pieces, kFrame);
+                        pieces.insert(pieces.begin() + std::ptrdiff_t(frame), pieces[frame]);
+                      },
+                      "it has a second frame header"},
+        StructureCase{"ScanBeforeTheFrame",
+                      [](std::vector<QByteArray>& pieces) {
+                        const std::size_t scan = IndexOf(pieces, kScan);
+                        pieces.insert(pieces.begin() + std::ptrdiff_t(IndexOf(pieces, kFrame)), pieces[scan]);
+                      },
+                      "a scan comes before the frame header"},
+        // The second scan is an AC scan of the luma, component 1: named 9.
+        StructureCase{"ScanOfAComponentTheFrameLacks",
+                      [](std::vector<QByteArray>& pieces) { pieces[IndexOf(pieces, kScan, 1)][5] = 9; },
+                      "a scan names a component the frame does not have"},
+        // The first scan carries the DC of components 1, 2 and 3: the second named 1 again.
+        StructureCase{"ScanNamingAComponentTwice",
+                      [](std::vector<QByteArray>& pieces) { pieces[IndexOf(pieces, kScan)][7] = 1; },
+                      "a scan names a component twice"},
+        StructureCase{"ScanOfMoreComponentsThanItsHeaderHolds",
+                      [](std::vector<QByteArray>& pieces) { pieces[IndexOf(pieces, kScan)][4] = 5; },
+                      "a scan header is malformed"},
+        StructureCase{"FrameOfMoreComponentsThanItsHeaderHolds",
+                      [](std::vector<QByteArray>& pieces) { pieces[IndexOf(pieces, kFrame)][9] = 4; },
+                      "its frame header is malformed"}),
+    testing::CaseName());
+
+// Arithmetic coding: a flat picture codes to the same few bytes at any size, so a huge one over a few
+// bytes is what a flat one looks like. The scans may walk 2^24 blocks over any data, and a block more for
+// each 1024th of a byte; one row of blocks more is refused, before decoding.
+TEST(JpegLayoutTest, ArithmeticScansWalkTheFreeBlocksAndOnlyAsManyMoreAsTheirBytesAllow) {
+  const QImage flat(64, 48, QImage::Format_Grayscale8);
+  QImage grey = flat;
+  grey.fill(128);
+  const QByteArray jpeg = testing::EncodeJpeg(grey, {1, 1, false, 0, 90, true, true});
+  const JpegLayout small = ReadJpegLayout(Bytes(jpeg));
+  ASSERT_TRUE(small.arithmetic);
+  ASSERT_EQ(small.scans.size(), 1u);
+  const std::int64_t bytes = std::int64_t(small.scans[0].end - small.scans[0].data_begin);
+  // 4096 blocks a row of blocks 32768 pixels wide.
+  const std::int64_t rows = (kFreeArithmeticBlocks + bytes * kArithmeticBlocksPerByte) / 4096;
+  const QByteArray at_the_bound = testing::WithFrameSize(jpeg, 32768, int(rows * 8));
+  EXPECT_FALSE(StarvedArithmeticScans(ReadJpegLayout(Bytes(at_the_bound))).has_value());
+  const QByteArray past_it = testing::WithFrameSize(jpeg, 32768, int(rows * 8 + 8));
+  const std::optional<ScanTotals> starved = StarvedArithmeticScans(ReadJpegLayout(Bytes(past_it)));
+  ASSERT_TRUE(starved.has_value());
+  EXPECT_EQ(starved->bytes, bytes);
+  EXPECT_EQ(starved->blocks, 4096 * (rows + 1));
+  // Huffman coding has a floor of its own for every scan.
+  const QByteArray huffman = testing::WithFrameSize(testing::EncodeJpeg(grey, {1, 1, false, 0, 90, true}), 65500, 65500);
+  EXPECT_FALSE(StarvedArithmeticScans(ReadJpegLayout(Bytes(huffman))).has_value());
+}
+
+// Flat arithmetic-coded pictures stated far larger than their data, sequential and progressive, are
+// refused with their bytes and blocks; at the free blocks one loads.
+struct ArithmeticCase {
+  const char* name;
+  bool progressive;
+  QSize stated;
+  const char* reason;  // null: it loads
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ArithmeticCase)
+
+class ArithmeticFloorTest : public ::testing::TestWithParam<ArithmeticCase> {};
+
+TEST_P(ArithmeticFloorTest, HugeFlatPictureOfFewBytesIsRefused) {
+  const ArithmeticCase& row = GetParam();
+  QImage grey(64, 48, QImage::Format_Grayscale8);
+  grey.fill(128);
+  const QByteArray jpeg = testing::WithFrameSize(
+      testing::EncodeJpeg(grey, {1, 1, row.progressive, 0, 90, true, true}), row.stated.width(), row.stated.height());
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("flat.jpg", jpeg));
+  if (row.reason == nullptr) {
+    EXPECT_TRUE(result.IsLoaded()) << Describe(result);
+    return;
+  }
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, LoadFailure::kDamaged);
+  const std::string reason = Describe(result);
+  EXPECT_EQ(reason.rfind("The JPEG data is damaged (its arithmetic-coded scans hold ", 0), 0u) << reason;
+  EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+}
+
+// 65500 x 65500 pixels are 8188 x 8188 blocks, 67 043 344, walked by each scan: the standard progression
+// of a grey picture has six.
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ArithmeticFloorTest,
+    ::testing::Values(ArithmeticCase{"Sequential", false, {65500, 65500}, ", too few for their 67043344 blocks)"},
+                      ArithmeticCase{"Progressive", true, {65500, 65500}, ", too few for their 402260064 blocks)"},
+                      ArithmeticCase{"AtTheFreeBlocks", false, {32768, 32768}, nullptr}),
+    testing::CaseName());
+
+// A camera's JPEG preview goes through the same decoder as a JPEG file: it comes out with the pixels of a
+// whole decode fitted to the area, turned as the camera file says rather than by any EXIF of its own;
+// the sensor's size stays the one reported; and the decoder's checks refuse a preview that states far
+// more than it holds, naming it.
+TEST(JpegPreviewTest, IsDecodedAsAJpegFileTurnedAsTheCameraFileSays) {
+  const QByteArray jpeg = testing::WithExifOrientation(testing::EncodeJpeg(Texture(1300, 975), {}), 6, true);
+  const SourceSizeRecord record;
+  ReportSourceSize(QSize(4000, 3000), ExifTransformation(3));
+  auto decoded = DecodeJpegPreview(Bytes(jpeg), 0, ExifTransformation(3));
+  ASSERT_TRUE(std::holds_alternative<QImage>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
+  EXPECT_EQ(std::get<QImage>(decoded), WholeDecodeFittedToArea(jpeg, 3));
+  EXPECT_EQ(record.Upright(), QSize(4000, 3000));
+}
+
+TEST(JpegPreviewTest, StatingFarMoreThanItHoldsIsRefusedNamingThePreview) {
+  const QImage grey = testing::SmoothPhoto(64, 48).convertToFormat(QImage::Format_Grayscale8);
+  const QByteArray jpeg = testing::WithFrameSize(testing::EncodeProgressiveJpeg(grey), 28000, 28000);
+  auto decoded = DecodeJpegPreview(Bytes(jpeg), 0, {});
+  ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
+  const LoadError& error = std::get<LoadError>(decoded);
+  EXPECT_EQ(error.failure, LoadFailure::kDamaged);
+  EXPECT_EQ(error.reason.toStdString().rfind("The camera's JPEG preview is damaged (scan 1 holds ", 0), 0u)
+      << error.reason.toStdString();
+}
+
 TEST(JpegDecodeTest, DataAfterTheEndOfImageIsIgnored) {
   const QByteArray clean = Encode(testing::QuadrantImage(640, 480), "jpeg", 95);
   FixtureFolder folder;
@@ -293,8 +499,6 @@ TEST_P(JpegLayoutTest, ReadsTheStructureWithinTheBytes) {
   EXPECT_EQ(layout.complete, param.complete);
   EXPECT_EQ(layout.orientation, param.orientation);
 }
-
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, JpegLayoutTest,

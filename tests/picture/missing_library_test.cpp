@@ -14,7 +14,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, TurboJPEG or its
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw or its
 // own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
 // under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
@@ -65,10 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "JPEG XL pictures need libjxl, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Dng", [] { return testing::MakeDng(Picture()); },
                     "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
-        // LibRaw is there; the camera's JPEG preview, which covers the area, needs TurboJPEG too.
-        MissingCase{"DngPreview", [] { return testing::MakeDng(Picture(), 1, testing::NoiseImage(800, 600)); },
-                    "Camera raw pictures need TurboJPEG, which is not installed " SKYLOOM_ABSENT_REASON,
-                    "libturbojpeg"},
         MissingCase{"Svg",
                     [] {
                       return QByteArray(

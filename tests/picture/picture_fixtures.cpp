@@ -229,7 +229,9 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool big
 QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
   for (qsizetype at = 2; at + 9 < jpeg.size(); ++at) {
     const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
-    if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)) {
+    // Any start of frame, Huffman or arithmetic: C0 to CF but DHT (C4), JPG (C8) and DAC (CC).
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (static_cast<unsigned char>(jpeg[at]) == 0xFF && frame) {
       jpeg[at + 5] = char(height >> 8);
       jpeg[at + 6] = char(height & 0xFF);
       jpeg[at + 7] = char(width >> 8);
