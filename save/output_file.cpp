@@ -90,7 +90,8 @@ OutputResult WriteOutput(const QString& path, QByteArrayView bytes, ExistingOutp
     return ReplaceInFolder(*target, std::nullopt, bytes, existing, faults, path, folders);
   }
   if (existing == ExistingOutput::kKeep) return {OutputEnd::kKeptExisting, std::nullopt};
-  if (S_ISDIR(status.st_mode)) return Failed(path, SystemReason(EISDIR));
+  // Said in the program's words: the system's, "Is a directory", tells a user less.
+  if (S_ISDIR(status.st_mode)) return Failed(path, QStringLiteral("It is a folder"));
   // Renaming over a device, FIFO or socket would replace it: it is written in place.
   if (!S_ISREG(status.st_mode)) return WriteInPlace(path, bytes, faults);
   return ReplaceInFolder(*target, status.st_mode, bytes, existing, faults, path, folders);

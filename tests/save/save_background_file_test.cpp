@@ -137,6 +137,8 @@ struct FailureCase {
   std::optional<int> system_error;
   // Run with the rights of an ordinary user (as root, the user nobody), to whom permissions apply.
   bool as_ordinary_user = false;
+  // The reason in the program's own words, where it has some.
+  std::optional<QString> own_reason = std::nullopt;
   // Names the row in the test listing.
   friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -191,6 +193,9 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
   if (c.system_error) {
     EXPECT_EQ(failure->reason, SystemReason(*c.system_error));
   }
+  if (c.own_reason) {
+    EXPECT_EQ(failure->reason, *c.own_reason);
+  }
   EXPECT_EQ(ReadAll(PathOf("old.BTG")), old_content_);
   EXPECT_EQ(ReadAll(PathOf("locked/old.BTG")), old_content_);
   EXPECT_EQ(Entries(folder_.path()), entries_before);
@@ -203,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SaveFailureTest,
     ::testing::Values(
         FailureCase{"MissingFolder", "missing/new.BTG", std::nullopt, ENOENT},
-        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt, std::nullopt},
+        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt, std::nullopt, false, "It is a folder"},
         FailureCase{"ReadOnlyFolder", "locked/old.BTG", std::nullopt, EACCES, true},
         // A folder in which even root cannot create a file.
         FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", std::nullopt, std::nullopt},
