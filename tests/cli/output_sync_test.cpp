@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,14 +31,20 @@ class TracedRun {
     const QString log = folder + "/strace.log";
     QProcess process;
     process.setWorkingDirectory(folder);
+    // The leak checker of a sanitized build refuses to run under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    process.setProcessEnvironment(environment);
     process.start(strace, QStringList{"-y", "-qq", "-e", "signal=none", "-e",
                                       "trace=fdatasync,fsync,linkat,rename,renameat2,write", "-o", log,
                                       QStringLiteral(SKYLOOM_CLI_PATH)} +
                               arguments);
     if (!process.waitForStarted() || !process.waitForFinished(120000)) return;
     QFile file(log);
-    if (process.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return;
     traced_ = true;
+    exit_code_ = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    err_ = QString::fromUtf8(process.readAllStandardError());
     const QRegularExpression flush(R"re(^fdatasync\()re");
     const QRegularExpression name(R"re(^(?:linkat|rename|renameat2)\(.*"([^"]*\.BTG)"(?:, [A-Z_]+)?\) = 0$)re");
     const QRegularExpression sync(R"re(^fsync\(\d+<([^>]*)>\) = 0$)re");
@@ -52,11 +59,15 @@ class TracedRun {
     QFile::remove(log);
   }
 
+  [[nodiscard]] int ExitCode() const { return exit_code_; }
+  [[nodiscard]] const QString& Err() const { return err_; }
   [[nodiscard]] bool Traced() const { return traced_; }
   [[nodiscard]] const QStringList& Calls() const { return calls_; }
 
  private:
   bool traced_ = false;
+  int exit_code_ = -1;
+  QString err_;
   QStringList calls_;
 };
 
@@ -82,6 +93,7 @@ TEST_F(OutputSyncTest, BatchSyncsEachOutputFolderOnceBeforeItsSummary) {
   const TracedRun run({"convert", "photos", "-d", "out", "-j", "1"}, folder_.path());
 
   if (!run.Traced()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  ASSERT_EQ(run.ExitCode(), 0) << run.Err().toStdString();
   const QStringList& calls = run.Calls();
   const auto is_name = [](const QString& call) { return call.startsWith("name "); };
   QStringList names;
@@ -107,6 +119,7 @@ TEST_F(OutputSyncTest, SinglePictureSyncsItsNewFolderAndItsOutput) {
   const TracedRun run({"convert", "sky.png", "-o", "made/sky.BTG"}, folder_.path());
 
   if (!run.Traced()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  ASSERT_EQ(run.ExitCode(), 0) << run.Err().toStdString();
   EXPECT_EQ(run.Calls(), QStringList({"sync " + Real(""), "flush", "name made/sky.BTG", "sync " + Real("made"),
                                       "summary"}));
 }

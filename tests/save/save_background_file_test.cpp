@@ -24,6 +24,7 @@
 #include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
 #include "tests/support/files_on_disk.h"
+#include "tests/support/recorded_disk_calls.h"
 
 // Found by argument-dependent lookup, so failures show the text instead of its code units.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -255,6 +256,25 @@ TEST_F(SaveBackgroundFileTest, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(failure->reason.isEmpty());
   EXPECT_EQ(Entries(folder_.path()), QStringList{"taken.BTG"});
   EXPECT_EQ(Entries(PathOf("taken.BTG")), QStringList{"inside"});
+  EXPECT_EQ(trace_.LineCount(), 0U);
+}
+
+// The file is in place, but not yet safe from a power cut: the save has failed, and its trace lines
+// are held back as for any failed save.
+TEST_F(SaveBackgroundFileTest, FailedFolderSyncIsReportedAndTracesNothing) {
+  const auto store = testing::SmallMesh();
+  const QString path = PathOf("unsynced.BTG");
+  testing::RecordedDiskCalls calls;
+  calls.sync_error = EIO;
+  OutputFaults faults;
+  faults.disk_calls = &calls;
+
+  const auto failure = SaveBackgroundFile(*store, path, trace_, faults);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->action, Action::kSyncFolder);
+  EXPECT_EQ(failure->reason, SystemReason(EIO));
+  EXPECT_EQ(ReadAll(path), WriterBytes(*store));
   EXPECT_EQ(trace_.LineCount(), 0U);
 }
 
