@@ -21,6 +21,7 @@
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
 #include "save/output_file.h"
+#include "save/output_folders.h"
 #include "trace/trace_log.h"
 
 namespace skyloom::cli {
@@ -68,6 +69,8 @@ ExitStatus RunConvert(const ConvertOptions& options) {
   const ConversionTraces traces{options.sampling_trace_path.isEmpty() ? nullptr : &sampling_trace,
                                 options.file_trace_path.isEmpty() ? nullptr : &file_trace};
 
+  // Each output folder is synced once, after the last picture, rather than after every output.
+  save::OutputFolders output_folders;
   std::atomic<std::size_t> next_job{0};
   std::atomic<bool> traced_job_converted{false};
   const auto work = [&] {
@@ -76,7 +79,8 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     std::unique_ptr<PictureConverter> converter;
     try {
       converter =
-          std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); }, options.existing);
+          std::make_unique<PictureConverter>(options.fit, [&stop] { return stop.Asked(); }, options.existing,
+                                             &output_folders);
     } catch (const std::bad_alloc&) {
     }
     for (std::size_t k = next_job++; k < plan.jobs.size() && !stop.Asked(); k = next_job++) {
@@ -122,6 +126,12 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     threads.reserve(static_cast<std::size_t>(workers));
     for (int k = 0; k < workers; ++k) threads.emplace_back(work);
   }
+  // Before any output is reported converted: until its folder is synced, a power cut can take it back.
+  bool folders_synced = true;
+  for (const save::Failure& failure : output_folders.SyncAll()) {
+    progress.Error(save::FailureSentence(failure));
+    folders_synced = false;
+  }
 
   bool traces_written = true;
   if (traced_job_converted) {
@@ -139,7 +149,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
     return stop.Signal() == SIGTERM ? ExitStatus::kTerminated : ExitStatus::kInterrupted;
   }
   progress.Finish();
-  return progress.FailedCount() == 0 && traces_written ? ExitStatus::kSuccess : ExitStatus::kFailed;
+  return progress.FailedCount() == 0 && traces_written && folders_synced ? ExitStatus::kSuccess : ExitStatus::kFailed;
 }
 
 }  // namespace skyloom::cli

@@ -95,8 +95,9 @@ picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) 
 
 // Sampling reads the picture area relative to its own corner, so where the area sits does not
 // change a single sample.
-PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_asked, ExistingOutput existing)
-    : fit_(fit), stop_asked_(std::move(stop_asked)), existing_(existing), surface_(mesh::Point{0, 0}) {}
+PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_asked, ExistingOutput existing,
+                                   save::OutputFolders* folders)
+    : fit_(fit), stop_asked_(std::move(stop_asked)), existing_(existing), folders_(folders), surface_(mesh::Point{0, 0}) {}
 
 ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                            ConversionTraces traces) {
@@ -129,8 +130,10 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
 
   if (auto failure = save::MakeFolder(QFileInfo(job.output).path())) return failed(std::move(failure));
-  if (existing_ == ExistingOutput::kReplace) return failed(save::SaveBackgroundFile(store_, job.output, file_trace));
-  save::OutputResult saved = save::SaveNewBackgroundFile(store_, job.output, file_trace);
+  if (existing_ == ExistingOutput::kReplace) {
+    return failed(save::SaveBackgroundFile(store_, job.output, file_trace, {}, folders_));
+  }
+  save::OutputResult saved = save::SaveNewBackgroundFile(store_, job.output, file_trace, {}, folders_);
   switch (saved.end) {
     case save::OutputEnd::kWritten:
       return {};

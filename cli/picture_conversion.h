@@ -11,6 +11,7 @@
 #include "picture/fit_to_area.h"
 #include "mesh/raster_surface.h"
 #include "save/failure.h"
+#include "save/output_folders.h"
 #include "trace/trace_log.h"
 
 namespace skyloom::cli {
@@ -39,10 +40,12 @@ class PictureConverter {
  public:
   // `stop_asked` is asked between the steps of a conversion; once it says yes, the conversion is
   // abandoned before its output is written. With ExistingOutput::kKeep an output file that exists
-  // when the new one is to take its name is kept.
+  // when the new one is to take its name is kept. With `folders` the folders of the outputs are
+  // left to it to sync; without, each output's folder is synced before Convert returns.
   explicit PictureConverter(picture::Fit fit = picture::Fit::kStretch,
                             std::function<bool()> stop_asked = [] { return false; },
-                            ExistingOutput existing = ExistingOutput::kReplace);
+                            ExistingOutput existing = ExistingOutput::kReplace,
+                            save::OutputFolders* folders = nullptr);
 
   // Load Image, Create Background and Save Background for `job`, exactly as the desktop program
   // runs them (crop and pad fit the loaded picture anew), with the same loader, core and save.
@@ -58,6 +61,7 @@ class PictureConverter {
   picture::Fit fit_;
   std::function<bool()> stop_asked_;
   ExistingOutput existing_;
+  save::OutputFolders* folders_;
   mesh::MeshStore store_;
   mesh::RasterSurface surface_;
 };

@@ -14,7 +14,16 @@ static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_previous_interrupt {};
 struct sigaction g_previous_terminate {};
 
-void AskToStop(int signal_number) { g_stop_signal.store(signal_number); }
+void AskToStop(int signal_number) {
+  g_stop_signal.store(signal_number);
+  // Both signals give way to the default, so that a second one of either kind ends the program.
+  // sigaction may be called in a handler; the other signal is held back until this one returns.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGINT, &default_action, nullptr);
+  sigaction(SIGTERM, &default_action, nullptr);
+}
 
 }  // namespace
 
@@ -23,8 +32,9 @@ StopRequest::StopRequest() {
   struct sigaction action {};
   action.sa_handler = AskToStop;
   sigemptyset(&action.sa_mask);
-  // The handler gives way to the default after one signal, so a second one ends the program.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &g_previous_interrupt);
   sigaction(SIGTERM, &action, &g_previous_terminate);
 }

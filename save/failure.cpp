@@ -14,6 +14,9 @@ QString FailureSentence(const Failure& failure) {
       return QStringLiteral("Cannot save %1: %2").arg(failure.path, failure.reason);
     case Action::kMakeFolder:
       return QStringLiteral("Cannot make the folder %1: %2").arg(failure.path, failure.reason);
+    case Action::kSyncFolder:
+      return QStringLiteral("Cannot sync the folder %1, so what was saved in it may not survive a power cut: %2")
+          .arg(failure.path, failure.reason);
     case Action::kWriteStandardOutput:
       return QStringLiteral("Cannot write to standard output: %1").arg(failure.reason);
   }

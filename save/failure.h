@@ -10,6 +10,7 @@ enum class Action {
   kRead,                 // reading a background file or a folder
   kSave,                 // writing an output file
   kMakeFolder,           // making the folder an output goes into
+  kSyncFolder,           // putting the names of outputs in a folder on the disk
   kWriteStandardOutput,  // `path` is then empty
 };
 

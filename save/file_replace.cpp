@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include "save/disk_calls.h"
+#include "save/temporary_names.h"
 #include "save/write_every_byte.h"
 
 namespace skyloom::save {
@@ -18,9 +19,6 @@ namespace {
 // How many names a temporary file tries before the failure is reported: another file has the
 // name only after a crash left it there, or while another save of the same target runs.
 constexpr int kNameAttempts = 100;
-// The target's file name is shortened to this many bytes in its temporary's name, which so stays
-// within the system's limit of 255.
-constexpr qsizetype kLongestNameKept = 200;
 
 OutputResult Written() { return {OutputEnd::kWritten, std::nullopt}; }
 OutputResult Kept() { return {OutputEnd::kKeptExisting, std::nullopt}; }
@@ -34,16 +32,6 @@ QByteArray FolderOf(const QByteArray& path) {
   if (slash < 0) return QByteArrayLiteral(".");
   if (slash == 0) return QByteArrayLiteral("/");
   return path.left(slash);
-}
-
-// "<target>.<process>-<count>.tmp", beside the target. Unlike a random name it needs no seed, and
-// the count keeps the saves of one process apart; a name a crash left behind is stepped over.
-QByteArray TemporaryName(const QByteArray& target) {
-  static std::atomic<unsigned> count{0};
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray name = target.mid(slash + 1).left(kLongestNameKept);
-  return target.left(slash + 1) + name + '.' + QByteArray::number(::getpid()) + '-' +
-         QByteArray::number(count.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
 }
 
 // The file being written: closed when it goes, and its temporary name, when it has one, removed
@@ -81,11 +69,11 @@ class TemporaryFile {
 // Gives the file without a name `descriptor` the name `name`, which must not exist yet. Returns 0,
 // or -1 with errno set. /proc names the file for any user; without /proc only a user with the
 // right to open any file by its inode can.
-int LinkUnnamed(int descriptor, const QByteArray& name) {
+int LinkUnnamed(DiskCalls& calls, int descriptor, const QByteArray& name) {
   const std::string proc_name = "/proc/self/fd/" + std::to_string(descriptor);
-  if (::linkat(AT_FDCWD, proc_name.c_str(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (calls.Link(AT_FDCWD, proc_name.c_str(), name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
-  return ::linkat(descriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+  return calls.Link(descriptor, "", name.constData(), AT_EMPTY_PATH);
 }
 
 // Whether an unnamed file cannot be made in that folder at all, rather than failing for a reason
@@ -95,11 +83,11 @@ bool UnnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error ==
 
 // Gives the named temporary file `temporary` the name `target` only where nothing has that name.
 // Returns 0, or -1 with errno set (EEXIST: something has it).
-int RenameWithoutReplacing(const QByteArray& temporary, const QByteArray& target) {
-  if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return 0;
+int RenameWithoutReplacing(DiskCalls& calls, const QByteArray& temporary, const QByteArray& target) {
+  if (calls.Rename(temporary.constData(), target.constData(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without that rename: a second hard link fails as well where the name is taken.
-  if (::link(temporary.constData(), target.constData()) != 0) return -1;
+  if (calls.Link(AT_FDCWD, temporary.constData(), target.constData(), 0) != 0) return -1;
   ::unlink(temporary.constData());
   return 0;
 }
@@ -115,6 +103,7 @@ enum class Naming { kUnnamedWherePossible, kNamedFromTheStart };
 
 OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permissions, QByteArrayView bytes,
                      ExistingOutput existing, const OutputFaults& faults, const QString& shown_path, Naming naming) {
+  DiskCalls& calls = faults.disk_calls ? *faults.disk_calls : SystemDiskCalls();
   // A file that replaces another is kept private until it has that file's permissions.
   const mode_t creation_mode = old_permissions ? 0600 : 0666;
   TemporaryFile file;
@@ -156,14 +145,14 @@ OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permiss
   }
   // The content reaches the disk before any name makes it visible: after a crash the target holds
   // the old file or the whole new one.
-  if (::fdatasync(file.Descriptor()) != 0) return FailedWithErrno(shown_path);
+  if (calls.FlushData(file.Descriptor()) != 0) return FailedWithErrno(shown_path);
   if (faults.before_replace) faults.before_replace();
 
   if (unnamed) {
     // Where nothing had the name, the file takes it at once (it is complete on the disk, so closing
     // it afterwards loses nothing); the link fails when something has taken the name since.
     if (!old_permissions || existing == ExistingOutput::kKeep) {
-      if (LinkUnnamed(file.Descriptor(), target) == 0) return Written();
+      if (LinkUnnamed(calls, file.Descriptor(), target) == 0) return Written();
       const int error = errno;
       if (error == EEXIST && existing == ExistingOutput::kKeep) return Kept();
       if (CannotBeNamed(error, target)) {
@@ -173,7 +162,7 @@ OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permiss
     }
     for (int attempt = 0; file.Name().isEmpty(); ++attempt) {
       QByteArray name = TemporaryName(target);
-      if (LinkUnnamed(file.Descriptor(), name) == 0) {
+      if (LinkUnnamed(calls, file.Descriptor(), name) == 0) {
         file.Named(std::move(name));
         continue;
       }
@@ -186,13 +175,13 @@ OutputResult Replace(const QByteArray& target, std::optional<mode_t> old_permiss
   }
   if (!file.Close()) return FailedWithErrno(shown_path);
   if (existing == ExistingOutput::kKeep) {
-    if (RenameWithoutReplacing(file.Name(), target) == 0) {
+    if (RenameWithoutReplacing(calls, file.Name(), target) == 0) {
       file.Renamed();
       return Written();
     }
     return errno == EEXIST ? Kept() : FailedWithErrno(shown_path);
   }
-  if (::rename(file.Name().constData(), target.constData()) != 0) return FailedWithErrno(shown_path);
+  if (calls.Rename(file.Name().constData(), target.constData(), 0) != 0) return FailedWithErrno(shown_path);
   file.Renamed();
   return Written();
 }

@@ -54,18 +54,19 @@ OutputResult EncodeAndWrite(const mesh::MeshStore& store, trace::TraceSink& file
 }  // namespace
 
 std::optional<Failure> SaveBackgroundFile(const mesh::MeshStore& store, const QString& path,
-                                          trace::TraceSink& file_trace, const OutputFaults& faults) {
+                                          trace::TraceSink& file_trace, const OutputFaults& faults,
+                                          OutputFolders* folders) {
   return EncodeAndWrite(store, file_trace, [&](QByteArrayView bytes) {
-           std::optional<Failure> failure = WriteOutputFile(path, bytes, faults);
+           std::optional<Failure> failure = WriteOutputFile(path, bytes, faults, folders);
            return OutputResult{failure ? OutputEnd::kFailed : OutputEnd::kWritten, std::move(failure)};
          })
       .failure;
 }
 
 OutputResult SaveNewBackgroundFile(const mesh::MeshStore& store, const QString& path, trace::TraceSink& file_trace,
-                                   const OutputFaults& faults) {
+                                   const OutputFaults& faults, OutputFolders* folders) {
   return EncodeAndWrite(store, file_trace,
-                        [&](QByteArrayView bytes) { return WriteNewOutputFile(path, bytes, faults); });
+                        [&](QByteArrayView bytes) { return WriteNewOutputFile(path, bytes, faults, folders); });
 }
 
 }  // namespace skyloom::save

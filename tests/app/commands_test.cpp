@@ -147,6 +147,8 @@ TEST_F(CommandsTest, SaveAsksWithTheSaveDialogAndCancelWritesAndTracesNothing) {
   EXPECT_EQ(chooser_.requests[0].mode, DialogMode::kSave);
   EXPECT_EQ(window_.FileTrace().LineCount(), 0u);
   EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+  // A cancel is the user's choice, not a failure: no message at all.
+  EXPECT_TRUE(messages_.failures.isEmpty()) << messages_.errors.join('\n').toStdString();
 }
 
 TEST_F(CommandsTest, SaveBeforeAndAfterCreateBackgroundWritesTheCurrentMesh) {

@@ -136,6 +136,24 @@ TEST_F(ConvertTest, NoClobberKeepsAnExistingOutputAndCountsItApart) {
   EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("old.BTG"))));
 }
 
+// With -n a picture whose output is there is not even read: a garbage file is skipped as quietly as
+// a good picture, and neither output is touched.
+TEST_F(ConvertTest, NoClobberReadsNoPictureWhoseOutputExists) {
+  Picture("good.png", "png");
+  WriteWholeFile(Path("garbage.png"), QByteArray("not a picture at all"));
+  WriteWholeFile(Path("good.BTG"), QByteArray("the good one's output"));
+  WriteWholeFile(Path("garbage.BTG"), QByteArray("the garbage one's output"));
+
+  const CliRun run = Cli({"convert", "-n", "-j", "1", "good.png", "garbage.png"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.ErrorLines(), QStringList({"skyloom-cli: good.png: Skipped: good.BTG exists",
+                                           "skyloom-cli: garbage.png: Skipped: garbage.BTG exists",
+                                           "Converted 0 of 2 pictures; 2 skipped"}));
+  EXPECT_EQ(ReadWholeFile(Path("good.BTG")), QByteArray("the good one's output"));
+  EXPECT_EQ(ReadWholeFile(Path("garbage.BTG")), QByteArray("the garbage one's output"));
+}
+
 // With -n the save itself keeps an output that exists when the new file is to take its name, as
 // one does that appears after the check before converting; without -n it is replaced.
 TEST_F(ConvertTest, KeepingConverterLeavesAnOutputThatExistsWhenItSaves) {
@@ -233,6 +251,19 @@ TEST_F(ConvertTest, DrawingWithTextConverts) {
   EXPECT_EQ(Outputs(), QStringList({"sign.BTG"}));
 }
 
+// Only the last suffix gives way to .BTG: names that differ before it keep their outputs apart.
+TEST_F(ConvertTest, NamesWithSeveralDotsKeepDistinctOutputs) {
+  MakeFolder("photos");
+  Picture("photos/trip.1.png", "png");
+  Picture("photos/trip.2.png", "png");
+
+  const CliRun run = Cli({"convert", "photos", "-d", "out"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  EXPECT_EQ(run.ErrorLines(), QStringList({"Converted 2 pictures"}));
+  EXPECT_EQ(Outputs(), QStringList({"out/trip.1.BTG", "out/trip.2.BTG"}));
+}
+
 TEST_F(ConvertTest, FolderWithoutOutputFolderPutsEachFileBesideItsPicture) {
   MakeFolder("photos/sub");
   Picture("photos/a.png", "png");
@@ -279,6 +310,18 @@ TEST_F(ConvertTest, TracesOfOneConversionHaveTheProgramsLineCounts) {
   EXPECT_EQ(file.mid(0, 3), QList<QByteArray>({"1536", "1332", "2520"}));
   EXPECT_EQ(file[12], "Vertex: 0");
   EXPECT_EQ(file[20759 - 11], "SEEK: 93689");
+}
+
+// The output is written, but a trace asked for is not: the run has failed, and says why.
+TEST_F(ConvertTest, TraceThatCannotBeWrittenFailsTheRun) {
+  Picture("sky.png", "png");
+
+  const CliRun run = Cli({"convert", "sky.png", "-o", "sky.BTG", "--trace-file", "missing/file.txt"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: Cannot save missing/file.txt: No such file or directory", "Converted 1 picture"}));
+  EXPECT_TRUE(IsValidBackground(ReadWholeFile(Path("sky.BTG"))));
 }
 
 struct UsageCase {

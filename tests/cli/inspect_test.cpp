@@ -236,6 +236,24 @@ TEST_F(InspectTest, JsonIsOneObjectPerFile) {
   EXPECT_FALSE(objects[3]["error"].toString().trimmed().isEmpty());
 }
 
+// JSON has no infinities and no NaN; such a field is given as the text inspect shows for it.
+TEST_F(InspectTest, JsonGivesAValueItCannotHoldAsItsText) {
+  QByteArray odd = square_;
+  odd.replace(24, 4, QByteArray::fromHex("000080ff"));                // Zoom: -inf
+  odd.replace(276 + 8, 8, QByteArray::fromHex("000000000000f87f"));   // LightX: NaN
+  odd.replace(276 + 16, 8, QByteArray::fromHex("000000000000f07f"));  // LightY: +inf
+  WriteWholeFile(Path("odd.BTG"), odd);
+
+  const CliRun run = Cli({"inspect", "--json", "odd.BTG"});
+
+  const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+  ASSERT_FALSE(object.isEmpty()) << run.out.toStdString();
+  EXPECT_EQ(object["header"].toObject()["Zoom"], QJsonValue("-inf"));
+  EXPECT_EQ(object["trailer"].toObject()["LightX"], QJsonValue("nan"));
+  EXPECT_EQ(object["trailer"].toObject()["LightY"], QJsonValue("inf"));
+  EXPECT_EQ(object["trailer"].toObject()["LightR"], QJsonValue(100));
+}
+
 TEST_F(InspectTest, FolderIsNoBackgroundFile) {
   const CliRun run = Cli({"inspect", "."});
   EXPECT_EQ(run.exit_code, 1);

@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -75,6 +79,74 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeOutputsAndSaysWhatWasDone) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, 130}, SignalCase{"Terminate", SIGTERM, 143}),
+                         CaseName{});
+
+struct SecondSignalCase {
+  std::string name;
+  int first;
+  int second;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(SecondSignalCase)
+
+// Whether `signal_number` waits to be delivered to the process `process`, which has not ended.
+bool Pending(pid_t process, int signal_number) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(process));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    // An ended process keeps the signal that ended it among its pending ones.
+    if (line.startsWith("State:") && (line.contains('Z') || line.contains('X'))) return false;
+    if (!line.startsWith("ShdPnd:") && !line.startsWith("SigPnd:")) continue;
+    if ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal_number - 1)) & 1U) return true;
+  }
+  return false;
+}
+
+// Sends `signal_number` to `process` and waits until the process has taken it: two signals sent
+// at once could arrive as one.
+void Deliver(pid_t process, int signal_number) {
+  ASSERT_EQ(::kill(process, signal_number), 0);
+  for (int wait = 0; wait < 20000 && Pending(process, signal_number); ++wait) QThread::msleep(1);
+}
+
+class SecondSignal : public ::testing::TestWithParam<SecondSignalCase> {};
+
+// A run held in the write of its output, to a pipe that is never read, takes the first signal as a
+// request to stop; a second, of either kind, ends it at once, as the signal would without it.
+TEST_P(SecondSignal, EndsTheRunAtOnce) {
+  QTemporaryDir folder;
+  SavePicture(WavesPicture(40, 30), folder.filePath("sky.png"), "png");
+  const QByteArray pipe = QFile::encodeName(folder.filePath("pipe"));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+  const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  QProcess process;
+  process.setWorkingDirectory(folder.path());
+  process.start(QStringLiteral(SKYLOOM_CLI_PATH), {"convert", "sky.png", "-o", "pipe"});
+  ASSERT_TRUE(process.waitForStarted());
+
+  // The first bytes in the pipe: the program is in the write, which the pipe holds back at 64 KiB
+  // of the file's 93 740 bytes.
+  pollfd readable{reader, POLLIN, 0};
+  ASSERT_EQ(::poll(&readable, 1, 120000), 1);
+  ASSERT_TRUE(readable.revents & POLLIN);
+  const auto program = static_cast<pid_t>(process.processId());
+  Deliver(program, GetParam().first);
+  Deliver(program, GetParam().second);
+  const bool ended = process.waitForFinished(30000);
+  if (!ended) process.kill();
+  process.waitForFinished();
+  ::close(reader);
+
+  ASSERT_TRUE(ended) << "the program still ran after the second signal";
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(process.exitCode(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SecondSignal,
+                         ::testing::Values(SecondSignalCase{"CtrlCTwice", SIGINT, SIGINT},
+                                           SecondSignalCase{"TerminateTwice", SIGTERM, SIGTERM},
+                                           SecondSignalCase{"CtrlCThenTerminate", SIGINT, SIGTERM},
+                                           SecondSignalCase{"TerminateThenCtrlC", SIGTERM, SIGINT}),
                          CaseName{});
 
 }  // namespace

@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SaveWithoutSubject", {Action::kSave, "t.txt", "Is a directory"}, "", "Cannot save t.txt: Is a directory"},
         LineCase{"FolderOfAnOutput", {Action::kMakeFolder, "out/2023", "Not a directory"}, "a.jpg",
                  "a.jpg: Cannot make the folder out/2023: Not a directory"},
+        LineCase{"SyncOfAFolder", {Action::kSyncFolder, "/home/me/out", "Input/output error"}, "",
+                 "Cannot sync the folder /home/me/out, so what was saved in it may not survive a power cut: "
+                 "Input/output error"},
         LineCase{"StandardOutput", {Action::kWriteStandardOutput, "", "Broken pipe"}, "",
                  "Cannot write to standard output: Broken pipe"}),
     testing::CaseName{});

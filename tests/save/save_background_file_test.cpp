@@ -24,6 +24,7 @@
 #include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
 #include "tests/support/files_on_disk.h"
+#include "tests/support/recorded_disk_calls.h"
 
 // Found by argument-dependent lookup, so failures show the text instead of its code units.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -137,6 +138,8 @@ struct FailureCase {
   std::optional<int> system_error;
   // Run with the rights of an ordinary user (as root, the user nobody), to whom permissions apply.
   bool as_ordinary_user = false;
+  // The reason in the program's own words, where it has some.
+  std::optional<QString> own_reason = std::nullopt;
   // Names the row in the test listing.
   friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -191,6 +194,9 @@ TEST_P(SaveFailureTest, ReportsAndLeavesEverythingAsItWas) {
   if (c.system_error) {
     EXPECT_EQ(failure->reason, SystemReason(*c.system_error));
   }
+  if (c.own_reason) {
+    EXPECT_EQ(failure->reason, *c.own_reason);
+  }
   EXPECT_EQ(ReadAll(PathOf("old.BTG")), old_content_);
   EXPECT_EQ(ReadAll(PathOf("locked/old.BTG")), old_content_);
   EXPECT_EQ(Entries(folder_.path()), entries_before);
@@ -203,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SaveFailureTest,
     ::testing::Values(
         FailureCase{"MissingFolder", "missing/new.BTG", std::nullopt, ENOENT},
-        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt, std::nullopt},
+        FailureCase{"PathIsAFolder", "folder.BTG", std::nullopt, std::nullopt, false, "It is a folder"},
         FailureCase{"ReadOnlyFolder", "locked/old.BTG", std::nullopt, EACCES, true},
         // A folder in which even root cannot create a file.
         FailureCase{"FolderOfTheKernel", "/proc/skyloom-save-test.BTG", std::nullopt, std::nullopt},
@@ -250,6 +256,25 @@ TEST_F(SaveBackgroundFileTest, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(failure->reason.isEmpty());
   EXPECT_EQ(Entries(folder_.path()), QStringList{"taken.BTG"});
   EXPECT_EQ(Entries(PathOf("taken.BTG")), QStringList{"inside"});
+  EXPECT_EQ(trace_.LineCount(), 0U);
+}
+
+// The file is in place, but not yet safe from a power cut: the save has failed, and its trace lines
+// are held back as for any failed save.
+TEST_F(SaveBackgroundFileTest, FailedFolderSyncIsReportedAndTracesNothing) {
+  const auto store = testing::SmallMesh();
+  const QString path = PathOf("unsynced.BTG");
+  testing::RecordedDiskCalls calls;
+  calls.sync_error = EIO;
+  OutputFaults faults;
+  faults.disk_calls = &calls;
+
+  const auto failure = SaveBackgroundFile(*store, path, trace_, faults);
+
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->action, Action::kSyncFolder);
+  EXPECT_EQ(failure->reason, SystemReason(EIO));
+  EXPECT_EQ(ReadAll(path), WriterBytes(*store));
   EXPECT_EQ(trace_.LineCount(), 0U);
 }
 
