@@ -26,6 +26,12 @@
 namespace skyloom::picture {
 namespace {
 
+// libheif reads every item of the file before it can be asked anything, in time that grows with the square
+// of their count (0.5 s for 4096 items, 7.6 s for 16384). Phones write a few hundred items at most: a
+// grid's tiles, a thumbnail, a gain map and metadata. The largest picture the memory limit allows, some
+// 120 megapixels, is 1820 tiles of 256 x 256, the smallest tiles writers use, so twice that is allowed.
+constexpr std::uint64_t kMostListed = 4096;
+
 // The name the user knows the file by: AVIF for AV1 pictures, HEIF for the rest.
 QString FormatName(std::span<const unsigned char> data) {
   const int length = static_cast<int>(std::min<std::size_t>(data.size(), INT_MAX));
@@ -61,12 +67,11 @@ LoadError Failure(const heif_error& error, const QString& format) {
 // libheif decodes the coded picture into planes of its own bit depth (4:4:4 at most) and turns those into
 // a new image when the file says so. Read from its planes, the picture is then converted and shrunk a row
 // at a time, so the full-size pixels are never made.
-qint64 PlaneBytes(const heif_image_handle* handle, int width, int height, bool has_alpha) {
+qint64 PlaneBytes(int width, int height, int luma_bits, bool has_alpha) {
   // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and keeps
   // the products below from overflowing.
   const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
-  const int bits = std::max(Heif().heif_image_handle_get_luma_bits_per_pixel(handle), 8);
-  const qint64 sample_bytes = bits > 8 ? 2 : 1;
+  const qint64 sample_bytes = luma_bits > 8 ? 2 : 1;
   return pixels * sample_bytes * (has_alpha ? 4 : 3);
 }
 
@@ -151,8 +156,29 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
 std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes, HeifGrids grids) {
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
+  if (const HeifLongestList longest = LongestHeifList(data); longest.length > kMostListed) {
+    return LoadError{LoadFailure::kTooLarge, QStringLiteral("The picture is too large: its %1 data lists %2 %3, more "
+                                                            "than the %4 allowed")
+                                                 .arg(format)
+                                                 .arg(longest.length)
+                                                 .arg(QLatin1String(longest.name))
+                                                 .arg(kMostListed)};
+  }
+  // A grid states its size in its own data; the least its decoding takes, with 8-bit planes and no alpha,
+  // is checked before libheif reads the tiles.
+  if (const std::optional<HeifMeta> meta = ReadHeifMeta(data)) {
+    if (const std::optional<QSize> grid_size = PrimaryGridSize(*meta)) {
+      const qint64 least = held_bytes + PlaneBytes(grid_size->width(), grid_size->height(), 8, false) +
+                           InterleavedBytes(grid_size->width(), grid_size->height(), false);
+      if (least > DecodeMemoryLimit()) return *CheckDecodeMemory(*grid_size, least);
+    }
+  }
   const HeifOwned<heif_context> context(Heif().heif_context_alloc());
   if (!context) return OutOfMemory();
+  // libheif's own limit on either side, which it checks as it reads, set to the widest picture the memory
+  // limit could allow: one row of 8-bit planes and libheif's RGB.
+  Heif().heif_context_set_maximum_image_size_limit(
+      context.get(), int(std::min<qint64>(DecodeMemoryLimit() / (PlaneBytes(1, 1, 8, false) + InterleavedBytes(1, 1, false)), INT_MAX)));
   heif_error error =
       Heif().heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
   if (error.code != heif_error_Ok) return Failure(error, format);
@@ -174,7 +200,8 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
   // memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and libheif either way,
   // so the estimate stays the one for libheif's RGB, which covers both paths.
-  const qint64 planes = PlaneBytes(handle.get(), width, height, has_alpha);
+  const qint64 planes =
+      PlaneBytes(width, height, Heif().heif_image_handle_get_luma_bits_per_pixel(handle.get()), has_alpha);
   const qint64 decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 7;
   const qint64 resampling = AreaResampler::BytesNeeded(size, area, layout);
 

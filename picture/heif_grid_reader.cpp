@@ -83,6 +83,27 @@ std::vector<Box> LeadingBoxesIn(Bytes bytes) {
   return boxes;
 }
 
+// The boxes of `bytes`, a box that runs past the end kept as far as it goes: what a reader that stops only
+// at the end of the data may still read of a file cut short.
+std::vector<Box> ClippedBoxesIn(Bytes bytes) {
+  std::vector<Box> boxes;
+  while (bytes.size() >= 8) {
+    if (const std::optional<Box> box = FirstBox(bytes)) {
+      boxes.push_back(*box);
+      bytes = bytes.subspan(box->whole.size());
+      continue;
+    }
+    FieldReader reader(bytes);
+    const std::uint64_t size = reader.Take(4);
+    const auto type = std::uint32_t(reader.Take(4));
+    const std::size_t header = size == 1 ? 16 : 8;
+    if (bytes.size() < header) break;
+    boxes.push_back(Box{type, bytes, bytes.subspan(header)});
+    break;
+  }
+  return boxes;
+}
+
 const Box* Find(const std::vector<Box>& boxes, std::uint32_t type) {
   const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const Box& box) { return box.type == type; });
   return found == boxes.end() ? nullptr : &*found;
@@ -395,6 +416,57 @@ std::optional<HeifMeta> ReadHeifMeta(std::span<const unsigned char> data) {
   const Box* iprp = Find(*boxes, Fourcc("iprp"));
   if (iprp == nullptr || !ReadProperties(iprp->contents, meta.items, index_of)) return std::nullopt;
   return meta;
+}
+
+HeifLongestList LongestHeifList(std::span<const unsigned char> data) {
+  const std::vector<Box> top = ClippedBoxesIn(data);
+  const Box* meta_box = Find(top, Fourcc("meta"));
+  if (meta_box == nullptr) return {};
+  const std::vector<Box> boxes = ClippedBoxesIn(meta_box->contents.subspan(std::min<std::size_t>(4, meta_box->contents.size())));
+  HeifLongestList longest;
+  const auto consider = [&longest](const char* name, std::uint64_t length) {
+    if (length > longest.length) longest = {name, length};
+  };
+  // Every child of the item info box is an entry that libheif reads, whatever count the box states.
+  if (const Box* iinf = Find(boxes, Fourcc("iinf"))) {
+    FieldReader reader(iinf->contents);
+    reader.Take(TakeFullBox(reader).version == 0 ? 2 : 4);
+    consider("items", ClippedBoxesIn(reader.Rest()).size());
+  }
+  if (const Box* iloc = Find(boxes, Fourcc("iloc"))) {
+    FieldReader reader(iloc->contents);
+    const FullBox full = TakeFullBox(reader);
+    reader.Take(2);
+    consider("item locations", reader.Take(full.version < 2 ? 2 : 4));
+  }
+  if (const Box* iprp = Find(boxes, Fourcc("iprp"))) {
+    for (const Box& ipma : ClippedBoxesIn(iprp->contents)) {
+      if (ipma.type != Fourcc("ipma")) continue;
+      FieldReader reader(ipma.contents);
+      TakeFullBox(reader);
+      consider("property associations", reader.Take(4));
+    }
+  }
+  if (const Box* iref = Find(boxes, Fourcc("iref"))) {
+    FieldReader reader(iref->contents);
+    const std::size_t id_size = TakeFullBox(reader).version == 0 ? 2 : 4;
+    std::uint64_t targets = 0;
+    for (const Box& reference : ClippedBoxesIn(reader.Rest())) {
+      FieldReader fields(reference.contents);
+      fields.Take(id_size);
+      targets += fields.Take(2);
+    }
+    consider("item references", targets);
+  }
+  return longest;
+}
+
+std::optional<QSize> PrimaryGridSize(const HeifMeta& meta) {
+  const HeifItem* grid_item = meta.Item(meta.primary);
+  if (grid_item == nullptr || grid_item->type != Fourcc("grid") || !grid_item->located) return std::nullopt;
+  const std::optional<GridData> grid = ReadGridData(grid_item->extents);
+  if (!grid || grid->width > 0x7fffffff || grid->height > 0x7fffffff) return std::nullopt;
+  return QSize(int(grid->width), int(grid->height));
 }
 
 std::optional<HeifGrid> ReadHeifGrid(std::span<const unsigned char> data) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImageIOHandler>
+#include <QSize>
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,17 @@ struct HeifItemProperties {
   bool unknown_essential = false;    // an essential property this reader does not know
   std::vector<std::span<const unsigned char>> boxes;  // every property box of the item, in order
 };
+
+// The longest of the lists in the meta box of `data` that libheif walks once for each item while it reads
+// the file, in time that grows with the product of two of them: the item info entries, the item
+// locations, the property associations and the targets of the item references. Each as its box states it,
+// read from the first meta box and the first box of each kind, as libheif reads them, and leniently: a
+// box that runs past the end of its parent is still counted. Length 0 without a meta box.
+struct HeifLongestList {
+  const char* name = "items";  // "items", "item locations", "property associations" or "item references"
+  std::uint64_t length = 0;
+};
+[[nodiscard]] HeifLongestList LongestHeifList(std::span<const unsigned char> data);
 
 // One item of the meta box: its type, where its bytes are and its properties.
 struct HeifItem {
@@ -68,6 +80,10 @@ struct HeifMeta {
 // past its box or contradicts itself (an item listed twice, an extent outside the file, a property index
 // that does not exist); the caller leaves such files to libheif, which says what is wrong with them.
 [[nodiscard]] std::optional<HeifMeta> ReadHeifMeta(std::span<const unsigned char> data);
+
+// The output size, before its transformation, that the grid data of the primary item of `meta` states;
+// nothing when the primary item is not a grid or its data cannot be read.
+[[nodiscard]] std::optional<QSize> PrimaryGridSize(const HeifMeta& meta);
 
 // A grid picture of HEVC tiles that can be decoded one tile row at a time: the tiles all of one size and
 // one decoder configuration, covering the output size, with the last column and row cut by it.

@@ -13,6 +13,7 @@
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
 #include "picture/jxl_library.h"
+#include "picture/library_diagnostics.h"
 #include "picture/orientation.h"
 #include "picture/parallel_area_resampler.h"
 #include "picture/source_size.h"
@@ -69,6 +70,33 @@ void TakePixels(void* opaque, std::size_t thread, std::size_t x, std::size_t y, 
 // libjxl wants a clean-up call; the sink's memory is the decoder's caller's.
 void ReleaseSink(void* /*opaque*/) {}
 
+// libjxl prints its trace of a failure from whichever thread meets it, its own workers included: each task
+// of its runner is run quiet, as the decoding thread is.
+struct QuietRun {
+  void* jpegxl_opaque;
+  JxlParallelRunInit init;
+  JxlParallelRunFunction function;
+};
+
+int QuietInit(void* opaque, std::size_t threads) {
+  const auto* run = static_cast<const QuietRun*>(opaque);
+  const QuietDiagnostics quiet;
+  return run->init(run->jpegxl_opaque, threads);
+}
+
+void QuietFunction(void* opaque, std::uint32_t value, std::size_t thread) {
+  const auto* run = static_cast<const QuietRun*>(opaque);
+  const QuietDiagnostics quiet;
+  run->function(run->jpegxl_opaque, value, thread);
+}
+
+// libjxl's thread pool runs every task before it returns, so the run may live on the stack.
+JxlParallelRetCode QuietRunner(void* runner, void* jpegxl_opaque, JxlParallelRunInit init,
+                               JxlParallelRunFunction function, std::uint32_t start, std::uint32_t end) {
+  QuietRun run{jpegxl_opaque, init, function};
+  return Jxl().JxlThreadParallelRunner(runner, &run, QuietInit, QuietFunction, start, end);
+}
+
 struct DecoderDeleter {
   void operator()(JxlDecoder* decoder) const { Jxl().JxlDecoderDestroy(decoder); }
 };
@@ -94,6 +122,7 @@ bool LooksLikeJxl(std::span<const unsigned char> data) {
 
 std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, qint64 held_bytes) {
   if (LoadJxlLibrary() == nullptr) return MissingJxlLibrary();
+  const QuietDiagnostics quiet;
   const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(Jxl().JxlDecoderCreate(nullptr));
   if (!decoder) return OutOfMemory();
   const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
@@ -102,7 +131,7 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
   if (Jxl().JxlDecoderSubscribeEvents(
           decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME_PROGRESSION | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
       Jxl().JxlDecoderSetProgressiveDetail(decoder.get(), kPasses) != JXL_DEC_SUCCESS ||
-      Jxl().JxlDecoderSetParallelRunner(decoder.get(), Jxl().JxlThreadParallelRunner, runner.get()) !=
+      Jxl().JxlDecoderSetParallelRunner(decoder.get(), QuietRunner, runner.get()) !=
           JXL_DEC_SUCCESS ||
       // The picture is turned upright after it is stretched, when it is small.
       Jxl().JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||

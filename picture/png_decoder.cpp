@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,12 @@ namespace {
 // libpng keeps the current and the previous row of the widest pixel it may produce: 16-bit RGBA.
 constexpr qint64 kLibpngRowBuffers = 2;
 constexpr qint64 kWidestPixelBytes = 8;
+// The longest chunk libpng may hold whole. Of the chunks it still reads, PLTE and tRNS hold a few hundred
+// bytes and the image data is inflated as it comes, so this is far more than any picture needs.
+constexpr png_alloc_size_t kLargestHeldChunk = png_alloc_size_t{1} << 20;
+// The chunks libpng may keep a list of (text, suggested palettes, unknown ones): none is kept, but a
+// count of 0 would mean no limit.
+constexpr png_uint_32 kMostHeldChunks = 8;
 
 // What libpng's callbacks leave behind; libpng leaves them by longjmp, so it holds plain data only.
 struct PngSession {
@@ -161,6 +168,21 @@ std::optional<LoadError> TooShortImageData(const PngLayout& layout) {
                    QStringLiteral("The PNG data is damaged (its image data is far too short for its size)")};
 }
 
+// libpng allocates an ancillary chunk at the length it states before reading it, so one that states 2 GB
+// in a file of a hundred bytes would take 2 GB. Every chunk libpng knows but this decoder has no use for
+// (text, ICC profiles, eXIf, whose orientation ReadPngLayout reads from the data) and every unknown one is
+// passed over unread; IHDR, PLTE, tRNS, IDAT and IEND stay libpng's to read.
+void SetLimits(png_structp png) {
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kLargestHeldChunk);
+  png_set_chunk_cache_max(png, kMostHeldChunks);
+  // The memory check above refuses any row wider than the budget's share for libpng's two row buffers,
+  // or any picture with more rows than the resampler has a 4-byte weight for; libpng is told the same.
+  const qint64 limit = DecodeMemoryLimit();
+  png_set_user_limits(png, png_uint_32(std::min<qint64>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
+                      png_uint_32(std::min<qint64>(limit / 4, PNG_UINT_31_MAX)));
+}
+
 struct ReadStructs {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -222,8 +244,7 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   structs.info = png_create_info_struct(structs.png);
   if (structs.info == nullptr) return OutOfMemory();
   png_set_read_fn(structs.png, &session, ReadBytes);
-  // The picture's size is limited by memory alone, checked above.
-  png_set_user_limits(structs.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  SetLimits(structs.png);
   if (!ReadHeader(structs.png, structs.info, &row_layout, layout.width)) {
     if (session.message[0] == '\0') std::strcpy(session.message, "unsupported pixel layout");
     return Failure(session);

@@ -30,8 +30,6 @@ namespace {
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::size_t kChunkFrame = 12;  // length and type before the contents, the CRC after
 constexpr std::uint32_t kLargestChunk = 0x7FFFFFFF;
-// libpng refuses to keep an ancillary chunk longer than this; what it then does is left to it.
-constexpr std::uint32_t kLargestAncillaryChunk = 8000000;
 // Blocks of rows between the two threads: enough for the inflating side to run ahead while the other
 // resamples, few and small enough to stay far below the memory of the picture.
 constexpr int kBlocks = 4;
@@ -297,9 +295,8 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   // Before the image data, only chunks that change nothing in libpng's pixels and that it never refuses;
   // a palette, a transparent colour or any other critical chunk is libpng's to read.
   for (chunk = chunks.Next(); chunk && !chunk->Is("IDAT"); chunk = chunks.Next()) {
-    if (chunk->IsCritical() || chunk->Is("tRNS") || chunk->contents.size() > kLargestAncillaryChunk) {
-      return std::nullopt;
-    }
+    // libpng passes over the others unread, however long they say they are.
+    if (chunk->IsCritical() || chunk->Is("tRNS")) return std::nullopt;
   }
   if (!chunk) return std::nullopt;
 

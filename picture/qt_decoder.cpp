@@ -9,6 +9,7 @@
 #include "picture/area_resampler.h"
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
+#include "picture/library_diagnostics.h"
 #include "picture/mng_layout.h"
 #include "picture/orientation.h"
 #include "picture/truncation.h"
@@ -18,9 +19,15 @@ namespace skyloom::picture {
 namespace {
 
 // The decoded image and the stretching of it; rows are converted one at a time.
-qint64 DecodingBytes(const QImageReader& reader, QSize size, QImageIOHandler::Transformations upright) {
+qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, QSize size,
+                     QImageIOHandler::Transformations upright) {
   const QImage::Format format = reader.imageFormat();
-  const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  // Qt's XPM reader reports an indexed picture for a few colours, but Qt's allocation limit counts its
+  // image at 4 bytes a pixel (a 16500 x 16500 XPM is refused at 1024 MiB, 16000 x 16000 is not); counted
+  // so, it is refused here as too large instead of coming back from the reader as unreadable.
+  const int bits = format == QImage::Format_Invalid || format_name == "xpm"
+                       ? 32
+                       : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
   return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
 }
@@ -56,6 +63,8 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};
   }
+  // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
+  const QuietDiagnostics quiet;
   QImageReader reader(&buffer, format);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
@@ -69,7 +78,7 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
     }
   }
   if (size.isValid()) {
-    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(reader, size, upright) + kUprightBytes)) {
+    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
       return *error;
     }
   }

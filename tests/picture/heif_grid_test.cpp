@@ -304,5 +304,106 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file is truncated: the HEIF data ends before the picture does"}),
     testing::CaseName{});
 
+// libheif reads every item before it can be asked anything, in time that grows with the square of their
+// count: a grid of more than 4096 items (the tiles and the grid itself) is refused from its boxes first.
+// The tiles' coded bytes are not HEVC, so a grid that passes the count is refused as damaged instead.
+struct ItemCountCase {
+  const char* name;
+  int columns;
+  int rows;
+  const char* reason;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ItemCountCase)
+
+class HeifItemCountTest : public ::testing::TestWithParam<ItemCountCase> {};
+
+TEST_P(HeifItemCountTest, IsRefusedBeforeLibheifReadsTheItems) {
+  CodedPicture tile = ColouredTiles()[0];
+  tile.coded = QByteArray("\0\0\0\4\x26\x01\xAF\x00", 8);
+  GridFile grid;
+  grid.columns = GetParam().columns;
+  grid.rows = GetParam().rows;
+  grid.size = QSize(64 * grid.columns, 64 * grid.rows);
+  const QByteArray file =
+      testing::WriteHeifGrid(std::vector<CodedPicture>(std::size_t(grid.columns * grid.rows), tile), grid);
+  const std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), 0);
+  ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
+  EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeifGrid, HeifItemCountTest,
+    ::testing::Values(ItemCountCase{"AtTheLimit", 65, 63, "The HEIF data is damaged (its coded picture cannot be decoded)"},
+                      ItemCountCase{"OneItemPastTheLimit", 64, 64,
+                                    "The picture is too large: its HEIF data lists 4097 items, more than the 4096 "
+                                    "allowed"}),
+    testing::CaseName{});
+
+// Each list counted as its box states it, even where the file is cut short inside the box.
+QByteArray TestBox(const char* type, const QByteArray& contents) {
+  QByteArray box;
+  const auto size = quint32(contents.size() + 8);
+  for (int shift = 24; shift >= 0; shift -= 8) box.append(char(size >> shift & 0xFF));
+  return box + QByteArray(type, 4) + contents;
+}
+QByteArray Be(std::uint64_t value, int bytes) {
+  QByteArray out;
+  for (int at = bytes - 1; at >= 0; --at) out.append(char(value >> (8 * at) & 0xFF));
+  return out;
+}
+QByteArray MetaOf(const QByteArray& boxes) {
+  return TestBox("ftyp", "heic\0\0\0\0mif1heic") + TestBox("meta", Be(0, 4) + boxes);
+}
+
+struct ListCase {
+  const char* name;
+  QByteArray file;
+  std::string list;
+  std::uint64_t length;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(ListCase)
+
+class LongestHeifListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(LongestHeifListTest, IsTheListItsBoxStates) {
+  const HeifLongestList longest = LongestHeifList(Bytes(GetParam().file));
+  EXPECT_EQ(longest.name, GetParam().list);
+  EXPECT_EQ(longest.length, GetParam().length);
+}
+
+QByteArray InfeEntries(int count) {
+  QByteArray entries;
+  for (int id = 1; id <= count; ++id) entries += TestBox("infe", Be(2, 1) + Be(0, 3) + Be(quint64(id), 2) + Be(0, 2) + "hvc1" + Be(0, 1));
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeifGrid, LongestHeifListTest,
+    ::testing::Values(
+        ListCase{"NoMetaBox", TestBox("ftyp", "heic\0\0\0\0mif1heic"), "items", 0},
+        // The entries present count, not the count the box states.
+        ListCase{"ItemInfoEntries", MetaOf(TestBox("iinf", Be(0, 4) + Be(2, 2) + InfeEntries(5))), "items", 5},
+        ListCase{"ItemInfoVersionOne", MetaOf(TestBox("iinf", Be(1, 1) + Be(0, 3) + Be(9, 4) + InfeEntries(3))), "items",
+                 3},
+        ListCase{"Locations", MetaOf(TestBox("iloc", Be(1, 1) + Be(0, 3) + Be(0x4400, 2) + Be(60000, 2))),
+                 "item locations", 60000},
+        ListCase{"LocationsVersionTwo", MetaOf(TestBox("iloc", Be(2, 1) + Be(0, 3) + Be(0x4400, 2) + Be(70000, 4))),
+                 "item locations", 70000},
+        ListCase{"PropertyAssociations",
+                 MetaOf(TestBox("iprp", TestBox("ipco", {}) + TestBox("ipma", Be(0, 4) + Be(50000, 4)))),
+                 "property associations", 50000},
+        ListCase{"ReferenceTargets",
+                 MetaOf(TestBox("iref", Be(0, 4) + TestBox("dimg", Be(1, 2) + Be(3000, 2)) +
+                                            TestBox("thmb", Be(2, 2) + Be(2000, 2)))),
+                 "item references", 5000},
+        // Cut short inside the last entry: every entry still counts, the one cut short too.
+        ListCase{"CutInsideItemInfo", MetaOf(TestBox("iinf", Be(0, 4) + Be(7, 2) + InfeEntries(7))).chopped(10), "items",
+                 7},
+        ListCase{"LongestOfSeveral",
+                 MetaOf(TestBox("iinf", Be(0, 4) + Be(2, 2) + InfeEntries(2)) +
+                        TestBox("iloc", Be(1, 1) + Be(0, 3) + Be(0x4400, 2) + Be(9, 2))),
+                 "item locations", 9}),
+    testing::CaseName{});
+
 }  // namespace
 }  // namespace skyloom::picture

@@ -422,6 +422,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FlipByte(parts.before_data, parts.before_data.size() - 1);
                   },
                   std::nullopt, false},
+        // Longer than libpng holds any chunk: both pass over it unread.
+        FaultCase{"LongTextBeforeImageData",
+                  [](PngParts& parts) {
+                    parts.before_data = Chunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(9 << 20, 'x'));
+                  },
+                  std::nullopt, true},
+        FaultCase{"LongUnknownChunkBeforeImageData",
+                  [](PngParts& parts) { parts.before_data = Chunk("quIt", QByteArray(9 << 20, 'x')); }, std::nullopt,
+                  true},
         FaultCase{"SuggestedPalette", [](PngParts& parts) { parts.before_data = Chunk("PLTE", QByteArray(6, '\x40')); },
                   std::nullopt, false},
         FaultCase{"UnknownCriticalChunk", [](PngParts& parts) { parts.before_data = Chunk("QQQQ", "x"); },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -185,14 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The header's size is checked against the memory limit before libpng reads the header and allocates its
 // rows, and before the resampler lays out its tables: 2147483647 pixels of 8 bytes in each of libpng's two
-// row buffers, or a table entry for each of 2147483647 rows. The load runs in a child process whose
-// address space is limited to 768 MiB more than it has, so an allocation made before the check would
-// fail there and give another reason or end the child. AddressSanitizer reserves far more address space
-// than that, so the sanitized build checks the reason only.
+// row buffers, or a table entry for each of 2147483647 rows; an interlaced picture is held whole, so its
+// rows count, not one of them. The load runs in a child process whose address space is limited to 768 MiB
+// more than it has, so an allocation made before the check would fail there and give another reason or
+// end the child. AddressSanitizer reserves far more address space than that, so the sanitized build
+// checks the reason only.
 struct HugeHeaderCase {
   const char* name;
-  std::uint32_t width;
-  std::uint32_t height;
+  QByteArray (*make)();
   const char* reason;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(HugeHeaderCase)
@@ -210,9 +211,52 @@ QByteArray WithSize(std::uint32_t width, std::uint32_t height) {
          testing::WithChunk(png.mid(ihdr + 25).prepend(png.left(8)), "IHDR", header, "IDAT").mid(8);
 }
 
+QByteArray PngChunk(const char* type, const QByteArray& contents) {
+  QByteArray chunk(4, '\0');
+  qToBigEndian(quint32(contents.size()), chunk.data());
+  chunk += QByteArray(type, 4) + contents;
+  const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.constData() + 4),
+                          uInt(chunk.size() - 4));
+  QByteArray trailer(4, '\0');
+  qToBigEndian(quint32(crc), trailer.data());
+  return chunk + trailer;
+}
+
+// A black 1-bit grey interlaced picture of 32768 x 17000, its seven passes' rows all there: 68 KB of
+// image data for 557 million pixels, which libpng would hold at a byte each.
+QByteArray InterlacedOneBitPicture() {
+  constexpr std::uint32_t kWidth = 32768;
+  constexpr std::uint32_t kHeight = 17000;
+  struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+  };
+  constexpr Pass kPasses[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t raw_bytes = 0;
+  for (const Pass& pass : kPasses) {
+    const std::uint64_t columns = (kWidth - pass.x0 + pass.dx - 1) / pass.dx;
+    const std::uint64_t rows = (kHeight - pass.y0 + pass.dy - 1) / pass.dy;
+    if (columns > 0) raw_bytes += rows * (1 + (columns + 7) / 8);
+  }
+  QByteArray raw(qsizetype(raw_bytes), '\0');  // filter type 0 and black pixels throughout
+  uLongf size = compressBound(uLong(raw.size()));
+  QByteArray stream(qsizetype(size), '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+                      reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 9),
+            Z_OK);
+  stream.truncate(qsizetype(size));
+  QByteArray header(13, '\0');
+  qToBigEndian(kWidth, header.data());
+  qToBigEndian(kHeight, header.data() + 4);
+  header[8] = 1;   // bit depth
+  header[12] = 1;  // Adam7
+  return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", stream) +
+         PngChunk("IEND", {});
+}
+
 TEST_P(HugeHeaderTest, IsRefusedBeforeAnythingIsSized) {
   FixtureFolder folder;
-  const QString path = folder.Write("huge.png", WithSize(GetParam().width, GetParam().height));
+  const QString path = folder.Write("huge.png", GetParam().make());
   const std::string expected = GetParam().reason;
 #if defined(__SANITIZE_ADDRESS__)
   const LoadResult result = LoadPicture(path);
@@ -241,13 +285,66 @@ TEST_P(HugeHeaderTest, IsRefusedBeforeAnythingIsSized) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HugeHeaderTest,
-    ::testing::Values(HugeHeaderCase{"Wide", 2147483647, 1,
+    ::testing::Values(HugeHeaderCase{"Wide", [] { return WithSize(2147483647, 1); },
                                      "The picture is too large: decoding its 2147483647 x 1 pixels would need more "
                                      "than the 1024 MiB of memory allowed"},
-                      HugeHeaderCase{"Tall", 1, 2147483647,
+                      HugeHeaderCase{"Tall", [] { return WithSize(1, 2147483647); },
                                      "The picture is too large: decoding its 1 x 2147483647 pixels would need more "
+                                     "than the 1024 MiB of memory allowed"},
+                      HugeHeaderCase{"InterlacedOneBit", InterlacedOneBitPicture,
+                                     "The picture is too large: decoding its 32768 x 17000 pixels would need more "
                                      "than the 1024 MiB of memory allowed"}),
     testing::CaseName());
+
+// A chunk libpng has no use for here, stating 1 GB in a file that ends a few bytes later: libpng would
+// allocate and clear the whole length before finding the data missing. Loaded in a child process, whose
+// peak resident memory then shows any such allocation; a few dozen MB are the loader's own.
+struct StatedChunkCase {
+  const char* name;
+  const char* type;
+  const char* start;  // the chunk's first bytes, as a writer would begin it
+};
+SKYLOOM_PRINT_CASE_BY_NAME(StatedChunkCase)
+
+class StatedChunkTest : public ::testing::TestWithParam<StatedChunkCase> {};
+
+TEST_P(StatedChunkTest, IsNotAllocatedAtItsStatedLength) {
+  constexpr quint32 kStated = 1u << 30;
+  constexpr long kMostResidentKib = 256 << 10;
+  QByteArray header(13, '\0');
+  qToBigEndian(quint32(1), header.data());
+  qToBigEndian(quint32(1), header.data() + 4);
+  header[8] = 8;
+  QByteArray stated(8, '\0');
+  qToBigEndian(kStated, stated.data());
+  stated.replace(4, 4, GetParam().type);
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + stated +
+                         QByteArray(GetParam().start) + PngChunk("IDAT", QByteArray("\x78\x9C\x63\x68\x00\x00\x00\x82\x00\x81", 10)) +
+                         PngChunk("IEND", {});
+  FixtureFolder folder;
+  const QString path = folder.Write("stated.png", png);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const LoadResult result = LoadPicture(path);
+    _exit(!result.IsLoaded() && result.error->failure == LoadFailure::kTruncated ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as cut short";
+  EXPECT_LT(usage.ru_maxrss, kMostResidentKib) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, StatedChunkTest,
+                         ::testing::Values(StatedChunkCase{"Text", "tEXt", "Title"},
+                                           StatedChunkCase{"CompressedText", "zTXt", "Title"},
+                                           StatedChunkCase{"InternationalText", "iTXt", "Title"},
+                                           StatedChunkCase{"ColourProfile", "iCCP", "sRGB"},
+                                           StatedChunkCase{"Exif", "eXIf", "MM"},
+                                           StatedChunkCase{"Unknown", "quIt", "x"}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture
