@@ -111,6 +111,72 @@ QByteArray RawPbmLeftBlack(int width, int height) {
   return bytes;
 }
 
+// A colour-mapped TGA of one row, top left first, whose map of 24-bit entries `colours` starts at index
+// `first`, the pixels' indexes `indexes`.
+QByteArray MappedTga(unsigned first, const std::vector<QRgb>& colours, const std::vector<unsigned>& indexes) {
+  const auto le16 = [](QByteArray& out, unsigned value) { out.append(char(value & 0xFF)).append(char(value >> 8)); };
+  QByteArray tga;
+  tga.append('\0').append('\1').append('\1');  // no ID, a colour map, colour-mapped pixels
+  le16(tga, first);
+  le16(tga, unsigned(colours.size()));
+  tga.append(char(24));
+  le16(tga, 0);
+  le16(tga, 0);
+  le16(tga, unsigned(indexes.size()));
+  le16(tga, 1);
+  tga.append(char(8)).append(char(0x20));  // 8 bits a pixel, top row first
+  for (const QRgb colour : colours) tga.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+  for (const unsigned index : indexes) tga.append(char(index));
+  return tga;
+}
+
+// A TGA 2.0 file (with its footer) of `width` x `height` as its header states, over the pixels of 4 x 4.
+QByteArray TgaStating(int width, int height) {
+  QByteArray tga = testing::EncodeTga(testing::QuadrantImage(4, 4), {.footer = true});
+  tga[12] = char(width);
+  tga[13] = char(width >> 8);
+  tga[14] = char(height);
+  tga[15] = char(height >> 8);
+  return tga;
+}
+
+// An ICO of one 32-bit `width` x `height` icon of `colour`, its alpha as the colour has it, with an AND
+// mask that marks every pixel transparent.
+QByteArray FullyMaskedIcon32(int width, int height, QRgb colour) {
+  const auto le16 = [](QByteArray& out, unsigned value) { out.append(char(value & 0xFF)).append(char(value >> 8)); };
+  const auto le32 = [&](QByteArray& out, unsigned value) {
+    le16(out, value & 0xFFFF);
+    le16(out, value >> 16);
+  };
+  const int mask_row_bytes = (width + 31) / 32 * 4;
+  QByteArray bitmap;
+  le32(bitmap, 40);
+  le32(bitmap, unsigned(width));
+  le32(bitmap, unsigned(height * 2));  // the colour rows and the mask's
+  le16(bitmap, 1);
+  le16(bitmap, 32);
+  le32(bitmap, 0);
+  le32(bitmap, 0);
+  le32(bitmap, 0);
+  le32(bitmap, 0);
+  le32(bitmap, 0);
+  le32(bitmap, 0);
+  for (int pixel = 0; pixel < width * height; ++pixel) {
+    bitmap.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append(char(qAlpha(colour)));
+  }
+  bitmap.append(QByteArray(mask_row_bytes * height, char(0xFF)));
+  QByteArray icon;
+  le16(icon, 0);
+  le16(icon, 1);
+  le16(icon, 1);
+  icon.append(char(width)).append(char(height)).append('\0').append('\0');
+  le16(icon, 1);
+  le16(icon, 32);
+  le32(icon, unsigned(bitmap.size()));
+  le32(icon, 6 + 16);
+  return icon + bitmap;
+}
+
 // A picture whose pixels are known from how it was made comes out with exactly those pixels.
 struct FormatRuleCase {
   const char* name;
@@ -144,6 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Begins 00 00 02 00 like a cursor file.
         FormatRuleCase{"UncompressedWithoutId", [] { return EncodeTga(QuadrantImage(), {}); }, kQuadrantColours},
+        // Begins 00 00 02 00 00 01 like an icon directory of 256 icons, but its footer says TGA: the colour
+        // map's fields of a picture without one count for nothing.
+        FormatRuleCase{"FooterAndStrayColourMapLength",
+                       [] {
+                         QByteArray tga = EncodeTga(QuadrantImage(), {.footer = true});
+                         tga[5] = 1;
+                         return tga;
+                       },
+                       kQuadrantColours},
+        // The map's first and last entries, its first index 2.
+        FormatRuleCase{"MappedFirstAndLastEntries",
+                       [] { return MappedTga(2, {0xFF112233, 0xFF445566, 0xFF778899}, {2, 4}); },
+                       Halves(0xFF112233, 0xFF778899)},
         FormatRuleCase{"WithImageIdAndFooter",
                        [] { return EncodeTga(QuadrantImage(), {.id = "made by a test", .footer = true}); },
                        kQuadrantColours},
@@ -309,6 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRuleCase{"CurPaletteWithMask",
                        [] { return testing::EncodeIcon(QuadrantImage(), 2, testing::kBottomLeft, false); },
                        Quadrants(testing::kTopLeft, testing::kTopRight, 0xFF000000, testing::kBottomRight)},
+        // The icon's own alpha says every pixel is opaque; the mask is for icons without alpha.
+        FormatRuleCase{"Ico32BitAlphaOverAFullMask", [] { return FullyMaskedIcon32(16, 16, 0xFFFF0000); },
+                       Quadrants(0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000)},
         FormatRuleCase{"IcoHoldingAPng",
                        [] { return testing::EncodeIcon(testing::TranslucentQuadrants(64, 48), 1, 0, true); },
                        kTranslucentShown},
@@ -407,6 +489,24 @@ INSTANTIATE_TEST_SUITE_P(
                       return tga;
                     },
                     LoadFailure::kDamaged, "The TGA data is damaged (colour index 200 is not in its colour map)"},
+        RefusalCase{"TgaIndexJustPastItsMap", [] { return MappedTga(2, {0xFF112233, 0xFF445566, 0xFF778899}, {2, 5}); },
+                    LoadFailure::kDamaged, "The TGA data is damaged (colour index 5 is not in its colour map)"},
+        RefusalCase{"TgaIndexJustBeforeItsMap",
+                    [] { return MappedTga(2, {0xFF112233, 0xFF445566, 0xFF778899}, {1, 4}); }, LoadFailure::kDamaged,
+                    "The TGA data is damaged (colour index 1 is not in its colour map)"},
+        RefusalCase{"TgaOfNoColumns", [] { return TgaStating(0, 4); }, LoadFailure::kDamaged,
+                    "The TGA data is damaged (the picture has no pixels)"},
+        RefusalCase{"TgaOfNoRows", [] { return TgaStating(4, 0); }, LoadFailure::kDamaged,
+                    "The TGA data is damaged (the picture has no pixels)"},
+        RefusalCase{"TgaOfNoColumnsOrRows", [] { return TgaStating(0, 0); }, LoadFailure::kDamaged,
+                    "The TGA data is damaged (the picture has no pixels)"},
+        // Rows of 15 bytes padded to 16: 740 bytes hold 49 rows unpadded but only 46 of the 48 padded.
+        RefusalCase{"BmpCutInsideItsRowPadding",
+                    [] {
+                      const QByteArray bmp = testing::Encode(testing::NoiseImage(5, 48), "bmp");
+                      return bmp.left(bmp.size() - 28);
+                    },
+                    LoadFailure::kTruncated, "The file is truncated: the BMP data ends before the picture does"},
         RefusalCase{"IcoCutShort",
                     [] {
                       const QByteArray icon = testing::EncodeIcon(QuadrantImage(), 1, testing::kTopRight, false);
