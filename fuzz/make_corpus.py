@@ -306,6 +306,13 @@ def main():
     write("picture", "dng-preview-arith-huge.dng",
           dng(with_frame_size(cjpeg(64, 48, False, arithmetic=True, flat=True), 65500, 65500)))
     write("picture", "small-preview.dng", dng(cjpeg(800, 600, False, flat=True, colour=True)))
+    # A text chunk stating about 2 GB in a file of 84 bytes, which libpng allocated at that size.
+    write("picture", "png-text-states-2gb.png",
+          png(1, 1, 0)[:33] + struct.pack(">I", 0x7FFFFFF0) + b"tEXtTitle\0Sky" + png(1, 1, 0)[33:])
+    # 65 x 64 tiles and the grid: 4161 items, past the 4096 read before libheif parses every one of them.
+    write("picture", "heif-grid-4161-items.heic", heif_grid(65, 64, 4160, 4096, 64, 64, shared_tile_data=True))
+    # 30000 x 30000 of one colour in 74 bytes, which Qt's reader counts at 4 bytes a pixel.
+    write("picture", "xpm-30000.xpm", b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')
     # Sound seeds.
     write("picture", "small.png", small_png())
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))

@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"HeicClaimingTheLargestSize", [] { return WithStatedSize(NoisyHeic(), 0x7FFFFFFF, 0x7FFFFFFF); },
                     LoadFailure::kTooLarge,
                     "The picture is too large: libheif refuses it (Memory allocation error: Security limit exceeded: "
-                    "Image size 2147483647x2147483647 exceeds the maximum image size 32768x32768)"}),
+                    "Image size 2147483647x2147483647 exceeds the maximum image size 119304647x119304647)"}),
     testing::CaseName{});
 
 }  // namespace
