@@ -26,10 +26,11 @@
 namespace skyloom::picture {
 namespace {
 
-// libheif reads every item of the file before it can be asked anything, in time that grows with the square
-// of their count (0.5 s for 4096 items, 7.6 s for 16384). Phones write a few hundred items at most: a
-// grid's tiles, a thumbnail, a gain map and metadata. The largest picture the memory limit allows, some
-// 120 megapixels, is 1820 tiles of 256 x 256, the smallest tiles writers use, so twice that is allowed.
+// libheif reads every item of the file before it can be asked anything, in time that grows with the product
+// of the item count and the length of each list it looks them up in (libheif 1.15: under a second for
+// 4096 items, four seconds for 8192). Phones write a few hundred items at most: a grid's tiles, a
+// thumbnail, a gain map and metadata. The largest picture the memory limit allows, some 120 megapixels,
+// is 1820 tiles of 256 x 256, the smallest tiles writers use, so twice that is allowed.
 constexpr std::uint64_t kMostListed = 4096;
 
 // The name the user knows the file by: AVIF for AV1 pictures, HEIF for the rest.
