@@ -47,7 +47,11 @@ void CheckTileFile(const HeifGrid& grid, const HeifGrid::Tile& tile) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> bytes(data, size);
-  if (const std::optional<HeifMeta> meta = skyloom::picture::ReadHeifMeta(bytes)) {
+  // The lists are counted leniently, so never shorter than the items the meta box reader keeps.
+  const skyloom::picture::HeifLongestList longest = skyloom::picture::LongestHeifList(bytes);
+  const std::optional<HeifMeta> meta = skyloom::picture::ReadHeifMeta(bytes);
+  if (meta) {
+    if (longest.length < meta->items.size()) __builtin_trap();
     for (const auto& item : meta->items) {
       for (const auto extent : item.extents) {
         if (!Inside(extent, bytes)) __builtin_trap();
@@ -56,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<HeifGrid> grid = skyloom::picture::ReadHeifGrid(bytes);
   if (!grid) return 0;
+  const std::optional<QSize> stated = skyloom::picture::PrimaryGridSize(*meta);
+  if (!stated || stated->width() != grid->width || stated->height() != grid->height) __builtin_trap();
   if (grid->tiles.size() != std::size_t(grid->rows) * std::size_t(grid->columns)) __builtin_trap();
   if (std::int64_t{grid->tile_width} * grid->columns < grid->width ||
       std::int64_t{grid->tile_height} * grid->rows < grid->height) {
