@@ -298,7 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chunk libpng has no use for here, stating 1 GB in a file that ends a few bytes later: libpng would
 // allocate and clear the whole length before finding the data missing. Loaded in a child process, whose
-// peak resident memory then shows any such allocation; a few dozen MB are the loader's own.
+// peak resident memory above what it started with (this process's, a sanitized build's shadow memory
+// included) then shows any such allocation; a few dozen MB are the loader's own.
+long ResidentKib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long kibibytes = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmRSS: %ld", &kibibytes) == 1) break;
+  }
+  std::fclose(status);
+  return kibibytes;
+}
+
 struct StatedChunkCase {
   const char* name;
   const char* type;
@@ -323,6 +336,8 @@ TEST_P(StatedChunkTest, IsNotAllocatedAtItsStatedLength) {
                          PngChunk("IEND", {});
   FixtureFolder folder;
   const QString path = folder.Write("stated.png", png);
+  const long resident_before = ResidentKib();
+  ASSERT_GT(resident_before, 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -334,7 +349,7 @@ TEST_P(StatedChunkTest, IsNotAllocatedAtItsStatedLength) {
   ASSERT_EQ(wait4(child, &status, 0, &usage), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as cut short";
-  EXPECT_LT(usage.ru_maxrss, kMostResidentKib) << "KiB at the peak";
+  EXPECT_LT(usage.ru_maxrss - resident_before, kMostResidentKib) << "KiB more at the peak than at the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, StatedChunkTest,
