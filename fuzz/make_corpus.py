@@ -312,7 +312,8 @@ def main():
     # 65 x 64 tiles and the grid: 4161 items, past the 4096 read before libheif parses every one of them.
     write("picture", "heif-grid-4161-items.heic", heif_grid(65, 64, 4160, 4096, 64, 64, shared_tile_data=True))
     # 30000 x 30000 of one colour in 74 bytes, which Qt's reader counts at 4 bytes a pixel.
-    write("picture", "xpm-30000.xpm", b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')
+    write("picture", "xpm-30000.xpm",
+          b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')
     # Sound seeds.
     write("picture", "small.png", small_png())
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))

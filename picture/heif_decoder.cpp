@@ -179,7 +179,8 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // libheif's own limit on either side, which it checks as it reads, set to the widest picture the memory
   // limit could allow: one row of 8-bit planes and libheif's RGB.
   Heif().heif_context_set_maximum_image_size_limit(
-      context.get(), int(std::min<qint64>(DecodeMemoryLimit() / (PlaneBytes(1, 1, 8, false) + InterleavedBytes(1, 1, false)), INT_MAX)));
+      context.get(), int(std::min<qint64>(
+                         DecodeMemoryLimit() / (PlaneBytes(1, 1, 8, false) + InterleavedBytes(1, 1, false)), INT_MAX)));
   heif_error error =
       Heif().heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
   if (error.code != heif_error_Ok) return Failure(error, format);

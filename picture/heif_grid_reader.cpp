@@ -422,7 +422,8 @@ HeifLongestList LongestHeifList(std::span<const unsigned char> data) {
   const std::vector<Box> top = ClippedBoxesIn(data);
   const Box* meta_box = Find(top, Fourcc("meta"));
   if (meta_box == nullptr) return {};
-  const std::vector<Box> boxes = ClippedBoxesIn(meta_box->contents.subspan(std::min<std::size_t>(4, meta_box->contents.size())));
+  const std::vector<Box> boxes =
+      ClippedBoxesIn(meta_box->contents.subspan(std::min<std::size_t>(4, meta_box->contents.size())));
   HeifLongestList longest;
   const auto consider = [&longest](const char* name, std::uint64_t length) {
     if (length > longest.length) longest = {name, length};

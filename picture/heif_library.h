@@ -16,7 +16,7 @@ namespace skyloom::picture {
   X(heif_main_brand)                                      \
   X(heif_context_alloc)                                   \
   X(heif_context_free)                                    \
-  X(heif_context_set_maximum_image_size_limit)           \
+  X(heif_context_set_maximum_image_size_limit)            \
   X(heif_context_read_from_memory_without_copy)           \
   X(heif_context_get_primary_image_handle)                \
   X(heif_image_handle_release)                            \

@@ -131,8 +131,7 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
   if (Jxl().JxlDecoderSubscribeEvents(
           decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME_PROGRESSION | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
       Jxl().JxlDecoderSetProgressiveDetail(decoder.get(), kPasses) != JXL_DEC_SUCCESS ||
-      Jxl().JxlDecoderSetParallelRunner(decoder.get(), QuietRunner, runner.get()) !=
-          JXL_DEC_SUCCESS ||
+      Jxl().JxlDecoderSetParallelRunner(decoder.get(), QuietRunner, runner.get()) != JXL_DEC_SUCCESS ||
       // The picture is turned upright after it is stretched, when it is small.
       Jxl().JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
       Jxl().JxlDecoderSetInput(decoder.get(), data.data(), data.size()) != JXL_DEC_SUCCESS) {

@@ -179,7 +179,8 @@ void SetLimits(png_structp png) {
   // The memory check above refuses any row wider than the budget's share for libpng's two row buffers,
   // or any picture with more rows than the resampler has a 4-byte weight for; libpng is told the same.
   const qint64 limit = DecodeMemoryLimit();
-  png_set_user_limits(png, png_uint_32(std::min<qint64>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
+  png_set_user_limits(png,
+                      png_uint_32(std::min<qint64>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
                       png_uint_32(std::min<qint64>(limit / 4, PNG_UINT_31_MAX)));
 }
 

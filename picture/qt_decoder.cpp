@@ -25,9 +25,8 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
   // Qt's XPM reader reports an indexed picture for a few colours, but Qt's allocation limit counts its
   // image at 4 bytes a pixel (a 16500 x 16500 XPM is refused at 1024 MiB, 16000 x 16000 is not); counted
   // so, it is refused here as too large instead of coming back from the reader as unreadable.
-  const int bits = format == QImage::Format_Invalid || format_name == "xpm"
-                       ? 32
-                       : QImage::toPixelFormat(format).bitsPerPixel();
+  const int bits =
+      format == QImage::Format_Invalid || format_name == "xpm" ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
   return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
 }
@@ -78,7 +77,8 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
     }
   }
   if (size.isValid()) {
-    if (auto error = CheckDecodeMemory(size, held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
+    if (auto error =
+            CheckDecodeMemory(size, held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
       return *error;
     }
   }

@@ -125,7 +125,9 @@ QByteArray MappedTga(unsigned first, const std::vector<QRgb>& colours, const std
   le16(tga, unsigned(indexes.size()));
   le16(tga, 1);
   tga.append(char(8)).append(char(0x20));  // 8 bits a pixel, top row first
-  for (const QRgb colour : colours) tga.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+  for (const QRgb colour : colours) {
+    tga.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+  }
   for (const unsigned index : indexes) tga.append(char(index));
   return tga;
 }
@@ -162,7 +164,8 @@ QByteArray FullyMaskedIcon32(int width, int height, QRgb colour) {
   le32(bitmap, 0);
   le32(bitmap, 0);
   for (int pixel = 0; pixel < width * height; ++pixel) {
-    bitmap.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append(char(qAlpha(colour)));
+    bitmap.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+    bitmap.append(char(qAlpha(colour)));
   }
   bitmap.append(QByteArray(mask_row_bytes * height, char(0xFF)));
   QByteArray icon;

@@ -333,7 +333,8 @@ TEST_P(HeifItemCountTest, IsRefusedBeforeLibheifReadsTheItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeifGrid, HeifItemCountTest,
-    ::testing::Values(ItemCountCase{"AtTheLimit", 65, 63, "The HEIF data is damaged (its coded picture cannot be decoded)"},
+    ::testing::Values(ItemCountCase{"AtTheLimit", 65, 63,
+                                    "The HEIF data is damaged (its coded picture cannot be decoded)"},
                       ItemCountCase{"OneItemPastTheLimit", 64, 64,
                                     "The picture is too large: its HEIF data lists 4097 items, more than the 4096 "
                                     "allowed"}),
@@ -373,7 +374,9 @@ TEST_P(LongestHeifListTest, IsTheListItsBoxStates) {
 
 QByteArray InfeEntries(int count) {
   QByteArray entries;
-  for (int id = 1; id <= count; ++id) entries += TestBox("infe", Be(2, 1) + Be(0, 3) + Be(quint64(id), 2) + Be(0, 2) + "hvc1" + Be(0, 1));
+  for (int id = 1; id <= count; ++id) {
+    entries += TestBox("infe", Be(2, 1) + Be(0, 3) + Be(quint64(id), 2) + Be(0, 2) + "hvc1" + Be(0, 1));
+  }
   return entries;
 }
 
@@ -383,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NoMetaBox", TestBox("ftyp", "heic\0\0\0\0mif1heic"), "items", 0},
         // The entries present count, not the count the box states.
         ListCase{"ItemInfoEntries", MetaOf(TestBox("iinf", Be(0, 4) + Be(2, 2) + InfeEntries(5))), "items", 5},
-        ListCase{"ItemInfoVersionOne", MetaOf(TestBox("iinf", Be(1, 1) + Be(0, 3) + Be(9, 4) + InfeEntries(3))), "items",
-                 3},
+        ListCase{"ItemInfoVersionOne", MetaOf(TestBox("iinf", Be(1, 1) + Be(0, 3) + Be(9, 4) + InfeEntries(3))),
+                 "items", 3},
         ListCase{"Locations", MetaOf(TestBox("iloc", Be(1, 1) + Be(0, 3) + Be(0x4400, 2) + Be(60000, 2))),
                  "item locations", 60000},
         ListCase{"LocationsVersionTwo", MetaOf(TestBox("iloc", Be(2, 1) + Be(0, 3) + Be(0x4400, 2) + Be(70000, 4))),
@@ -397,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                                             TestBox("thmb", Be(2, 2) + Be(2000, 2)))),
                  "item references", 5000},
         // Cut short inside the last entry: every entry still counts, the one cut short too.
-        ListCase{"CutInsideItemInfo", MetaOf(TestBox("iinf", Be(0, 4) + Be(7, 2) + InfeEntries(7))).chopped(10), "items",
-                 7},
+        ListCase{"CutInsideItemInfo", MetaOf(TestBox("iinf", Be(0, 4) + Be(7, 2) + InfeEntries(7))).chopped(10),
+                 "items", 7},
         ListCase{"LongestOfSeveral",
                  MetaOf(TestBox("iinf", Be(0, 4) + Be(2, 2) + InfeEntries(2)) +
                         TestBox("iloc", Be(1, 1) + Be(0, 3) + Be(0x4400, 2) + Be(9, 2))),

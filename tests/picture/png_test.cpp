@@ -331,9 +331,10 @@ TEST_P(StatedChunkTest, IsNotAllocatedAtItsStatedLength) {
   QByteArray stated(8, '\0');
   qToBigEndian(kStated, stated.data());
   stated.replace(4, 4, GetParam().type);
+  // One black pixel's image data, which the file never reaches.
+  const QByteArray pixel("\x78\x9C\x63\x68\x00\x00\x00\x82\x00\x81", 10);
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + stated +
-                         QByteArray(GetParam().start) + PngChunk("IDAT", QByteArray("\x78\x9C\x63\x68\x00\x00\x00\x82\x00\x81", 10)) +
-                         PngChunk("IEND", {});
+                         QByteArray(GetParam().start) + PngChunk("IDAT", pixel) + PngChunk("IEND", {});
   FixtureFolder folder;
   const QString path = folder.Write("stated.png", png);
   const long resident_before = ResidentKib();
