@@ -261,6 +261,26 @@ def heif_grid(columns, rows, width, height, tile_width, tile_height, properties=
     return ftyp + meta(mdat_at) + box(b"mdat", data)
 
 
+def heif_many_items(count):
+    """A HEIF of `count` items, each no more than its item info entry but the first, a picture of 64 x 64
+    whose eight bytes are no HEVC: every item is one libheif reads before anything else."""
+    hvcc = box(b"hvcC", bytes([1, 1, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90, 0xF0, 0, 0xFC, 0xFD, 0xF8, 0xF8, 0, 0, 0x0F, 0]))
+    ipco = box(b"ipco", hvcc + full_box(b"ispe", 0, 0, struct.pack(">II", 64, 64)))
+    ipma = full_box(b"ipma", 0, 0, struct.pack(">IHBBB", 1, 1, 2, 0x81, 2))
+    infe = b"".join(full_box(b"infe", 2, 0 if item == 1 else 1, struct.pack(">HH4s", item, 0, b"hvc1") + b"\0")
+                    for item in range(1, count + 1))
+
+    def meta(mdat_at):
+        iloc = full_box(b"iloc", 1, 0, struct.pack(">BBHHHHHII", 0x44, 0, 1, 1, 0, 0, 1, mdat_at, 8))
+        return full_box(b"meta", 0, 0, full_box(b"hdlr", 0, 0, b"\0" * 4 + b"pict" + b"\0" * 13) +
+                        full_box(b"pitm", 0, 0, struct.pack(">H", 1)) +
+                        full_box(b"iinf", 0, 0, struct.pack(">H", count) + infe) + box(b"iprp", ipco + ipma) + iloc)
+
+    ftyp = box(b"ftyp", b"heic\0\0\0\0mif1heic")
+    mdat_at = len(ftyp) + len(meta(0)) + 8
+    return ftyp + meta(mdat_at) + box(b"mdat", bytes([0, 0, 0, 4, 0x26, 1, 0xAF, 0]))
+
+
 # BTG
 def btg(vertices, polygons):
     header = struct.pack("<iiiiiifii", 1536, len(vertices), 0, len(polygons), 200, 200, 0.5, 635, 475)
@@ -309,8 +329,8 @@ def main():
     # A text chunk stating about 2 GB in a file of 84 bytes, which libpng allocated at that size.
     write("picture", "png-text-states-2gb.png",
           png(1, 1, 0)[:33] + struct.pack(">I", 0x7FFFFFF0) + b"tEXtTitle\0Sky" + png(1, 1, 0)[33:])
-    # 65 x 64 tiles and the grid: 4161 items, past the 4096 read before libheif parses every one of them.
-    write("picture", "heif-grid-4161-items.heic", heif_grid(65, 64, 4160, 4096, 64, 64, shared_tile_data=True))
+    # 4097 items, one past the 4096 read before libheif parses every one of them.
+    write("picture", "heif-4097-items.heic", heif_many_items(4097))
     # 30000 x 30000 of one colour in 74 bytes, which Qt's reader counts at 4 bytes a pixel.
     write("picture", "xpm-30000.xpm",
           b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')

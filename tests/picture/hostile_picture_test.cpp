@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WbmpOfNoPixels", "wbmp-empty.wbmp", LoadFailure::kDamaged, nullptr},
         // A text chunk stating about 2 GB, which libpng allocated and cleared before finding the data cut short.
         HostileCase{"PngTextStatingTwoGigabytes", "png-text-states-2gb.png", LoadFailure::kTruncated, nullptr},
-        // 4161 items, which libheif would read all of, in time growing with the square of their count.
-        HostileCase{"HeifGridOfManyItems", "heif-grid-4161-items.heic", LoadFailure::kTooLarge, nullptr},
+        // 4097 items, which libheif would read all of, in time growing with the square of their count.
+        HostileCase{"HeifOfManyItems", "heif-4097-items.heic", LoadFailure::kTooLarge, nullptr},
         // Qt's reader refused it by its own count of 4 bytes a pixel, as unreadable.
         HostileCase{"XpmBeyondQtsLimit", "xpm-30000.xpm", LoadFailure::kTooLarge, nullptr},
         HostileCase{"SoundHeic", "heic-small-420.heic", std::nullopt, nullptr},
