@@ -5,18 +5,18 @@
 
 namespace skyloom::picture {
 
-void SvgDrawCount::StartElement(QStringView id, QStringView use_of, qint64 own_bytes) {
+void SvgDrawCount::StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units) {
   if (IsPastMost()) return;
   const int around = open_.empty() ? 0 : open_.back();
   if (id.isEmpty() && use_of.isEmpty()) {
     open_.push_back(around);
-    Add(Units(own_bytes));
+    Add(Units(own_bytes, drawing_units));
     return;
   }
   const int index = static_cast<int>(named_.size());
   named_.push_back(Named{around, 0, use_of.toString(), -1});
   open_.push_back(index);
-  Add(Units(own_bytes));
+  Add(Units(own_bytes, drawing_units));
   if (id.isEmpty()) return;
   const QString key = id.toString();
   const auto first = first_with_id_.find(key);

@@ -16,7 +16,9 @@ namespace skyloom::picture {
 //
 // The count is in units of drawing: one for each element drawn and one more for every kBytesPerUnit bytes
 // of its own text (attribute values and character data: path points, text glyphs), since a long path or
-// text takes as much longer to draw. Elements under <defs> count once where they stand, as though drawn.
+// text takes as much longer to draw, and the units its shape takes to fill and stroke (see svg_shape_cost.h)
+// or a drawing it carries inline takes to draw. Elements under <defs> count once where they stand, as
+// though drawn.
 // A cycle of uses, which Qt Svg refuses to draw, counts nothing along the edge that closes it.
 class SvgDrawCount {
  public:
@@ -27,8 +29,8 @@ class SvgDrawCount {
 
   // An element begins, inside the one begun last that has not ended. `id` is its id attribute, and
   // `use_of` the id a <use> names ("#name"), both empty when it has none; `own_bytes` are its attribute
-  // values.
-  void StartElement(QStringView id, QStringView use_of, qint64 own_bytes);
+  // values, and `drawing_units` what its shape or an inline drawing adds.
+  void StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units = 0);
   // Character data inside the element begun last.
   void AddText(qint64 bytes);
   void EndElement();
@@ -55,7 +57,9 @@ class SvgDrawCount {
     int same_id = -1;  // the next element with the same id
   };
 
-  [[nodiscard]] qint64 Units(qint64 own_bytes) const { return 1 + own_bytes / kBytesPerUnit; }
+  [[nodiscard]] qint64 Units(qint64 own_bytes, qint64 drawing_units) const {
+    return Capped(1 + own_bytes / kBytesPerUnit + std::min(drawing_units, most_));
+  }
   [[nodiscard]] qint64 Capped(qint64 units) const { return std::min(units, most_ + 1); }
   void Add(qint64 units);
 

@@ -12,6 +12,8 @@
 #include <QRectF>
 #include <QSvgRenderer>
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -57,6 +59,15 @@ int main(int argc, char** argv) {
   // Never outlives the program that started it, whatever ended that one.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc != 3 && argc != 4) return 2;
+  // The program runs under a limit of address space (see svg_renderer.h). Threads Qt starts to convert or
+  // scale large images would each reserve an arena of 64 MiB and a stack of 8 MiB of it.
+  mallopt(M_ARENA_MAX, 1);
+  pthread_attr_t thread_defaults;
+  if (pthread_attr_init(&thread_defaults) == 0) {
+    pthread_attr_setstacksize(&thread_defaults, std::size_t{1} << 20);
+    pthread_setattr_default_np(&thread_defaults);
+    pthread_attr_destroy(&thread_defaults);
+  }
   const int width = std::atoi(argv[1]);
   const int height = std::atoi(argv[2]);
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 2;

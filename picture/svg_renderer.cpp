@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +63,23 @@ LoadError TooSlow(std::chrono::milliseconds time_limit) {
               .arg(double(time_limit.count()) / 1000.0)};
 }
 
+LoadError TooMuchProcessorTime(std::chrono::seconds time_limit) {
+  return {LoadFailure::kTooLarge,
+          QStringLiteral("The drawing takes too long to draw: Qt Svg was stopped after %1 s of processor time")
+              .arg(time_limit.count())};
+}
+
+// The operating system's limits on the drawing program, set before it is sent the drawing. Past the
+// processor time it is sent SIGXCPU, and SIGKILL a second later should it go on.
+bool SetLimits(pid_t process, const DrawingLimits& limits) {
+  const rlim_t seconds = rlim_t(std::max<long long>(1, limits.processor_time.count()));
+  const rlimit processor{seconds, seconds + 1};
+  if (prlimit(process, RLIMIT_CPU, &processor, nullptr) != 0) return false;
+  if (limits.address_space <= 0 || !LimitsAddressSpace()) return true;
+  const rlimit address_space{rlim_t(limits.address_space), rlim_t(limits.address_space)};
+  return prlimit(process, RLIMIT_AS, &address_space, nullptr) == 0;
+}
+
 // Closes the socket and, unless it has been waited for, stops the drawing program and waits for it, however
 // the drawing ends.
 struct Drawing {
@@ -83,8 +102,23 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
-                                       std::chrono::milliseconds time_limit, QImage* canvas) {
+bool LimitsAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text, const DrawingLimits& limits,
+                                       QImage* canvas) {
+  const std::chrono::milliseconds time_limit = limits.wall_time;
   const Clock::time_point deadline = Clock::now() + time_limit;
   const std::string program = DrawingProgramPath();
   int sockets[2];
@@ -114,6 +148,8 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
     return Missing(program, spawned);
   }
   drawing.process = process;
+  // The program waits for the drawing on its standard input: nothing of it is read before the limits hold.
+  if (!SetLimits(process, limits)) return Stopped(QStringLiteral("could not be limited"));
   fcntl(drawing.socket, F_SETFL, fcntl(drawing.socket, F_GETFL) | O_NONBLOCK);
 
   // The answer: a byte saying whether it was drawn, the stated size and every pixel; anything past that is
@@ -150,14 +186,20 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
 
   // The program has closed its end; it ends too, unless the time is up first.
   int status = 0;
+  rusage usage{};
   for (;;) {
-    const pid_t ended = waitpid(process, &status, WNOHANG);
+    const pid_t ended = wait4(process, &status, WNOHANG, &usage);
     if (ended == process) break;
     if (ended < 0 && errno != EINTR) return Stopped(QStringLiteral("could not be waited for"));
     if (MillisecondsLeft(deadline) == 0) return TooSlow(time_limit);
     usleep(1000);
   }
   drawing.process = -1;
+  const auto used = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+  if (WIFSIGNALED(status) &&
+      (WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && used >= limits.processor_time))) {
+    return TooMuchProcessorTime(limits.processor_time);
+  }
   if (WIFSIGNALED(status)) return Stopped(QStringLiteral("stopped on signal %1").arg(WTERMSIG(status)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return Stopped(QStringLiteral("stopped with exit status %1").arg(WEXITSTATUS(status)));

@@ -18,11 +18,23 @@ namespace skyloom::picture {
 // drawing program in the library folder beside its own (lib/skyloom under the same prefix, wherever that
 // prefix was moved to); a program in the build tree uses the one built there.
 //
+// What the drawing program may take. The processor time and the address space are the operating system's
+// limits on the program, set before it is sent a byte of the drawing; the address space is left unlimited
+// in a build with AddressSanitizer, whose shadow memory alone is terabytes of it.
+struct DrawingLimits {
+  std::chrono::milliseconds wall_time;
+  std::chrono::seconds processor_time;
+  qint64 address_space = 0;  // bytes; 0 for no limit
+};
+
+// Whether the drawing program's address space is limited in this build.
+[[nodiscard]] bool LimitsAddressSpace();
+
 // Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas`
-// (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, in at
-// most `time_limit`; `holds_text` says that it holds text elements, which need fonts. The size the drawing
-// states, or why it was not drawn.
+// (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, within
+// `limits`; `holds_text` says that it holds text elements, which need fonts. The size the drawing states, or
+// why it was not drawn.
 [[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
-                                                     std::chrono::milliseconds time_limit, QImage* canvas);
+                                                     const DrawingLimits& limits, QImage* canvas);
 
 }  // namespace skyloom::picture

@@ -204,7 +204,8 @@ TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
   QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   const auto started = std::chrono::steady_clock::now();
-  const auto drawn = DrawSvg(svg, false, std::chrono::milliseconds(300), &canvas);
+  const auto drawn = DrawSvg(svg, false, DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)},
+                             &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   ASSERT_TRUE(std::holds_alternative<LoadError>(drawn));
   EXPECT_EQ(std::get<LoadError>(drawn).failure, LoadFailure::kTooLarge);

@@ -1,0 +1,237 @@
+#include "picture/svg_shape_cost.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "picture/svg_numbers.h"
+
+namespace skyloom::picture {
+namespace {
+
+// Outline pixels to a unit where the outline crosses itself little, and outline pixels times crossings of
+// a row to a unit where it crosses itself much (see ShapeUnits).
+constexpr double kPixelsPerUnit = 128;
+constexpr double kCrossingPixelsPerUnit = 512;
+
+// The segments of a shape's outline, in its own units: how many, how many separate pieces, and their
+// lengths each counted at most `longest`.
+struct Outline {
+  qint64 segments = 0;
+  qint64 pieces = 0;
+  double length = 0;
+  double longest = 0;
+
+  void Add(double segment) {
+    ++segments;
+    length += std::min(std::abs(segment), longest);
+  }
+};
+
+double Distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+
+// Path data: curves count as long as their control points' polygon, which is never shorter than the curve;
+// an arc as half the circle of its larger radius, or its chord where that is longer.
+void AddPath(QStringView data, Outline* outline) {
+  SvgNumbers numbers(data);
+  double x = 0, y = 0, start_x = 0, start_y = 0;
+  char16_t command = 0;
+  for (;;) {
+    if (auto next = numbers.NextCommand()) {
+      command = *next;
+      if (command == u'Z' || command == u'z') {
+        outline->Add(Distance(x, y, start_x, start_y));
+        x = start_x;
+        y = start_y;
+        continue;
+      }
+    } else if (numbers.AtEnd() || command == 0) {
+      return;
+    }
+    const bool relative = QChar(command).isLower();
+    const double from_x = relative ? x : 0;
+    const double from_y = relative ? y : 0;
+    // Reads `count` numbers; a command stops at the first it lacks.
+    double v[7];
+    const auto read = [&](int count) {
+      for (int k = 0; k < count; ++k) {
+        auto value = numbers.Next();
+        if (!value) return false;
+        v[k] = *value;
+      }
+      return true;
+    };
+    switch (QChar(command).toUpper().unicode()) {
+      case u'M':
+        if (!read(2)) return;
+        x = start_x = from_x + v[0];
+        y = start_y = from_y + v[1];
+        ++outline->pieces;
+        // Pairs after a move are lines.
+        command = relative ? u'l' : u'L';
+        break;
+      case u'L':
+        if (!read(2)) return;
+        outline->Add(Distance(x, y, from_x + v[0], from_y + v[1]));
+        x = from_x + v[0];
+        y = from_y + v[1];
+        break;
+      case u'H':
+        if (!read(1)) return;
+        outline->Add((relative ? 0 : -x) + v[0]);
+        x = (relative ? x : 0) + v[0];
+        break;
+      case u'V':
+        if (!read(1)) return;
+        outline->Add((relative ? 0 : -y) + v[0]);
+        y = (relative ? y : 0) + v[0];
+        break;
+      case u'C':
+        if (!read(6)) return;
+        outline->Add(Distance(x, y, from_x + v[0], from_y + v[1]) +
+                     Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]) +
+                     Distance(from_x + v[2], from_y + v[3], from_x + v[4], from_y + v[5]));
+        x = from_x + v[4];
+        y = from_y + v[5];
+        break;
+      case u'S':
+      case u'Q':
+        if (!read(4)) return;
+        // A smooth cubic's first control point mirrors the last one's: at most as far again.
+        outline->Add(2 * Distance(x, y, from_x + v[0], from_y + v[1]) +
+                     Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]));
+        x = from_x + v[2];
+        y = from_y + v[3];
+        break;
+      case u'T':
+        if (!read(2)) return;
+        outline->Add(2 * Distance(x, y, from_x + v[0], from_y + v[1]));
+        x = from_x + v[0];
+        y = from_y + v[1];
+        break;
+      case u'A': {
+        if (!read(3)) return;
+        if (!numbers.NextFlag() || !numbers.NextFlag()) return;
+        if (!read(2)) return;
+        const double chord = Distance(x, y, from_x + v[0], from_y + v[1]);
+        outline->Add(std::max(chord, std::numbers::pi * std::max(std::abs(v[0]), std::abs(v[1]))) + chord);
+        x = from_x + v[0];
+        y = from_y + v[1];
+        break;
+      }
+      default:
+        return;  // Qt Svg stops at a command it does not know
+    }
+  }
+}
+
+void AddPoints(QStringView points, bool closed, Outline* outline) {
+  SvgNumbers numbers(points);
+  auto x0 = numbers.Next(), y0 = numbers.Next();
+  if (!x0 || !y0) return;
+  ++outline->pieces;
+  double x = *x0, y = *y0;
+  for (;;) {
+    auto x1 = numbers.Next(), y1 = numbers.Next();
+    if (!x1 || !y1) break;
+    outline->Add(Distance(x, y, *x1, *y1));
+    x = *x1;
+    y = *y1;
+  }
+  if (closed) outline->Add(Distance(x, y, *x0, *y0));
+}
+
+double Number(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+  return SvgLength(attributes.value(name), 100).value_or(0);
+}
+
+// The property `name` of an element: its style attribute's, which Qt Svg takes first, or its own attribute's.
+QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+  const QStringView style = attributes.value(QLatin1StringView("style"));
+  qsizetype at = 0;
+  while (at < style.size()) {
+    qsizetype end = style.indexOf(u';', at);
+    if (end < 0) end = style.size();
+    const QStringView declaration = style.mid(at, end - at);
+    const qsizetype colon = declaration.indexOf(u':');
+    if (colon > 0 && declaration.left(colon).trimmed() == name) return declaration.mid(colon + 1).trimmed();
+    at = end + 1;
+  }
+  return attributes.value(name).trimmed();
+}
+
+// A pass of Qt's rasteriser over an outline of `pixels`, into `rows` rows of at most `widest` crossings.
+double RasterUnits(double pixels, int rows, double widest) {
+  const double crossings = std::min(pixels / std::max(rows, 1), widest);
+  return pixels / kPixelsPerUnit + pixels * crossings / kCrossingPixelsPerUnit;
+}
+
+}  // namespace
+
+SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around, double sheet_stroke_width) {
+  SvgPaint paint = around;
+  const QStringView fill = Property(attributes, QLatin1StringView("fill"));
+  if (!fill.isEmpty() && fill != u"inherit") paint.filled = fill != u"none";
+  const QStringView stroke = Property(attributes, QLatin1StringView("stroke"));
+  if (!stroke.isEmpty() && stroke != u"inherit") paint.stroked = stroke != u"none";
+  if (auto width = SvgLength(Property(attributes, QLatin1StringView("stroke-width")), 100)) {
+    paint.stroke_width = std::abs(*width);
+  }
+  paint.stroke_width = std::max(paint.stroke_width, sheet_stroke_width);
+  if (sheet_stroke_width > 0) paint.stroked = true;
+  const QStringView join = Property(attributes, QLatin1StringView("stroke-linejoin"));
+  if (!join.isEmpty() && join != u"inherit") paint.round_joins = join == u"round";
+  const QStringView transform = attributes.value(QLatin1StringView("transform"));
+  if (!transform.isEmpty()) paint.stretch = std::min(paint.stretch * SvgTransformStretch(transform), 1e12);
+  return paint;
+}
+
+qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, const SvgPaint& paint,
+                  double pixels_per_unit, int rows, double diagonal) {
+  const double scale = std::max(pixels_per_unit * paint.stretch, 1e-12);
+  Outline outline;
+  outline.longest = diagonal / scale;
+  if (name == u"path") {
+    AddPath(attributes.value(QLatin1StringView("d")), &outline);
+  } else if (name == u"polyline" || name == u"polygon") {
+    AddPoints(attributes.value(QLatin1StringView("points")), name == u"polygon", &outline);
+  } else if (name == u"line") {
+    outline.pieces = 1;
+    outline.Add(Distance(Number(attributes, QLatin1StringView("x1")), Number(attributes, QLatin1StringView("y1")),
+                         Number(attributes, QLatin1StringView("x2")), Number(attributes, QLatin1StringView("y2"))));
+  } else if (name == u"rect") {
+    outline.pieces = 1;
+    for (int side = 0; side < 2; ++side) {
+      outline.Add(Number(attributes, QLatin1StringView("width")));
+      outline.Add(Number(attributes, QLatin1StringView("height")));
+    }
+  } else if (name == u"circle" || name == u"ellipse") {
+    const double radius = name == u"circle" ? Number(attributes, QLatin1StringView("r"))
+                                            : std::max(std::abs(Number(attributes, QLatin1StringView("rx"))),
+                                                       std::abs(Number(attributes, QLatin1StringView("ry"))));
+    outline.pieces = 1;
+    // Four curves, as Qt draws it.
+    for (int quarter = 0; quarter < 4; ++quarter) outline.Add(std::numbers::pi * radius / 2);
+  } else {
+    return 0;
+  }
+  if (outline.segments == 0) return 0;
+  const double edges = outline.length * scale;
+  double units = 0;
+  if (paint.filled) units += RasterUnits(edges, rows, diagonal);
+  if (paint.stroked) {
+    const double width = std::min(paint.stroke_width * scale, diagonal);
+    if (width <= 1) {
+      units += edges / kPixelsPerUnit;
+    } else {
+      // Both sides, a join at every segment's end and a cap at every piece's two ends.
+      const double joins = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1);
+      units += RasterUnits(2 * edges + joins + 2 * double(outline.pieces) * width, rows, diagonal);
+    }
+  }
+  return static_cast<qint64>(std::min(units, 1e15));
+}
+
+}  // namespace skyloom::picture
