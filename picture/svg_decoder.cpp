@@ -36,9 +36,12 @@ constexpr qint64 kTreeBytesPerTextByte = 10;
 // address space of 72 MiB.
 constexpr qint64 kDrawingProgramBytes = qint64{96} << 20;
 
-// The longest a drawing may take to draw, in all and of the processor: Qt Svg is stopped then.
-constexpr std::chrono::milliseconds kMostDrawingTime{20'000};
-constexpr std::chrono::seconds kMostProcessorTime{10};
+// The longest a drawing may take to draw, of the processor and in all: Qt Svg is stopped then. The
+// heaviest of the drawings measured took 0.40 s (an illustration of 3700 elements in 880 KB, and one of
+// 3000 curved shapes filled and stroked); a drawing the count lets through can still take longer, as a
+// path crossing itself thousands of times does.
+constexpr std::chrono::seconds kMostProcessorTime{3};
+constexpr std::chrono::milliseconds kMostDrawingTime{6'000};
 
 }  // namespace
 

@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
 #include <span>
 
+#include "picture/jpeg_layout.h"
+#include "picture/png_layout.h"
 #include "picture/svg_decoder.h"
 
 namespace skyloom::picture {
@@ -23,6 +26,24 @@ InlinePicture ReadInlinePicture(QStringView reference) {
     picture.kind = InlinePicture::Kind::kDrawing;
     return picture;
   }
+  const auto image = [&](QSize size, int bits) {
+    if (size.isEmpty()) return picture;
+    picture.kind = InlinePicture::Kind::kImage;
+    picture.size = size;
+    picture.decoded_bytes = qint64{size.width()} * size.height() * (bits / 8);
+    return picture;
+  };
+  // PNG and JPEG headers are read by this program's own readers, which print nothing of a damaged one.
+  if (LooksLikePng(bytes)) {
+    const PngLayout layout = ReadPngLayout(bytes);
+    if (!layout.has_header || layout.width > INT_MAX || layout.height > INT_MAX) return picture;
+    return image(QSize(int(layout.width), int(layout.height)), layout.bit_depth == 16 ? 64 : 32);
+  }
+  if (LooksLikeJpeg(bytes)) {
+    const JpegLayout layout = ReadJpegLayout(bytes);
+    if (!layout.has_frame) return picture;
+    return image(QSize(layout.width, layout.height), 32);
+  }
   QBuffer buffer(&picture.bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return picture;
   const QByteArray format = QImageReader::imageFormat(&buffer);
@@ -34,7 +55,7 @@ InlinePicture ReadInlinePicture(QStringView reference) {
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
   const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) return picture;
+  if (!size.isValid()) return picture;
   // Qt Svg keeps a 32-bit image premultiplied, converted from the image decoded; deeper ones as decoded.
   // Readers that state no format before decoding are taken to decode 64-bit pixels, but for those of
   // formats that have no deeper ones.
@@ -43,10 +64,7 @@ InlinePicture ReadInlinePicture(QStringView reference) {
   const int bits = decoded != QImage::Format_Invalid ? std::max(32, int(QImage::toPixelFormat(decoded).bitsPerPixel()))
                    : eight_bit_format                ? 32
                                                      : 64;
-  picture.kind = InlinePicture::Kind::kImage;
-  picture.size = size;
-  picture.decoded_bytes = qint64{size.width()} * size.height() * (bits / 8);
-  return picture;
+  return image(size, bits);
 }
 
 }  // namespace skyloom::picture

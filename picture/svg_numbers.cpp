@@ -121,4 +121,8 @@ double SvgTransformStretch(QStringView transform) {
   return std::isfinite(stretch) ? stretch : 1e12;
 }
 
+bool SvgTransformTurns(QStringView transform) {
+  return transform.contains(u"rotate") || transform.contains(u"skew") || transform.contains(u"matrix");
+}
+
 }  // namespace skyloom::picture

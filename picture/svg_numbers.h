@@ -35,5 +35,7 @@ class SvgNumbers {
 // The most a transform attribute's list of transforms can lengthen a line: the product of each one's
 // largest stretch. 1 for an empty or unreadable list.
 [[nodiscard]] double SvgTransformStretch(QStringView transform);
+// Whether a transform attribute's list turns or skews lines (rotate, skewX, skewY, matrix).
+[[nodiscard]] bool SvgTransformTurns(QStringView transform);
 
 }  // namespace skyloom::picture

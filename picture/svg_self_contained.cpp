@@ -272,8 +272,7 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       out_.holds_text = out_.holds_text || IsText(reader.name());
       qint64 own_bytes = 0;
       for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
-      const qint64 shape_units = ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas.height(),
-                                            std::hypot(double(canvas.width()), double(canvas.height())));
+      const qint64 shape_units = ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas);
       drawing.StartElement(attributes.value(QLatin1StringView("id")), UseOf(reader, attributes), own_bytes,
                            shape_units + carried_units);
       if (drawing.IsPastMost()) return TooMuchDrawing();

@@ -11,22 +11,23 @@
 namespace skyloom::picture {
 namespace {
 
-// Outline pixels to a unit where the outline crosses itself little, and outline pixels times crossings of
-// a row to a unit where it crosses itself much (see ShapeUnits).
+// Outline pixels to a unit, and rows crossed times the crossings of a row to a unit (see ShapeUnits).
 constexpr double kPixelsPerUnit = 128;
-constexpr double kCrossingPixelsPerUnit = 512;
+constexpr double kCrossingsPerUnit = 600;
 
-// The segments of a shape's outline, in its own units: how many, how many separate pieces, and their
-// lengths each counted at most `longest`.
+// The segments of a shape's outline, in its own units: how many, how many separate pieces, their lengths
+// and the rows they cross (their rise), each counted at most `longest`.
 struct Outline {
   qint64 segments = 0;
   qint64 pieces = 0;
   double length = 0;
+  double rise = 0;
   double longest = 0;
 
-  void Add(double segment) {
+  void Add(double segment, double segment_rise) {
     ++segments;
     length += std::min(std::abs(segment), longest);
+    rise += std::min(std::abs(segment_rise), longest);
   }
 };
 
@@ -42,7 +43,7 @@ void AddPath(QStringView data, Outline* outline) {
     if (auto next = numbers.NextCommand()) {
       command = *next;
       if (command == u'Z' || command == u'z') {
-        outline->Add(Distance(x, y, start_x, start_y));
+        outline->Add(Distance(x, y, start_x, start_y), y - start_y);
         x = start_x;
         y = start_y;
         continue;
@@ -74,25 +75,26 @@ void AddPath(QStringView data, Outline* outline) {
         break;
       case u'L':
         if (!read(2)) return;
-        outline->Add(Distance(x, y, from_x + v[0], from_y + v[1]));
+        outline->Add(Distance(x, y, from_x + v[0], from_y + v[1]), from_y + v[1] - y);
         x = from_x + v[0];
         y = from_y + v[1];
         break;
       case u'H':
         if (!read(1)) return;
-        outline->Add((relative ? 0 : -x) + v[0]);
+        outline->Add((relative ? 0 : -x) + v[0], 0);
         x = (relative ? x : 0) + v[0];
         break;
       case u'V':
         if (!read(1)) return;
-        outline->Add((relative ? 0 : -y) + v[0]);
+        outline->Add((relative ? 0 : -y) + v[0], (relative ? 0 : -y) + v[0]);
         y = (relative ? y : 0) + v[0];
         break;
       case u'C':
         if (!read(6)) return;
         outline->Add(Distance(x, y, from_x + v[0], from_y + v[1]) +
-                     Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]) +
-                     Distance(from_x + v[2], from_y + v[3], from_x + v[4], from_y + v[5]));
+                         Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]) +
+                         Distance(from_x + v[2], from_y + v[3], from_x + v[4], from_y + v[5]),
+                     std::abs(from_y + v[1] - y) + std::abs(v[3] - v[1]) + std::abs(v[5] - v[3]));
         x = from_x + v[4];
         y = from_y + v[5];
         break;
@@ -101,13 +103,14 @@ void AddPath(QStringView data, Outline* outline) {
         if (!read(4)) return;
         // A smooth cubic's first control point mirrors the last one's: at most as far again.
         outline->Add(2 * Distance(x, y, from_x + v[0], from_y + v[1]) +
-                     Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]));
+                         Distance(from_x + v[0], from_y + v[1], from_x + v[2], from_y + v[3]),
+                     2 * std::abs(from_y + v[1] - y) + std::abs(v[3] - v[1]));
         x = from_x + v[2];
         y = from_y + v[3];
         break;
       case u'T':
         if (!read(2)) return;
-        outline->Add(2 * Distance(x, y, from_x + v[0], from_y + v[1]));
+        outline->Add(2 * Distance(x, y, from_x + v[0], from_y + v[1]), 2 * std::abs(from_y + v[1] - y));
         x = from_x + v[0];
         y = from_y + v[1];
         break;
@@ -116,7 +119,8 @@ void AddPath(QStringView data, Outline* outline) {
         if (!numbers.NextFlag() || !numbers.NextFlag()) return;
         if (!read(2)) return;
         const double chord = Distance(x, y, from_x + v[0], from_y + v[1]);
-        outline->Add(std::max(chord, std::numbers::pi * std::max(std::abs(v[0]), std::abs(v[1]))) + chord);
+        const double radius = std::max(std::abs(v[0]), std::abs(v[1]));
+        outline->Add(std::max(chord, std::numbers::pi * radius) + chord, std::max(chord, 2 * radius));
         x = from_x + v[0];
         y = from_y + v[1];
         break;
@@ -136,11 +140,11 @@ void AddPoints(QStringView points, bool closed, Outline* outline) {
   for (;;) {
     auto x1 = numbers.Next(), y1 = numbers.Next();
     if (!x1 || !y1) break;
-    outline->Add(Distance(x, y, *x1, *y1));
+    outline->Add(Distance(x, y, *x1, *y1), *y1 - y);
     x = *x1;
     y = *y1;
   }
-  if (closed) outline->Add(Distance(x, y, *x0, *y0));
+  if (closed) outline->Add(Distance(x, y, *x0, *y0), *y0 - y);
 }
 
 double Number(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
@@ -162,10 +166,11 @@ QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView n
   return attributes.value(name).trimmed();
 }
 
-// A pass of Qt's rasteriser over an outline of `pixels`, into `rows` rows of at most `widest` crossings.
-double RasterUnits(double pixels, int rows, double widest) {
-  const double crossings = std::min(pixels / std::max(rows, 1), widest);
-  return pixels / kPixelsPerUnit + pixels * crossings / kCrossingPixelsPerUnit;
+// A pass of Qt's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
+// holds at most as many crossings as it has pixels.
+double RasterUnits(double pixels, double rows, QSize canvas) {
+  const double crossings = std::min(rows / std::max(canvas.height(), 1), double(canvas.width()));
+  return pixels / kPixelsPerUnit + rows * crossings / kCrossingsPerUnit;
 }
 
 }  // namespace
@@ -184,13 +189,17 @@ SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around,
   const QStringView join = Property(attributes, QLatin1StringView("stroke-linejoin"));
   if (!join.isEmpty() && join != u"inherit") paint.round_joins = join == u"round";
   const QStringView transform = attributes.value(QLatin1StringView("transform"));
-  if (!transform.isEmpty()) paint.stretch = std::min(paint.stretch * SvgTransformStretch(transform), 1e12);
+  if (!transform.isEmpty()) {
+    paint.stretch = std::min(paint.stretch * SvgTransformStretch(transform), 1e12);
+    paint.turned = paint.turned || SvgTransformTurns(transform);
+  }
   return paint;
 }
 
 qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, const SvgPaint& paint,
-                  double pixels_per_unit, int rows, double diagonal) {
+                  double pixels_per_unit, QSize canvas) {
   const double scale = std::max(pixels_per_unit * paint.stretch, 1e-12);
+  const double diagonal = std::hypot(double(canvas.width()), double(canvas.height()));
   Outline outline;
   outline.longest = diagonal / scale;
   if (name == u"path") {
@@ -199,13 +208,16 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
     AddPoints(attributes.value(QLatin1StringView("points")), name == u"polygon", &outline);
   } else if (name == u"line") {
     outline.pieces = 1;
-    outline.Add(Distance(Number(attributes, QLatin1StringView("x1")), Number(attributes, QLatin1StringView("y1")),
-                         Number(attributes, QLatin1StringView("x2")), Number(attributes, QLatin1StringView("y2"))));
+    const double y1 = Number(attributes, QLatin1StringView("y1"));
+    const double y2 = Number(attributes, QLatin1StringView("y2"));
+    outline.Add(Distance(Number(attributes, QLatin1StringView("x1")), y1, Number(attributes, QLatin1StringView("x2")), y2),
+                y2 - y1);
   } else if (name == u"rect") {
     outline.pieces = 1;
+    const double height = Number(attributes, QLatin1StringView("height"));
     for (int side = 0; side < 2; ++side) {
-      outline.Add(Number(attributes, QLatin1StringView("width")));
-      outline.Add(Number(attributes, QLatin1StringView("height")));
+      outline.Add(Number(attributes, QLatin1StringView("width")), 0);
+      outline.Add(height, height);
     }
   } else if (name == u"circle" || name == u"ellipse") {
     const double radius = name == u"circle" ? Number(attributes, QLatin1StringView("r"))
@@ -213,22 +225,26 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
                                                        std::abs(Number(attributes, QLatin1StringView("ry"))));
     outline.pieces = 1;
     // Four curves, as Qt draws it.
-    for (int quarter = 0; quarter < 4; ++quarter) outline.Add(std::numbers::pi * radius / 2);
+    for (int quarter = 0; quarter < 4; ++quarter) outline.Add(std::numbers::pi * radius / 2, radius);
   } else {
     return 0;
   }
   if (outline.segments == 0) return 0;
   const double edges = outline.length * scale;
+  // Turned, a segment's length may become its rise.
+  const double rise = (paint.turned ? outline.length : outline.rise) * scale;
   double units = 0;
-  if (paint.filled) units += RasterUnits(edges, rows, diagonal);
+  if (paint.filled) units += RasterUnits(edges, rise, canvas);
   if (paint.stroked) {
     const double width = std::min(paint.stroke_width * scale, diagonal);
     if (width <= 1) {
       units += edges / kPixelsPerUnit;
     } else {
-      // Both sides, a join at every segment's end and a cap at every piece's two ends.
-      const double joins = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1);
-      units += RasterUnits(2 * edges + joins + 2 * double(outline.pieces) * width, rows, diagonal);
+      // Both sides, a join at every segment's end and a cap at every piece's two ends, each as long and as
+      // tall as the stroke is wide, or half a circle of it round.
+      const double ends = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1) +
+                          2 * double(outline.pieces) * width;
+      units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
     }
   }
   return static_cast<qint64>(std::min(units, 1e15));

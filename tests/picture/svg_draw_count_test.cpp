@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"UseOfNothing", "<svg <use use=missing > >", 2},
         // The costlier of the two elements named a.
         CountCase{"SameIdTwice", "<svg <g id=a > <g id=a <rect > <rect > > <use use=a > >", 1 + 1 + 3 + 1 + 3},
+        CountCase{"SameIdTwiceCostlierFirst", "<svg <g id=a <rect > <rect > > <g id=a > <use use=a > >",
+                  1 + 3 + 1 + 1 + 3},
         // Each use adds what it names once, however deep: 1 + 2 + 4 + 8 rectangles drawn.
         CountCase{"CopiesOfCopies",
                   "<svg <rect id=r > <g id=a <use use=r > <use use=r > > <g id=b <use use=a > <use use=a > > "

@@ -11,7 +11,9 @@
 
 #include "picture/picture_loader.h"
 #include "picture/svg_renderer.h"
+#include "picture/svg_self_contained.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/picture/svg_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {
@@ -21,11 +23,7 @@ using testing::ChannelDistance;
 using testing::Encode;
 using testing::FixtureFolder;
 
-QByteArray Drawing(const char* view_box, const QByteArray& body) {
-  return QByteArray("<?xml version=\"1.0\"?>\n<!-- made for a test -->\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"") +
-         view_box + "\">\n" + body + "</svg>\n";
-}
+QByteArray Drawing(const char* view_box, const QByteArray& body) { return testing::SvgDrawing(view_box, body); }
 
 // Four flat quadrants in a view box of 40 x 30 units.
 const QByteArray kQuadrants = Drawing("0 0 40 30",
@@ -35,6 +33,8 @@ const QByteArray kQuadrants = Drawing("0 0 40 30",
                                       "<rect x='20' y='15' width='20' height='15' fill='#D0C030'/>");
 
 // `text` compressed as a .svgz file holds it.
+QByteArray Gzip(const QByteArray& text);
+QByteArray Packed(const QByteArray& text) { return Gzip(text); }
 QByteArray Gzip(const QByteArray& text) {
   z_stream stream{};
   EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -131,6 +131,68 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   }
 }
 
+// A drawing carried inline, as SVG data inside an <image>, is made self-contained as the drawing around it
+// is, however deep it lies and however it is labelled or packed: the picture file it names is never drawn,
+// while the rest of it is.
+struct NestedCase {
+  std::string name;
+  QByteArray (*make)(const QByteArray& folder);
+};
+SKYLOOM_PRINT_CASE_BY_NAME(NestedCase)
+
+class NestedSvgTest : public ::testing::TestWithParam<NestedCase> {};
+
+constexpr QRgb kMagenta = 0xFFFF00FF;
+
+TEST_P(NestedSvgTest, DrawsNothingFromOutsideItsOwnBytes) {
+  FixtureFolder folder;
+  QImage magenta(8, 8, QImage::Format_RGB32);
+  magenta.fill(kMagenta);
+  folder.Write("magenta.png", Encode(magenta, "png"));
+  const QByteArray svg = GetParam().make(folder.Root().toUtf8());
+  const QString current = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.Root()));
+  const LoadResult result = LoadPicture(folder.Write("nested.svg", svg));
+  QDir::setCurrent(current);
+  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  // The inner drawing's own rectangle is drawn over its left half.
+  EXPECT_LE(ChannelDistance(result.picture.pixel(100, 240), testing::kInnerBlue), 8) << std::hex
+                                                                                      << result.picture.pixel(100, 240);
+  for (int y = 0; y < result.picture.height(); y += 8) {
+    for (int x = 0; x < result.picture.width(); x += 8) {
+      ASSERT_GT(ChannelDistance(result.picture.pixel(x, y), kMagenta), 64) << "the named file is drawn at " << x << ", " << y;
+    }
+  }
+}
+
+QByteArray Packed(const QByteArray& text);
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, NestedSvgTest,
+    ::testing::Values(
+        NestedCase{"ByRelativePath", [](const QByteArray&) { return testing::NestedDrawingNaming("magenta.png", 1); }},
+        NestedCase{"ByFullPath",
+                   [](const QByteArray& folder) { return testing::NestedDrawingNaming(folder + "/magenta.png", 1); }},
+        NestedCase{"ByFileAddress",
+                   [](const QByteArray& folder) {
+                     return testing::NestedDrawingNaming("file://" + folder + "/magenta.png", 1);
+                   }},
+        NestedCase{"ThreeDeep", [](const QByteArray&) { return testing::NestedDrawingNaming("magenta.png", 3); }},
+        NestedCase{"DeepestAllowed",
+                   [](const QByteArray&) { return testing::NestedDrawingNaming("magenta.png", kMostNesting); }},
+        // Qt reads the data by its content, whatever type the address states.
+        NestedCase{"LabelledAsPng",
+                   [](const QByteArray&) {
+                     const QByteArray inner = testing::NestedDrawingNaming("magenta.png", 0);
+                     return Drawing("0 0 40 30", testing::ImageOver(40, 30, testing::DataUrl(inner, "image/png")));
+                   }},
+        NestedCase{"Compressed",
+                   [](const QByteArray&) {
+                     const QByteArray inner = Packed(testing::NestedDrawingNaming("magenta.png", 0));
+                     return Drawing("0 0 40 30", testing::ImageOver(40, 30, testing::DataUrl(inner, "image/svg+xml")));
+                   }}),
+    testing::CaseName{});
+
 // 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB, and more
 // elements than any drawing may draw: the drawing is refused from its count of elements before any of it
 // is built.
@@ -213,6 +275,81 @@ TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
             "The drawing takes too long to draw: Qt Svg was stopped after 0.3 s");
 }
 
+// Every picture a drawing carries, at every depth, is counted from the size its header states before any
+// is decoded: thirty 1-bit PNGs of 5600 x 5600 are a few kilobytes, and 3.7 GB as Qt Svg would keep them.
+TEST(SvgTest, InlinePicturesAreCountedBeforeAnyIsDecoded) {
+  FixtureFolder folder;
+  const LoadResult many = LoadPicture(folder.Write("many.svg", testing::InlinePictures(30, 5600)));
+  ASSERT_FALSE(many.IsLoaded());
+  EXPECT_EQ(many.error->failure, LoadFailure::kTooLarge);
+  EXPECT_TRUE(many.error->reason.startsWith("The drawing is too large: the 30 pictures it carries would take "))
+      << many.error->reason.toStdString();
+  // The same pictures inside a drawing inside the drawing count the same.
+  const QByteArray inner = testing::InlinePictures(30, 5600);
+  const LoadResult nested = LoadPicture(folder.Write(
+      "nested.svg", Drawing("0 0 4 3", testing::ImageOver(4, 3, testing::DataUrl(inner, "image/svg+xml")))));
+  ASSERT_FALSE(nested.IsLoaded());
+  EXPECT_EQ(nested.error->failure, LoadFailure::kTooLarge) << nested.error->reason.toStdString();
+  const LoadResult few = LoadPicture(folder.Write("few.svg", testing::InlinePictures(3, 1000)));
+  EXPECT_TRUE(few.IsLoaded()) << few.error->reason.toStdString();
+  // A picture whose header states no size is left out, and the rest is drawn.
+  const LoadResult unsized = LoadPicture(folder.Write(
+      "unsized.svg", Drawing("0 0 4 3", "<rect width='4' height='3' fill='#204060'/>" +
+                                            testing::ImageOver(4, 3, "data:image/png;base64,iVBORw0KGgoAAAAA"))));
+  ASSERT_TRUE(unsized.IsLoaded()) << unsized.error->reason.toStdString();
+  EXPECT_LE(ChannelDistance(unsized.picture.pixel(320, 240), 0xFF204060), 1);
+}
+
+// The drawing program runs under the operating system's limits, set before it reads the drawing: with too
+// little address space it cannot even start, and a drawing that keeps it busy is stopped at the processor
+// time allowed, however long the wall clock would let it run.
+TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
+  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  const QByteArray quadrants = kQuadrants;
+  const auto drawn = DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
+  ASSERT_TRUE(std::holds_alternative<QSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
+  if (LimitsAddressSpace()) {
+    const auto starved =
+        DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
+    ASSERT_TRUE(std::holds_alternative<LoadError>(starved));
+    EXPECT_TRUE(std::get<LoadError>(starved).reason.startsWith("The SVG drawing could not be drawn: Qt Svg"))
+        << std::get<LoadError>(starved).reason.toStdString();
+  }
+  // 2000 strokes from top to bottom take about 6 s to draw.
+  QByteArray zigzag = "M0 0";
+  for (int k = 0; k < 2000; ++k) zigzag += " L" + QByteArray::number(k * 640.0 / 2000) + (k % 2 == 0 ? " 480" : " 0");
+  const QByteArray slow = Drawing("0 0 640 480", "<path d='" + zigzag + "' stroke='black' stroke-width='2' fill='none'/>");
+  const auto started = std::chrono::steady_clock::now();
+  const auto stopped = DrawSvg(slow, false, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ASSERT_TRUE(std::holds_alternative<LoadError>(stopped));
+  EXPECT_EQ(std::get<LoadError>(stopped).failure, LoadFailure::kTooLarge);
+  EXPECT_EQ(std::get<LoadError>(stopped).reason.toStdString(),
+            "The drawing takes too long to draw: Qt Svg was stopped after 1 s of processor time");
+}
+
+// A path from top to bottom and back `segments` times, stroked `width` wide: each row crossed by every
+// segment.
+QByteArray Zigzag(int segments, int width, bool across) {
+  QByteArray path = "M0 0";
+  for (int k = 0; k < segments; ++k) {
+    const QByteArray along = QByteArray::number(k * (across ? 480.0 : 640.0) / segments);
+    const QByteArray side = k % 2 == 0 ? (across ? "640" : "480") : "0";
+    path += across ? " L" + side + ' ' + along : " L" + along + ' ' + side;
+  }
+  return Drawing("0 0 640 480", "<path d='" + path + "' stroke='#FFFFFF' stroke-width='" + QByteArray::number(width) +
+                                    "' fill='none'/>");
+}
+
+// Long strokes that cross few rows are drawn: a thousand from side to side take 0.05 s.
+TEST(SvgTest, LongStrokesAcrossTheRowsAreDrawn) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("across.svg", Zigzag(1000, 40, true)));
+  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  EXPECT_EQ(result.picture.pixel(320, 240), 0xFFFFFFFFu);
+}
+
 struct BadDrawingCase {
   std::string name;
   QByteArray svg;
@@ -272,6 +409,19 @@ INSTANTIATE_TEST_SUITE_P(
                        Drawing("0 0 4 3", "<g id='t7'/><use href='#t7'/><defs>" +
                                                   TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>"),
                        LoadFailure::kTooLarge, kTooMuchDrawing},
+        // The costlier definition first, a cheap one of the same id after it.
+        BadDrawingCase{"SameIdTwiceCostlierFirst",
+                       Drawing("0 0 4 3", "<defs>" + TenMillionOf("<rect id='t0' width='4' height='3'/>") +
+                                                  "</defs><g id='t7'/><use href='#t7'/>"),
+                       LoadFailure::kTooLarge, kTooMuchDrawing},
+        // One path of 2000 segments across the whole area, 40 wide with round joins, drawn 100 times: each
+        // copy took 3.6 s.
+        BadDrawingCase{"StrokedPathCopied", testing::StrokedPathCopied(2000, 40, 100), LoadFailure::kTooLarge,
+                       kTooMuchDrawing},
+        // One path that crosses every row a thousand times over: 2.9 s.
+        BadDrawingCase{"StrokeCrossingEveryRowOften", Zigzag(1000, 2, false), LoadFailure::kTooLarge, kTooMuchDrawing},
+        BadDrawingCase{"NestedTooDeep", testing::NestedDrawingNaming("#none", kMostNesting + 1), LoadFailure::kTooLarge,
+                       "The drawing is too deeply nested: it carries SVG drawings inside drawings more than 4 deep"},
         // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.
         BadDrawingCase{"LongPathCopied",
                        Drawing("0 0 4 3", "<path id='p' d='M0 0" + QByteArray(" L4 3 L0 3").repeated(640) +
