@@ -229,16 +229,17 @@ const std::string kTooMuchDrawing =
     "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
     "elements (a long path or text counting as several)";
 
-// The group copied ten million times, the body of the drawing.
-QByteArray TenMillionOf(const QByteArray& group) {
+// The group copied 10^levels times, the last of them named t<levels>: the body of the drawing.
+QByteArray CopiesOf(const QByteArray& group, int levels) {
   QByteArray body = group;
-  for (int level = 1; level <= 7; ++level) {
+  for (int level = 1; level <= levels; ++level) {
     body += "<g id='t" + QByteArray::number(level) + "'>" +
             QByteArray("<use href='#t" + QByteArray::number(level - 1) + "'/>").repeated(10) + "</g>";
   }
   return body;
 }
 
+QByteArray TenMillionOf(const QByteArray& group) { return CopiesOf(group, 7); }
 
 // Copies within the bound are drawn, and uses that name each other in a cycle neither count forever nor
 // stop the load from finishing.
@@ -409,10 +410,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Drawing("0 0 4 3", "<g id='t7'/><use href='#t7'/><defs>" +
                                                   TenMillionOf("<rect id='t0' width='4' height='3'/>") + "</defs>"),
                        LoadFailure::kTooLarge, kTooMuchDrawing},
-        // The costlier definition first, a cheap one of the same id after it.
+        // The costlier definition first, a cheap one of the same id after it: 100 000 empty groups, counted
+        // once where they stand, are within the bound, and nine copies of them are not.
         BadDrawingCase{"SameIdTwiceCostlierFirst",
-                       Drawing("0 0 4 3", "<defs>" + TenMillionOf("<rect id='t0' width='4' height='3'/>") +
-                                                  "</defs><g id='t7'/><use href='#t7'/>"),
+                       Drawing("0 0 4 3", "<defs>" + CopiesOf("<g id='t0'/>", 5) +
+                                                  "</defs><g id='t5'/>" + QByteArray("<use href='#t5'/>").repeated(9)),
                        LoadFailure::kTooLarge, kTooMuchDrawing},
         // One path of 2000 segments across the whole area, 40 wide with round joins, drawn 100 times: each
         // copy took 3.6 s.
