@@ -2,7 +2,9 @@
 // allocation escaping the loader's budget would break, and before an alarm at ten times the second any
 // picture may take ends the test.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "picture/picture_bytes.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/picture/svg_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {
@@ -159,6 +162,67 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DngPreviewOfEmptyScans", "dng-preview-empty-scans.dng", LoadFailure::kTooLarge, nullptr},
         HostileCase{"DngArithmeticPreviewOverFewBytes", "dng-preview-arith-huge.dng", LoadFailure::kDamaged, nullptr},
         HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr}),
+    testing::CaseName());
+
+// SVG drawings, drawn by a program of their own: each ends before the alarm, the drawing program's peak
+// within the memory the process may take too; and a local file named inside drawings the drawing carries
+// (secret.png, of a colour nothing else has) is never shown.
+struct HostileSvgCase {
+  const char* name;
+  QByteArray (*make)();
+  std::optional<LoadFailure> refusal;  // none: the drawing loads
+};
+SKYLOOM_PRINT_CASE_BY_NAME(HostileSvgCase)
+
+class HostileSvgTest : public ::testing::TestWithParam<HostileSvgCase> {};
+
+constexpr QRgb kLocalFileColor = 0xFFFF00FF;
+
+TEST_P(HostileSvgTest, EndsWithinTheLimitsAndShowsNothingElse) {
+  const HostileSvgCase& row = GetParam();
+  FixtureFolder folder;
+  QImage local(8, 8, QImage::Format_RGB32);
+  local.fill(kLocalFileColor);
+  folder.Write("secret.png", testing::Encode(local, "png"));
+  const QString path = folder.Write("drawing.svg", row.make());
+  const QString current = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.Root()));
+  LoadResult result;
+  {
+    const AddressSpaceLimit limit(kHeadroom);
+    ASSERT_TRUE(limit.IsSet());
+    alarm(kSecondsAllowed);
+    result = LoadPicture(path);
+    alarm(0);
+  }
+  QDir::setCurrent(current);
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, long{kHeadroom >> 10}) << "kilobytes at the drawing program's peak";
+  if (row.refusal) {
+    ASSERT_FALSE(result.IsLoaded());
+    EXPECT_EQ(result.error->failure, *row.refusal) << Describe(result);
+    return;
+  }
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  for (int y = 0; y < result.picture.height(); y += 4) {
+    for (int x = 0; x < result.picture.width(); x += 4) {
+      ASSERT_GT(testing::ChannelDistance(result.picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, HostileSvgTest,
+    ::testing::Values(
+        HostileSvgCase{"NestedDrawingNamesALocalFile", [] { return testing::NestedDrawingNaming("secret.png", 1); },
+                       std::nullopt},
+        // 30 inline pictures of 5600 x 5600 in a few kilobytes: 3.6 GB in the drawing program, decoded.
+        HostileSvgCase{"ThirtyLargeInlinePictures", [] { return testing::InlinePictures(30, 5600); },
+                       LoadFailure::kTooLarge},
+        // One path of 2000 segments across the area, stroked 40 wide with round joins, drawn by 100 <use>.
+        HostileSvgCase{"StrokedPathCopiedHundredTimes", [] { return testing::StrokedPathCopied(2000, 40, 100); },
+                       LoadFailure::kTooLarge}),
     testing::CaseName());
 
 // Refused from its chunks alone: sizing the rows of this 13 x 33 554 442 picture before finding its data
