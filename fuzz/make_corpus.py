@@ -3,6 +3,8 @@
 hostile file has cost the program far more than its size, and a few sound seeds. Run it from the
 repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg and
 heif-enc (libheif-examples)."""
+import base64
+import gzip
 import os
 import struct
 import subprocess
@@ -281,6 +283,27 @@ def heif_many_items(count):
     return ftyp + meta(mdat_at) + box(b"mdat", bytes([0, 0, 0, 4, 0x26, 1, 0xAF, 0]))
 
 
+# SVG
+def svg(view_box, body):
+    return (b"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='" +
+            view_box + b"'>" + body + b"</svg>")
+
+
+def svg_image(data, kind):
+    return (b"<image width='40' height='30' preserveAspectRatio='none' xlink:href='data:" + kind + b";base64," +
+            base64.b64encode(data) + b"'/>")
+
+
+def nested_svg():
+    # The innermost drawing names a file and carries a picture; each around it carries the one inside.
+    inner = svg(b"0 0 40 30", svg_image(small_png(), b"image/png") + b"<image width='4' height='3' xlink:href='a.png'/>"
+                b"<path id='p' d='M0 0 L40 30 L0 30' stroke='#20B040' stroke-width='3' stroke-linejoin='round'/>"
+                b"<use xlink:href='#p' transform='scale(0.5)'/>")
+    middle = svg(b"0 0 40 30", svg_image(inner, b"image/svg+xml") + b"<rect width='10' height='30' fill='#C03020'/>")
+    return svg(b"0 0 40 30", svg_image(gzip.compress(middle, mtime=0), b"image/svg+xml") +
+               svg_image(middle, b"image/png"))
+
+
 # BTG
 def btg(vertices, polygons):
     header = struct.pack("<iiiiiifii", 1536, len(vertices), 0, len(polygons), 200, 200, 0.5, 635, 475)
@@ -347,6 +370,7 @@ def main():
     write("picture", "small.svg", b"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
           b"<rect width='20' height='15' fill='#C03020'/><circle cx='28' cy='20' r='6' fill='#20B040'/>"
           b"<path d='M2 28 L18 18 L12 29 Z' fill='#3040C0'/></svg>\n")
+    write("picture", "svg-nested-drawings.svg", nested_svg())
     # The layouts the streamed PNG decoder takes, and two it leaves to libpng.
     write("png_decoders", "grey8.png", filtered_png(13, 10, 0, 8))
     write("png_decoders", "grey-alpha8.png", filtered_png(7, 10, 4, 8))
