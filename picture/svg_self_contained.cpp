@@ -217,8 +217,10 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       skipped_depth = 1;
       continue;
     }
+    // A processing instruction can name a style sheet in another file, which Qt Svg reads; no drawing
+    // needs one.
     if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference ||
-        token == QXmlStreamReader::Invalid) {
+        token == QXmlStreamReader::ProcessingInstruction || token == QXmlStreamReader::Invalid) {
       continue;
     }
     if (token == QXmlStreamReader::StartElement) {

@@ -112,14 +112,17 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   white.fill(Qt::white);
   const QByteArray white_png = folder.Write("white.png", Encode(white, "png")).toUtf8();
   folder.Write("other.svg", Drawing("0 0 4 3", "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
-  const QByteArray svg = Drawing("0 0 40 30", "<image width='20' height='30' xlink:href='" + white_png +
+  folder.Write("white.css", "rect { fill: #FFFFFF }");
+  // A style sheet a processing instruction names would make the rectangle under the images white.
+  const QByteArray svg = Drawing("0 0 40 30", "<rect width='40' height='30'/><image width='20' height='30' xlink:href='" + white_png +
                                                   "'/><image x='20' width='20' height='15' xlink:href='file://" +
                                                   white_png +
                                                   "'/><image x='20' y='15' width='20' height='15' "
                                                   "xlink:href='white.png'/><use xlink:href='other.svg#fill'/>");
   // Also when a long comment puts the first element beyond where the loader looks for it.
   const QByteArray long_comment = "<?xml version='1.0'?><!--" + QByteArray(6000, '-').replace("--", "- ") + "-->";
-  for (const QByteArray& text : {svg, long_comment + svg.mid(svg.indexOf("<svg"))}) {
+  const QByteArray style_sheet = QByteArray(svg).replace("<!--", "<?xml-stylesheet type=\"text/css\" href=\"white.css\"?><!--");
+  for (const QByteArray& text : {svg, long_comment + svg.mid(svg.indexOf("<svg")), style_sheet}) {
     const QString current = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.Root()));
     const LoadResult result = LoadPicture(folder.Write("drawing.svg", text));
