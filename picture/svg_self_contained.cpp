@@ -317,7 +317,8 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
 LoadError TooMuchDrawing() {
   return {LoadFailure::kTooLarge,
           QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements make, it "
-                         "holds more than %1 elements (a long path or text counting as several)")
+                         "holds more than %1 elements (a long path or text, or a shape that crosses the same rows "
+                         "many times, counting as several)")
               .arg(kMostDrawUnits)};
 }
 

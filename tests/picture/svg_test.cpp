@@ -196,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     testing::CaseName{});
 
+// The reason a drawing that would draw far more than any drawing may is refused with, before Qt Svg draws
+// any of it.
+const std::string kTooMuchDrawing =
+    "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
+    "elements (a long path or text, or a shape that crosses the same rows many times, counting as several)";
+
 // 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB, and more
 // elements than any drawing may draw: the drawing is refused from its count of elements before any of it
 // is built.
@@ -207,8 +213,7 @@ TEST(SvgTest, DrawingOfTooManyElementsIsRefusedBeforeItsTreeIsBuilt) {
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_EQ(result.error->failure, LoadFailure::kTooLarge);
   EXPECT_EQ(result.error->reason.toStdString(),
-            "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than "
-            "1000000 elements (a long path or text counting as several)");
+            kTooMuchDrawing);
 }
 
 // Groups `levels` deep, each drawing the one below it `copies` times through <use>, the lowest a
@@ -225,12 +230,6 @@ QByteArray CopiesOfCopies(int levels, int copies, const char* href = "xlink:href
   }
   return Drawing("0 0 4 3", body);
 }
-
-// A drawing whose copies of copies would draw far more than any drawing may is refused before Qt Svg
-// draws any of it, however the copies are named and wherever the named elements lie.
-const std::string kTooMuchDrawing =
-    "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
-    "elements (a long path or text counting as several)";
 
 // The group copied 10^levels times, the last of them named t<levels>: the body of the drawing.
 QByteArray CopiesOf(const QByteArray& group, int levels) {
