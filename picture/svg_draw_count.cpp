@@ -5,7 +5,8 @@
 
 namespace skyloom::picture {
 
-void SvgDrawCount::StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units) {
+void SvgDrawCount::StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units,
+                                double scale, double own_scale) {
   if (IsPastMost()) return;
   const int around = open_.empty() ? 0 : open_.back();
   if (id.isEmpty() && use_of.isEmpty()) {
@@ -14,7 +15,7 @@ void SvgDrawCount::StartElement(QStringView id, QStringView use_of, qint64 own_b
     return;
   }
   const int index = static_cast<int>(named_.size());
-  named_.push_back(Named{around, 0, use_of.toString(), -1});
+  named_.push_back(Named{around, 0, use_of.toString(), -1, use_of.isEmpty() ? scale : scale * own_scale});
   open_.push_back(index);
   Add(Units(own_bytes, drawing_units));
   if (id.isEmpty()) return;
@@ -101,7 +102,11 @@ qint64 SvgDrawCount::Total() {
       }
       qint64 copy = 0;
       for (int named = first; named >= 0; named = named_[std::size_t(named)].same_id) {
-        if (state[std::size_t(named)] == kDone) copy = std::max(copy, total[std::size_t(named)]);
+        if (state[std::size_t(named)] != kDone) continue;
+        // Drawn larger, its outlines are as much longer.
+        const double larger = named_[std::size_t(index)].scale / named_[std::size_t(named)].scale;
+        const double units = double(total[std::size_t(named)]) * std::clamp(larger, 1.0, 1e9);
+        copy = std::max(copy, Capped(static_cast<qint64>(std::min(units, 9e18))));
       }
       total[std::size_t(index)] = Capped(total[std::size_t(index)] + copy);
     }

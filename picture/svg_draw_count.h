@@ -30,7 +30,12 @@ class SvgDrawCount {
   // An element begins, inside the one begun last that has not ended. `id` is its id attribute, and
   // `use_of` the id a <use> names ("#name"), both empty when it has none; `own_bytes` are its attribute
   // values, and `drawing_units` what its shape or an inline drawing adds.
-  void StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units = 0);
+  //
+  // `scale` is how much larger than the drawing's units the transforms around the element draw it, and
+  // `own_scale` how much larger its own transform draws it again. A <use> that draws its copy larger than
+  // the element it names was counted adds that many times its units.
+  void StartElement(QStringView id, QStringView use_of, qint64 own_bytes, qint64 drawing_units = 0,
+                    double scale = 1, double own_scale = 1);
   // Character data inside the element begun last.
   void AddText(qint64 bytes);
   void EndElement();
@@ -55,6 +60,7 @@ class SvgDrawCount {
     qint64 units = 0;
     QString use_of;
     int same_id = -1;  // the next element with the same id
+    double scale = 1;  // of the transforms around it; for a <use>, with its own
   };
 
   [[nodiscard]] qint64 Units(qint64 own_bytes, qint64 drawing_units) const {

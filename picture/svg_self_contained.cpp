@@ -275,8 +275,9 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       qint64 own_bytes = 0;
       for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
       const qint64 shape_units = ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas);
+      const double around = root ? 1.0 : paints[paints.size() - 2].stretch;
       drawing.StartElement(attributes.value(QLatin1StringView("id")), UseOf(reader, attributes), own_bytes,
-                           shape_units + carried_units);
+                           shape_units + carried_units, around, paint.stretch / around);
       if (drawing.IsPastMost()) return TooMuchDrawing();
       if (rewritten) {
         writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());

@@ -190,7 +190,8 @@ SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around,
   if (!join.isEmpty() && join != u"inherit") paint.round_joins = join == u"round";
   const QStringView transform = attributes.value(QLatin1StringView("transform"));
   if (!transform.isEmpty()) {
-    paint.stretch = std::min(paint.stretch * SvgTransformStretch(transform), 1e12);
+    // Bounded below too: copies of what is drawn at the smallest scale count as that many times larger.
+    paint.stretch = std::clamp(paint.stretch * SvgTransformStretch(transform), 1e-3, 1e12);
     paint.turned = paint.turned || SvgTransformTurns(transform);
   }
   return paint;

@@ -82,6 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"UseOfItself", "<svg <g id=a <use use=a > > >", 3}),
     testing::CaseName{});
 
+// A copy drawn larger than what it names was counted at counts as many times more: a path of 100 units
+// in a group drawn at half size, copied at twice the size.
+TEST(SvgDrawCountTest, CopyDrawnLargerCountsAsMuchMore) {
+  SvgDrawCount count(1'000'000);
+  count.StartElement({}, {}, 0);
+  count.StartElement({}, {}, 0, 0, 1, 0.5);
+  count.StartElement(u"p", {}, 0, 99, 0.5, 1);
+  count.EndElement();
+  count.EndElement();
+  count.StartElement({}, u"p", 0, 0, 1, 2);
+  count.EndElement();
+  count.StartElement({}, u"p", 0, 0, 0.25, 1);
+  count.EndElement();
+  count.EndElement();
+  // The document, the group, the path; the larger copy and four times the path; the smaller copy and the
+  // path once.
+  EXPECT_EQ(count.Total(), 1 + 1 + 100 + (1 + 4 * 100) + (1 + 100));
+}
+
 TEST(SvgDrawCountTest, StopsPastTheMost) {
   QString tokens = "<svg <rect id=g0 >";
   for (int level = 1; level <= 30; ++level) {
