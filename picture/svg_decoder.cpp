@@ -32,9 +32,11 @@ QByteArray BytesOf(std::span<const unsigned char> data) {
 constexpr qint64 kTreeBytesPerElement = 800;
 constexpr qint64 kTreeBytesPerTextByte = 10;
 
-// The drawing program itself, with Qt, its libraries and fonts mapped: it draws a small drawing within an
-// address space of 72 MiB.
-constexpr qint64 kDrawingProgramBytes = qint64{96} << 20;
+// The drawing program itself, with Qt and its libraries mapped: it draws a small drawing within an address
+// space of 72 MiB, and text in eight families within 76 MiB on a system of 127 fonts. A system of many more
+// fonts maps more of them, larger ones among them, for text.
+constexpr qint64 kDrawingProgramBytes = qint64{128} << 20;
+constexpr qint64 kFontBytes = qint64{128} << 20;
 
 // The longest a drawing may take to draw, of the processor and in all: Qt Svg is stopped then. The
 // heaviest of the drawings measured took 0.40 s (an illustration of 3700 elements in 880 KB, and one of
@@ -117,7 +119,8 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
   // while it is converted for drawing) and the canvas; this process the answer and the canvas again.
   const qint64 images = text.image_bytes + text.largest_image_bytes;
   const qint64 canvas_bytes = qint64{kAreaWidth} * kAreaHeight * 4;
-  const qint64 drawing_program = kDrawingProgramBytes + kTreeBytesPerTextByte * (text.tree_text + text.text.size()) +
+  const qint64 drawing_program = kDrawingProgramBytes + (text.holds_text ? kFontBytes : 0) +
+                                 kTreeBytesPerTextByte * (text.tree_text + text.text.size()) +
                                  kTreeBytesPerElement * text.elements + images + canvas_bytes;
   const qint64 drawing = copying + text.text.size() + drawing_program + 2 * canvas_bytes;
   if (drawing > DecodeMemoryLimit()) {
