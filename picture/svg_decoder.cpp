@@ -3,11 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 #include "picture/decode_limit.h"
 #include "picture/source_size.h"

@@ -15,10 +15,13 @@ namespace skyloom::picture {
 [[nodiscard]] bool LooksLikeSvg(std::span<const unsigned char> data);
 
 // Draws the SVG `data` straight at kAreaWidth x kAreaHeight, its view box stretched to the area without
-// keeping proportions, over black: QImage::Format_RGB32. The drawing never reaches outside itself: images
-// it names by file or address are left out, only those it carries inline are drawn. Refuses text that ends
-// before the document does, XML or SVG that cannot be read, more than 64 MiB of text, and a drawing whose
-// text and elements would take more memory than decoding may; `held_bytes` are already taken by the load.
+// keeping proportions, over black: QImage::Format_RGB32. The drawing never reaches outside itself, at any
+// depth: images it names by file or address are left out, only those it carries inline are drawn, and
+// drawings it carries inline are made self-contained as it is (see svg_self_contained.h). Refuses text that
+// ends before the document does, XML or SVG that cannot be read, more than 64 MiB of text, a drawing past
+// its count of drawing, and one whose text, elements and inline pictures would take more memory than
+// decoding may; `held_bytes` are already taken by the load. The drawing program is held to that memory
+// and to a few seconds (see svg_renderer.h).
 [[nodiscard]] std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, qint64 held_bytes);
 
 }  // namespace skyloom::picture
