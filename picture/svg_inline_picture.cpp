@@ -30,7 +30,8 @@ InlinePicture ReadInlinePicture(QStringView reference) {
     if (size.isEmpty()) return picture;
     picture.kind = InlinePicture::Kind::kImage;
     picture.size = size;
-    picture.decoded_bytes = qint64{size.width()} * size.height() * (bits / 8);
+    // Sizes of up to 2^31 - 1 a side: the product fits, and stays far below overflow at 8 bytes a pixel.
+    picture.decoded_bytes = std::min(qint64{size.width()} * size.height(), qint64{1} << 50) * (bits / 8);
     return picture;
   };
   // PNG and JPEG headers are read by this program's own readers, which print nothing of a damaged one.

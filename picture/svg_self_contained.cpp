@@ -95,7 +95,7 @@ QSize DrawnSize(const QXmlStreamAttributes& attributes) {
   const auto side = [&](QLatin1StringView name, double of_box) {
     const double whole = box ? of_box : 100;
     const double value = SvgLength(attributes.value(name), whole).value_or(whole);
-    return int(std::clamp(std::ceil(value), 1.0, 1e9));
+    return int(std::clamp(std::ceil(value), 1.0, double(1 << 20)));
   };
   return QSize(side(QLatin1StringView("width"), box ? box->width() : 0),
                side(QLatin1StringView("height"), box ? box->height() : 0));
@@ -114,6 +114,9 @@ double PixelsPerUnit(const QXmlStreamAttributes& root, QSize canvas) {
   if (!(units.width() > 0) || !(units.height() > 0)) return 1;
   return std::max(canvas.width() / units.width(), canvas.height() / units.height());
 }
+
+// Bytes added up to at most 2^60, far past any limit and far from overflow.
+qint64 Sum(qint64 a, qint64 b) { return std::min(a + b, qint64{1} << 60); }
 
 LoadError NestedTooDeep() {
   return {LoadFailure::kTooLarge,
@@ -150,7 +153,7 @@ SelfContainedWriter::Carried SelfContainedWriter::Carry(QStringView reference, i
   if (picture.kind == InlinePicture::Kind::kNothing) return Carried::kLeftOut;
   if (picture.kind == InlinePicture::Kind::kImage) {
     ++out_.images;
-    out_.image_bytes += picture.decoded_bytes;
+    out_.image_bytes = Sum(out_.image_bytes, picture.decoded_bytes);
     out_.largest_image_bytes = std::max(out_.largest_image_bytes, picture.decoded_bytes);
     return Carried::kKept;
   }
@@ -190,7 +193,7 @@ SelfContainedWriter::Carried SelfContainedWriter::Carry(QStringView reference, i
   out_.tree_text += drawing.tree_text;
   out_.holds_text = out_.holds_text || drawing.holds_text;
   out_.images += drawing.images + 1;
-  out_.image_bytes += drawing.image_bytes + drawn_bytes;
+  out_.image_bytes = Sum(out_.image_bytes, Sum(drawing.image_bytes, drawn_bytes));
   out_.largest_image_bytes = std::max({out_.largest_image_bytes, drawing.largest_image_bytes, drawn_bytes});
   *units = drawing.units;
   *replaced = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(drawing.text.toBase64());

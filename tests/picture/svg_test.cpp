@@ -293,6 +293,13 @@ TEST(SvgTest, InlinePicturesAreCountedBeforeAnyIsDecoded) {
       "nested.svg", Drawing("0 0 4 3", testing::ImageOver(4, 3, testing::DataUrl(inner, "image/svg+xml")))));
   ASSERT_FALSE(nested.IsLoaded());
   EXPECT_EQ(nested.error->failure, LoadFailure::kTooLarge) << nested.error->reason.toStdString();
+  // A header stating 2^31 - 1 pixels a side, in each of a thousand pictures, adds up without overflowing.
+  QByteArray widest = testing::BlackPng(8);
+  widest.replace(16, 8, QByteArray("\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF", 8));
+  const LoadResult huge = LoadPicture(folder.Write(
+      "huge.svg", Drawing("0 0 4 3", testing::ImageOver(4, 3, testing::DataUrl(widest, "image/png")).repeated(1000))));
+  ASSERT_FALSE(huge.IsLoaded());
+  EXPECT_EQ(huge.error->failure, LoadFailure::kTooLarge) << huge.error->reason.toStdString();
   const LoadResult few = LoadPicture(folder.Write("few.svg", testing::InlinePictures(3, 1000)));
   EXPECT_TRUE(few.IsLoaded()) << few.error->reason.toStdString();
   // A picture whose header states no size is left out, and the rest is drawn.
