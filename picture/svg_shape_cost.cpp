@@ -211,8 +211,9 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
     outline.pieces = 1;
     const double y1 = Number(attributes, QLatin1StringView("y1"));
     const double y2 = Number(attributes, QLatin1StringView("y2"));
-    outline.Add(Distance(Number(attributes, QLatin1StringView("x1")), y1, Number(attributes, QLatin1StringView("x2")), y2),
-                y2 - y1);
+    const double x1 = Number(attributes, QLatin1StringView("x1"));
+    const double x2 = Number(attributes, QLatin1StringView("x2"));
+    outline.Add(Distance(x1, y1, x2, y2), y2 - y1);
   } else if (name == u"rect") {
     outline.pieces = 1;
     const double height = Number(attributes, QLatin1StringView("height"));

@@ -42,10 +42,12 @@ write("map.svg", "0 0 1000 700", "".join(regions))
 # A chart: a noisy line of 20 000 points, 2 wide, over a grid.
 line = " ".join("%.2f,%.2f" % (k * 0.05, 300 + 200 * math.sin(k / 300) + random.uniform(-20, 20)) for k in range(20000))
 grid = "".join('<line x1="0" y1="%d" x2="1000" y2="%d" stroke="#ccc"/>' % (y, y) for y in range(0, 600, 20))
-write("chart.svg", "0 0 1000 600", '<polyline points="%s" fill="none" stroke="blue" stroke-width="2"/>%s' % (line, grid))
+write("chart.svg", "0 0 1000 600",
+      '<polyline points="%s" fill="none" stroke="blue" stroke-width="2"/>%s' % (line, grid))
 # A page of 400 lines of text.
-write("text.svg", "0 0 400 4800", "".join('<text x="10" y="%d" font-size="10" font-family="sans-serif">Line %d of a '
-                                           'long caption with words in it</text>' % (12 + 12 * k, k) for k in range(400)))
+write("text.svg", "0 0 400 4800",
+      "".join('<text x="10" y="%d" font-size="10" font-family="sans-serif">Line %d of a long caption with words in '
+              'it</text>' % (12 + 12 * k, k) for k in range(400)))
 # A photograph of 2000 x 1500 carried inline, with a ring over it.
 rows = b"".join(b"\0" + bytes(v for x in range(2000) for v in (x * 255 // 2000, y * 255 // 1500, (x + y) * 7 & 255))
                 for y in range(1500))
@@ -53,8 +55,9 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2000, 1500, 8, 2, 0, 0, 0)) +
        chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
-write("photo.svg", "0 0 2000 1500", '<image width="2000" height="1500" xlink:href="data:image/png;base64,%s"/>'
-      '<circle cx="1000" cy="750" r="300" fill="none" stroke="red" stroke-width="20"/>' % base64.b64encode(png).decode())
+write("photo.svg", "0 0 2000 1500",
+      '<image width="2000" height="1500" xlink:href="data:image/png;base64,%s"/><circle cx="1000" cy="750" r="300" '
+      'fill="none" stroke="red" stroke-width="20"/>' % base64.b64encode(png).decode())
 # An icon of a 24-unit grid, its strokes 2 units wide: 40 px at this size.
 write("icon.svg", "0 0 24 24", '<g fill="none" stroke="black" stroke-width="2" stroke-linecap="round" '
       'stroke-linejoin="round"><circle cx="12" cy="12" r="10"/><path d="M12 6v6l4 2"/><path d="M3 3l18 18M21 3L3 21"/>'

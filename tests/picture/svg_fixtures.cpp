@@ -36,7 +36,8 @@ QByteArray ImageOver(int width, int height, const QByteArray& address) {
 }
 
 QByteArray NestedDrawingNaming(const QByteArray& file, int depth) {
-  QByteArray drawing = SvgDrawing("0 0 40 30", ImageOver(40, 30, file) + "<rect width='20' height='30' fill='#2040E0'/>");
+  QByteArray drawing =
+      SvgDrawing("0 0 40 30", ImageOver(40, 30, file) + "<rect width='20' height='30' fill='#2040E0'/>");
   for (int level = 0; level < depth; ++level) {
     drawing = SvgDrawing("0 0 40 30", ImageOver(40, 30, DataUrl(drawing, "image/svg+xml")));
   }

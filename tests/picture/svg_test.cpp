@@ -114,14 +114,16 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   folder.Write("other.svg", Drawing("0 0 4 3", "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
   folder.Write("white.css", "rect { fill: #FFFFFF }");
   // A style sheet a processing instruction names would make the rectangle under the images white.
-  const QByteArray svg = Drawing("0 0 40 30", "<rect width='40' height='30'/><image width='20' height='30' xlink:href='" + white_png +
+  const QByteArray svg = Drawing("0 0 40 30", "<rect width='40' height='30'/>"
+                                              "<image width='20' height='30' xlink:href='" + white_png +
                                                   "'/><image x='20' width='20' height='15' xlink:href='file://" +
                                                   white_png +
                                                   "'/><image x='20' y='15' width='20' height='15' "
                                                   "xlink:href='white.png'/><use xlink:href='other.svg#fill'/>");
   // Also when a long comment puts the first element beyond where the loader looks for it.
   const QByteArray long_comment = "<?xml version='1.0'?><!--" + QByteArray(6000, '-').replace("--", "- ") + "-->";
-  const QByteArray style_sheet = QByteArray(svg).replace("<!--", "<?xml-stylesheet type=\"text/css\" href=\"white.css\"?><!--");
+  const QByteArray style_sheet =
+      QByteArray(svg).replace("<!--", "<?xml-stylesheet type=\"text/css\" href=\"white.css\"?><!--");
   for (const QByteArray& text : {svg, long_comment + svg.mid(svg.indexOf("<svg")), style_sheet}) {
     const QString current = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.Root()));
@@ -163,7 +165,8 @@ TEST_P(NestedSvgTest, DrawsNothingFromOutsideItsOwnBytes) {
                                                                                       << result.picture.pixel(100, 240);
   for (int y = 0; y < result.picture.height(); y += 8) {
     for (int x = 0; x < result.picture.width(); x += 8) {
-      ASSERT_GT(ChannelDistance(result.picture.pixel(x, y), kMagenta), 64) << "the named file is drawn at " << x << ", " << y;
+      ASSERT_GT(ChannelDistance(result.picture.pixel(x, y), kMagenta), 64)
+          << "the named file is drawn at " << x << ", " << y;
     }
   }
 }
@@ -317,7 +320,8 @@ TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
   QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   const QByteArray quadrants = kQuadrants;
-  const auto drawn = DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
+  const auto drawn =
+      DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
   ASSERT_TRUE(std::holds_alternative<QSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
   if (LimitsAddressSpace()) {
     const auto starved =
@@ -329,9 +333,11 @@ TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
   // 2000 strokes from top to bottom take about 6 s to draw.
   QByteArray zigzag = "M0 0";
   for (int k = 0; k < 2000; ++k) zigzag += " L" + QByteArray::number(k * 640.0 / 2000) + (k % 2 == 0 ? " 480" : " 0");
-  const QByteArray slow = Drawing("0 0 640 480", "<path d='" + zigzag + "' stroke='black' stroke-width='2' fill='none'/>");
+  const QByteArray slow =
+      Drawing("0 0 640 480", "<path d='" + zigzag + "' stroke='black' stroke-width='2' fill='none'/>");
   const auto started = std::chrono::steady_clock::now();
-  const auto stopped = DrawSvg(slow, false, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
+  const auto stopped =
+      DrawSvg(slow, false, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_TRUE(std::holds_alternative<LoadError>(stopped));
   EXPECT_EQ(std::get<LoadError>(stopped).failure, LoadFailure::kTooLarge);
