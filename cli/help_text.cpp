@@ -9,9 +9,7 @@ Turns pictures into .BTG background files, checks background files and draws the
 same picture loading, sampling and file writing as the Skyloom desktop program.
 
 Commands:
-  convert PICTURE... [-o OUT | -d DIR] [-j N] [-q | -v] [-n] [--fit HOW]
-          [--files-from LIST [-0]] [--shard K/N] [--report FILE]
-                                                    convert pictures into .BTG files
+  convert PICTURE... [-o OUT | -d DIR] [OPTIONS]   convert pictures into .BTG files
   inspect FILE.BTG... [--trace | --json]            check background files and summarise them
   render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe] [--scale N | --size PIXELS]
                                                     draw background files as PNG or SVG pictures
@@ -77,8 +75,8 @@ With -d a relative name keeps its folders under DIR (photos/2023/beach.jpg gives
 DIR/photos/2023/beach.BTG); an absolute name, or one that climbs above the current folder with
 .., gives DIR/beach.BTG, as an argument does.
 
-Shares: N workers run with the same pictures and -d DIR and with K = 1 to N convert every picture
-once between them, with no word between them, in whatever order each is given the list. A
+Shares: N workers given the same pictures, each with its own K from 1 to N, convert every picture
+exactly once between them without a coordinator, whatever order each is given the list in. A
 picture's share is fixed by its output's path under DIR (2023/beach.BTG), or without -d by its
 output's path as it stands: the first 8 hex digits of that text's SHA-256 (UTF-8), taken as a
 number, modulo N, plus 1. Pictures that would share an output so fall in the same share.
