@@ -174,7 +174,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
           break;
         case ConversionEnd::kFailed: {
           QString reason = save::FailureAfterSubject(shown_picture, *result.failure);
-          if (FailureRepeats(*result.failure, place)) {
+          if (plan.jobs.size() > 1 && FailureRepeats(*result.failure, place)) {
             // Only the first of them is told; the pictures of the others count as not converted.
             bool first = false;
             if (!halted.compare_exchange_strong(first, true)) break;

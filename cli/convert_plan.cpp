@@ -49,7 +49,11 @@ std::optional<QString> CannotList(const QString& path) {
   return std::nullopt;
 }
 
-QString Key(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+// `path` made absolute against `current` and cleaned, as QFileInfo::absoluteFilePath does, without
+// asking the system for the current folder anew for each of a long list's paths.
+QString Key(const QString& current, const QString& path) {
+  return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : current + u'/' + path);
+}
 
 enum class Origin { kArgument, kList };
 
@@ -159,23 +163,24 @@ ConvertPlan PlanConversions(const ConvertOptions& options, const QStringList& li
   }
 
   // One job per picture, and none for pictures that would overwrite each other's output.
+  const QString current = QDir::currentPath();
   QSet<QString> pictures_seen;
   QHash<QString, std::vector<std::size_t>> by_output;
   std::vector<ConvertJob> unique;
   for (ConvertJob& job : candidates) {
     const bool standard = job.picture == QLatin1String(kStandardStream);
     if (!standard) {
-      const QString key = Key(job.picture);
+      const QString key = Key(current, job.picture);
       if (pictures_seen.contains(key)) continue;
       pictures_seen.insert(key);
     }
-    if (job.output != QLatin1String(kStandardStream)) by_output[Key(job.output)].push_back(unique.size());
+    if (job.output != QLatin1String(kStandardStream)) by_output[Key(current, job.output)].push_back(unique.size());
     unique.push_back(std::move(job));
   }
   for (std::size_t k = 0; k < unique.size(); ++k) {
     ConvertJob& job = unique[k];
     const auto sharing = job.output == QLatin1String(kStandardStream) ? by_output.constEnd()
-                                                                      : by_output.constFind(Key(job.output));
+                                                                      : by_output.constFind(Key(current, job.output));
     if (sharing == by_output.constEnd() || sharing->size() < 2) {
       plan.jobs.push_back(std::move(job));
       continue;
