@@ -22,6 +22,7 @@
 #include "cli/file_list.h"
 #include "cli/output_safety.h"
 #include "cli/picture_conversion.h"
+#include "cli/picture_format.h"
 #include "cli/repeating_failure.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
@@ -43,16 +44,20 @@ QString ShownOutput(const QString& output) {
   return output == QLatin1String(kStandardStream) ? QStringLiteral("standard output") : output;
 }
 
-// "photos/beach.jpg: 4032 x 3024, 212.4 ms -> out/beach.BTG, 93740 bytes"
-QString ConvertedLine(const QString& shown_picture, const QString& output, const ConversionResult& result,
+// "photos/beach.jpg: JPEG 4032 x 3024, 212.4 ms -> out/beach.BTG, 93740 bytes"; the format is left
+// out where it cannot be told (standard input is read once, by the conversion).
+QString ConvertedLine(const ConvertJob& job, const QString& shown_picture, const ConversionResult& result,
                       double milliseconds) {
-  const QString size = result.picture_size.isEmpty()
-                           ? QStringLiteral("size not stated")
-                           : QStringLiteral("%1 x %2").arg(result.picture_size.width()).arg(result.picture_size.height());
+  QStringList told;
+  if (job.picture != QLatin1String(kStandardStream)) told.append(PictureFormatName(job.picture));
+  told.append(result.picture_size.isEmpty()
+                  ? QStringLiteral("size not stated")
+                  : QStringLiteral("%1 x %2").arg(result.picture_size.width()).arg(result.picture_size.height()));
+  told.removeAll(QString());
   return QStringLiteral("%1: %2, %3 ms -> %4, %5 bytes\n")
-      .arg(shown_picture, size)
+      .arg(shown_picture, told.join(u' '))
       .arg(milliseconds, 0, 'f', 1)
-      .arg(ShownOutput(output))
+      .arg(ShownOutput(job.output))
       .arg(result.bytes);
 }
 
@@ -170,7 +175,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
           progress.Succeeded();
           if (traced) traced_job_converted = true;
           if (entry) *entry = {job.picture, job.output, PictureStatus::kConverted, {}, result.bytes, milliseconds};
-          if (verbose) PrintToStandardError(ConvertedLine(shown_picture, job.output, result, milliseconds));
+          if (verbose) PrintToStandardError(ConvertedLine(job, shown_picture, result, milliseconds));
           break;
         case ConversionEnd::kFailed: {
           QString reason = save::FailureAfterSubject(shown_picture, *result.failure);

@@ -44,8 +44,9 @@ Options:
                            of a folder keep their subfolders under DIR
   -j, --jobs N             convert N pictures at a time (1 to 256; default: one per core)
   -q, --quiet              no progress bar and no summary: only the failures
-  -v, --verbose            a line for each picture instead of the bar: its size, the time it
-                           took, its output and the output's length; and the files left out
+  -v, --verbose            a line for each picture instead of the bar: its format and size,
+                           the time it took, its output and the output's length; and the files
+                           left out
   -n, --no-clobber         keep an output that exists; its picture is reported as skipped and
                            counted apart in the summary
       --fit HOW            how a picture of other proportions than 4:3 fills the 640 x 480 area:

@@ -20,11 +20,13 @@
 
 #include "cli/convert_report.h"
 #include "cli/file_list.h"
+#include "cli/picture_format.h"
 #include "cli/shard.h"
 #include "save/failure.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
 #include "tests/support/case_name.h"
+#include "tests/support/format_encoders.h"
 
 namespace skyloom::testing {
 namespace {
@@ -299,10 +301,33 @@ TEST_F(BatchTest, VerboseNamesEachPictureAndTheFilesLeftOut) {
   ASSERT_EQ(lines.size(), 5) << run.err.toStdString();
   EXPECT_EQ(lines[0], "photos/README: left out: its suffix names no picture format");
   EXPECT_EQ(lines[1], "photos/notes.txt: left out: its suffix names no picture format");
-  EXPECT_TRUE(lines[2].startsWith("photos/a.png: 47 x 33, ")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("photos/a.png: PNG 47 x 33, ")) << lines[2].toStdString();
   EXPECT_TRUE(lines[2].endsWith(" ms -> out/a.BTG, 93740 bytes")) << lines[2].toStdString();
   EXPECT_EQ(lines.mid(3), QStringList({"Converted 1 picture", "Left out 2 files without a picture's suffix"}));
   EXPECT_TRUE(Cli({"convert", "photos", "-d", "out", "-q"}).err.isEmpty());
+}
+
+// -v names each picture's format as its content shows it, whatever the file's name.
+TEST_F(BatchTest, FormatIsToldFromTheContent) {
+  const QImage picture = WavesPicture(40, 30);
+  const std::vector<std::pair<QString, QByteArray>> files = {
+      {"HEIF", EncodeHeif(picture, HeifCodec::kHevc, Compression::kLossy)},
+      {"AVIF", EncodeHeif(picture, HeifCodec::kAv1, Compression::kLossy)},
+      {"JPEG XL", EncodeJxl(picture, Compression::kLossy)},
+      {"camera raw", MakeDng(picture)},
+      {"SVG", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4' height='3'/></svg>"},
+      {"PNM", "P3\n1 1\n255\n1 2 3\n"}};
+  for (const auto& [format, bytes] : files) {
+    WriteWholeFile(Path("picture"), bytes);
+    EXPECT_EQ(cli::PictureFormatName(Path("picture")), format);
+  }
+  for (const auto& [format, writer] : {std::pair{"JPEG", "jpg"}, {"PNG", "png"}, {"BMP", "bmp"}, {"TIFF", "tiff"}, {"WEBP", "webp"}}) {
+    SavePicture(picture, Path("named.gif"), writer);
+    EXPECT_EQ(cli::PictureFormatName(Path("named.gif")), format) << writer;
+  }
+  WriteWholeFile(Path("words"), "plain words");
+  EXPECT_EQ(cli::PictureFormatName(Path("words")), QString());
+  EXPECT_EQ(cli::PictureFormatName(Path("missing")), QString());
 }
 
 TEST_F(BatchTest, UnreadableListFailsBeforeAnyConversion) {
