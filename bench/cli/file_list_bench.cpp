@@ -17,6 +17,7 @@
 #include "cli/convert_report.h"
 #include "cli/file_list.h"
 #include "cli/options.h"
+#include "cli/output_safety.h"
 #include "cli/shard.h"
 
 namespace skyloom::bench {
@@ -87,7 +88,7 @@ BENCHMARK(BM_ShareOf100000Keys)->Unit(benchmark::kMillisecond);
 
 // What a worker started with --files-from LIST -0 --shard 2/4 -d out does before converting: the
 // list read from the file, every path looked up, outputs named and checked for clashes, the share
-// kept. The counters are the heap that the plan holds and the process's peak resident size.
+// kept, and no output found to be one of the pictures. The counters are the heap that the plan holds and the process's peak resident size.
 void BM_ReadAndShardListOf100000Paths(benchmark::State& state) {
   if (!Pictures().Valid()) {
     state.SkipWithError("cannot make the pictures and their list");
@@ -104,6 +105,7 @@ void BM_ReadAndShardListOf100000Paths(benchmark::State& state) {
     const std::size_t heap_before = mallinfo2().uordblks;
     const auto listed = cli::ReadFileList(options.list_path, options.list_separator);
     const cli::ConvertPlan plan = cli::PlanConversions(options, std::get<QStringList>(listed));
+    if (cli::OutputOverAnInput(plan, options)) state.SkipWithError("an output is a picture");
     held = mallinfo2().uordblks - heap_before;
     jobs = plan.jobs.size();
     benchmark::DoNotOptimize(plan);
@@ -127,7 +129,8 @@ void BM_WholeListOf100000Paths(benchmark::State& state) {
   options.folder = QStringLiteral("out");
   for (auto _ : state) {
     const auto listed = cli::ReadFileList(options.list_path, options.list_separator);
-    benchmark::DoNotOptimize(cli::PlanConversions(options, std::get<QStringList>(listed)));
+    const cli::ConvertPlan plan = cli::PlanConversions(options, std::get<QStringList>(listed));
+    if (cli::OutputOverAnInput(plan, options)) state.SkipWithError("an output is a picture");
   }
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKilobytes()) / 1024;
   state.SetItemsProcessed(state.iterations() * kListedPaths);
