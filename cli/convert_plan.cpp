@@ -117,7 +117,7 @@ ConvertPlan PlanConversions(const ConvertOptions& options, const QStringList& li
     }
     const QFileInfo info(argument);
     if (!info.isDir()) {
-      add(argument, Join(origin == Origin::kList ? KeptFolders(argument, QFileInfo(argument).path()) : QString(),
+      add(argument, Join(origin == Origin::kList ? KeptFolders(argument, info.path()) : QString(),
                          BackgroundName(argument)));
       continue;
     }
