@@ -389,6 +389,32 @@ INSTANTIATE_TEST_SUITE_P(Folders, StuckOutputFolder,
                                            StuckFolderCase{"Full", "size=64k", save::SystemReason(ENOSPC)}),
                          CaseName{});
 
+// A -d folder the user may not write stops the batch too; as root the run drops to the user nobody,
+// for whom the permissions hold.
+TEST_F(BatchTest, ForbiddenOutputFolderStopsAtTheFirstFailure) {
+  QStringList arguments = {"convert", "-d", "shut", "-j", "3"};
+  for (int k = 0; k < 9; ++k) {
+    arguments << QStringLiteral("p%1.png").arg(k);
+    Picture(arguments.back(), k);
+  }
+  ASSERT_TRUE(QDir(folder_.path()).mkpath("shut"));
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(Path(""), everyone));
+  ASSERT_TRUE(QFile::setPermissions(Path("shut"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+
+  const CliRun run = RunCli(arguments, {.folder = folder_.path(), .input_file = {}, .output_file = {}, .unprivileged = true});
+  QFile::setPermissions(Path("shut"), everyone);
+
+  if (run.exit_code == 125) GTEST_SKIP() << "cannot run as the user nobody";
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.ErrorLines().size(), 2) << run.err.toStdString();
+  EXPECT_TRUE(run.ErrorLines()[0].endsWith(save::SystemReason(EACCES) + "; stopping, as every other output would fail the same way"))
+      << run.err.toStdString();
+  EXPECT_EQ(run.ErrorLines()[1], "Stopped: converted 0 of 9 pictures; 1 failed, 8 not converted");
+}
+
 // Where the outputs go beside their pictures, a folder the user may not write concerns the
 // pictures in it alone.
 TEST_F(BatchTest, ForbiddenFolderBesideThePicturesStopsNothing) {
