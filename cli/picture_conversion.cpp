@@ -102,6 +102,7 @@ PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_
 ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                            ConversionTraces traces) {
   QSize picture_size;
+  // How the conversion ends: failed with `failure`, or, without one, converted.
   const auto failed = [&](std::optional<save::Failure> failure) {
     if (failure) return ConversionResult{ConversionEnd::kFailed, std::move(failure), picture_size, 0};
     return ConversionResult{ConversionEnd::kConverted, std::nullopt, picture_size,
