@@ -274,6 +274,18 @@ TEST_F(BatchTest, ReportHasALinePerPictureAndFailuresWithTheirReasons) {
   EXPECT_TRUE(by_input["photos/notes.txt"]["output"].isNull());
 }
 
+TEST_F(BatchTest, ReportThatCannotBeWrittenFailsTheRun) {
+  Picture("a.png", 1);
+  ASSERT_TRUE(QDir(folder_.path()).mkpath("taken"));
+
+  const CliRun run = Cli({"convert", "a.png", "--report", "taken"});
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.ErrorLines(),
+            QStringList({"skyloom-cli: Cannot save taken: " + save::SystemReason(EISDIR), "Converted 1 picture"}));
+  EXPECT_TRUE(QFile::exists(Path("a.BTG")));
+}
+
 TEST_F(BatchTest, ReportLineEscapesWhatJsonMust) {
   const cli::ReportEntry entry{QString::fromUtf8("a \"quoted\"\nname\\été.png"), "out/x.BTG", cli::PictureStatus::kNotConverted,
                                "Stopped", std::nullopt, 12.345};
