@@ -72,9 +72,9 @@ Pictures that would share an output (beach.jpg and beach.png) are all left out a
 convert them one by one with -o. A picture named twice is converted once.
 
 Lists: the names in LIST are taken as they stand, spaces and all, relative ones from the current
-folder (not the list's); empty lines are passed over. With -d a relative name keeps its folders under DIR (photos/2023/beach.jpg gives
-DIR/photos/2023/beach.BTG); an absolute name, or one that climbs above the current folder with
-.., gives DIR/beach.BTG, as an argument does.
+folder (not the list's); empty lines are passed over. With -d a relative name keeps its folders
+under DIR (photos/2023/beach.jpg gives DIR/photos/2023/beach.BTG); an absolute name, or one that
+climbs above the current folder with .., gives DIR/beach.BTG, as an argument does.
 
 Shares: N workers given the same pictures, each with its own K from 1 to N, convert every picture
 exactly once between them without a coordinator, whatever order each is given the list in. A
