@@ -148,7 +148,9 @@ ExitStatus RunConvert(const ConvertOptions& options) {
       const QString shown_picture = ShownPath(job.picture);
       const auto skipped = [&] {
         progress.Skipped(shown_picture, job.output);
-        if (entry) *entry = {job.picture, job.output, PictureStatus::kSkipped, job.output + QStringLiteral(" exists"), {}, {}};
+        if (entry) {
+          *entry = {job.picture, job.output, PictureStatus::kSkipped, job.output + QStringLiteral(" exists"), {}, {}};
+        }
       };
       // An output that is there already is not converted at all; one that appears during the
       // conversion is kept by the save itself.

@@ -30,7 +30,8 @@ struct ReportEntry {
 };
 
 // `entry` as one JSON object on one line, ended by a line end:
-// {"bytes":93740,"input":"photos/beach.jpg","milliseconds":3.2,"output":"out/beach.BTG","reason":null,"status":"converted"}
+// {"bytes":93740,"input":"photos/beach.jpg","milliseconds":3.2,"output":"out/beach.BTG",
+//  "reason":null,"status":"converted"} (the keys in that order, on one line)
 // Status is "converted", "failed", "skipped", "not_converted" or "left_out"; an output, reason,
 // length or time that the entry lacks is null; the time is rounded to a tenth of a millisecond.
 [[nodiscard]] QByteArray ReportLine(const ReportEntry& entry);

@@ -22,13 +22,15 @@ QStringList SplitFileList(QByteArrayView text, ListSeparator separator) {
 }
 
 std::variant<QStringList, save::Failure> ReadFileList(const QString& path, ListSeparator separator) {
-  QFile list;
   const bool standard = path == QLatin1String(kStandardStream);
-  const bool opened = standard ? list.open(stdin, QIODevice::ReadOnly) : (list.setFileName(path), list.open(QIODevice::ReadOnly));
+  QFile list(standard ? QString() : path);
+  const bool opened = standard ? list.open(stdin, QIODevice::ReadOnly) : list.open(QIODevice::ReadOnly);
   const auto failed = [&] { return save::Failure{save::Action::kRead, ShownPath(path), list.errorString()}; };
   if (!opened) {
     // Qt refuses a folder with a sentence of its own; the system's is the one users know.
-    if (!standard && QFileInfo(path).isDir()) return save::Failure{save::Action::kRead, path, save::SystemReason(EISDIR)};
+    if (!standard && QFileInfo(path).isDir()) {
+      return save::Failure{save::Action::kRead, path, save::SystemReason(EISDIR)};
+    }
     return failed();
   }
   const QByteArray text = list.readAll();

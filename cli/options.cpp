@@ -140,7 +140,9 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
   if (parser.isSet(QStringLiteral("null"))) options.list_separator = ListSeparator::kNul;
 
   const bool listed = !options.list_path.isEmpty();
-  if (options.pictures.isEmpty() && !listed) return QStringLiteral("convert needs at least one picture, or --files-from");
+  if (options.pictures.isEmpty() && !listed) {
+    return QStringLiteral("convert needs at least one picture, or --files-from");
+  }
   if (options.list_separator == ListSeparator::kNul && !listed) {
     return QStringLiteral("-0 is for the list of --files-from, which is not given");
   }
@@ -151,7 +153,9 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
   if (!options.output.isEmpty() && listed) {
     return QStringLiteral("-o names the output of one picture; use -d with --files-from");
   }
-  if (!options.output.isEmpty() && options.shard) return QStringLiteral("-o names the output of one picture; use -d with --shard");
+  if (!options.output.isEmpty() && options.shard) {
+    return QStringLiteral("-o names the output of one picture; use -d with --shard");
+  }
   if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");
   if (!options.output.isEmpty() && options.pictures.size() > 1) {
     return QStringLiteral("-o names the output of one picture, but %1 are given; use -d for several")

@@ -96,7 +96,8 @@ std::optional<QString> OutputOverAnInput(const ConvertPlan& plan, const ConvertO
     if (path.isEmpty() || path == QLatin1String(kStandardStream)) continue;
     const NamedFile trace = Named(path);
     if (const NamedFile* picture = picture_at(trace)) {
-      return QStringLiteral("%1 would be written over the picture %2; nothing was converted").arg(option, picture->name);
+      return QStringLiteral("%1 would be written over the picture %2; nothing was converted")
+          .arg(option, picture->name);
     }
     for (const NamedFile& output : outputs) {
       if (SameFile(trace, output)) {

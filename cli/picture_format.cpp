@@ -26,7 +26,8 @@ namespace {
 
 // An AVIF file is a HEIF file whose major brand, after the file type box's size and name, says so.
 bool HasAvifBrand(std::span<const unsigned char> data) {
-  return data.size() >= 12 && (std::memcmp(data.data() + 8, "avif", 4) == 0 || std::memcmp(data.data() + 8, "avis", 4) == 0);
+  return data.size() >= 12 &&
+         (std::memcmp(data.data() + 8, "avif", 4) == 0 || std::memcmp(data.data() + 8, "avis", 4) == 0);
 }
 
 }  // namespace
@@ -48,8 +49,10 @@ QString PictureFormatName(const QString& path) {
   if (picture::LooksLikeTga(data)) return QStringLiteral("TGA");
   if (picture::LooksLikeIco(data)) return QStringLiteral("ICO");
   if (picture::LooksLikeCameraRaw(data)) return QStringLiteral("camera raw");
-  QByteArray copy = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-  QBuffer buffer(&copy);
+  // A view of the mapped bytes, not a copy.
+  QByteArray view =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  QBuffer buffer(&view);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
   return QString::fromLatin1(QImageReader::imageFormat(&buffer)).toUpper();
 }
