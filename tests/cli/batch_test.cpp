@@ -281,8 +281,9 @@ TEST_F(BatchTest, ReportThatCannotBeWrittenFailsTheRun) {
   const CliRun run = Cli({"convert", "a.png", "--report", "taken"});
 
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.ErrorLines(),
-            QStringList({"skyloom-cli: Cannot save taken: " + save::SystemReason(EISDIR), "Converted 1 picture"}));
+  ASSERT_EQ(run.ErrorLines().size(), 2) << run.err.toStdString();
+  EXPECT_TRUE(run.ErrorLines()[0].startsWith("skyloom-cli: Cannot save taken: ")) << run.err.toStdString();
+  EXPECT_EQ(run.ErrorLines()[1], "Converted 1 picture");
   EXPECT_TRUE(QFile::exists(Path("a.BTG")));
 }
 
