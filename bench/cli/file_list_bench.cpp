@@ -31,7 +31,8 @@ class ListedPictures {
  public:
   ListedPictures() {
     for (int k = 0; k < kListedPaths && valid_; ++k) {
-      const QString folder = QStringLiteral("photos/%1/%2").arg(2000 + k / 10000).arg(k / 100 % 100, 2, 10, QLatin1Char('0'));
+      const QString folder =
+          QStringLiteral("photos/%1/%2").arg(2000 + k / 10000).arg(k / 100 % 100, 2, 10, QLatin1Char('0'));
       if (k % 100 == 0) valid_ = QDir(root_.path()).mkpath(folder);
       const QString path = QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(k, 6, 10, QLatin1Char('0'));
       QFile file(root_.filePath(path));
@@ -76,7 +77,9 @@ BENCHMARK(BM_SplitListOf100000Paths)->Unit(benchmark::kMillisecond);
 // The share rule alone: one SHA-256 of an output path's text per picture.
 void BM_ShareOf100000Keys(benchmark::State& state) {
   std::vector<QString> keys;
-  for (int k = 0; k < kListedPaths; ++k) keys.push_back(QStringLiteral("photos/2003/07/IMG_%1.BTG").arg(k, 6, 10, QLatin1Char('0')));
+  for (int k = 0; k < kListedPaths; ++k) {
+    keys.push_back(QStringLiteral("photos/2003/07/IMG_%1.BTG").arg(k, 6, 10, QLatin1Char('0')));
+  }
   for (auto _ : state) {
     int mine = 0;
     for (const QString& key : keys) mine += cli::ShareOf(key, 4) == 2 ? 1 : 0;
@@ -88,7 +91,8 @@ BENCHMARK(BM_ShareOf100000Keys)->Unit(benchmark::kMillisecond);
 
 // What a worker started with --files-from LIST -0 --shard 2/4 -d out does before converting: the
 // list read from the file, every path looked up, outputs named and checked for clashes, the share
-// kept, and no output found to be one of the pictures. The counters are the heap that the plan holds and the process's peak resident size.
+// kept, and no output found to be one of the pictures. The counters are the heap that the plan
+// holds and the process's peak resident size.
 void BM_ReadAndShardListOf100000Paths(benchmark::State& state) {
   if (!Pictures().Valid()) {
     state.SkipWithError("cannot make the pictures and their list");

@@ -97,7 +97,9 @@ SKYLOOM_PRINT_CASE_BY_NAME(ShareCase)
 
 class ShareRule : public ::testing::TestWithParam<ShareCase> {};
 
-TEST_P(ShareRule, IsTheShellsSha256Rule) { EXPECT_EQ(cli::ShareOf(GetParam().key, GetParam().count), GetParam().share); }
+TEST_P(ShareRule, IsTheShellsSha256Rule) {
+  EXPECT_EQ(cli::ShareOf(GetParam().key, GetParam().count), GetParam().share);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ShareRule,
@@ -173,8 +175,9 @@ TEST_P(ShardedRun, SharesTogetherAreOneWholeRun) {
     const QString list = QStringLiteral("list-%1").arg(index);
     const QString report = QStringLiteral("shard-%1.jsonl").arg(index);
     WriteWholeFile(Path(list), NulList(shuffled));
-    const CliRun shard = Cli({"convert", "--files-from", list, "-0", "--shard", QStringLiteral("%1/%2").arg(index).arg(count),
-                              "-d", "shards", "--report", report, "-j", "2"});
+    const QString share = QStringLiteral("%1/%2").arg(index).arg(count);
+    const CliRun shard =
+        Cli({"convert", "--files-from", list, "-0", "--shard", share, "-d", "shards", "--report", report, "-j", "2"});
     EXPECT_LE(shard.exit_code, 1) << shard.err.toStdString();
     for (const QJsonObject& line : Report(report)) {
       ++times_reported[line["input"].toString()];
@@ -213,7 +216,8 @@ TEST_F(BatchTest, NulSeparatedNamesKeepTheirSpacesAndLineEnds) {
 
   EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
   EXPECT_EQ(FilesUnder("out").size(), 4u);
-  for (const char* output : {"out/with space/a b.BTG", "out/with space/line\nbreak.BTG", "out/ leading.BTG", "out/tab\there.BTG"}) {
+  for (const char* output :
+       {"out/with space/a b.BTG", "out/with space/line\nbreak.BTG", "out/ leading.BTG", "out/tab\there.BTG"}) {
     EXPECT_TRUE(QFile::exists(Path(output))) << output;
   }
 }
@@ -229,8 +233,8 @@ TEST_F(BatchTest, ListedPathsKeepTheirFoldersUnderTheOutputFolder) {
   const QString up = QDir(folder_.path()).relativeFilePath(elsewhere.filePath("f.png"));
   ASSERT_TRUE(up.startsWith("../")) << up.toStdString();
 
-  const QByteArray list = "photos/2023/a.png\n./photos//b.png\nphotos/sub\nd.png\n" + QFile::encodeName(elsewhere.filePath("e.png")) +
-                          '\n' + QFile::encodeName(up) + '\n';
+  const QByteArray list = "photos/2023/a.png\n./photos//b.png\nphotos/sub\nd.png\n" +
+                          QFile::encodeName(elsewhere.filePath("e.png")) + '\n' + QFile::encodeName(up) + '\n';
   WriteWholeFile(Path("list.txt"), list);
   const CliRun run = Cli({"convert", "--files-from", "list.txt", "-d", "out"});
 
@@ -238,7 +242,8 @@ TEST_F(BatchTest, ListedPathsKeepTheirFoldersUnderTheOutputFolder) {
   QStringList outputs;
   for (const auto& [path, bytes] : FilesUnder("out")) outputs << path;
   // Absolute paths and those that climb above the current folder go in by their names.
-  EXPECT_EQ(outputs, QStringList({"d.BTG", "e.BTG", "f.BTG", "photos/2023/a.BTG", "photos/b.BTG", "photos/sub/deeper/c.BTG"}));
+  EXPECT_EQ(outputs,
+            QStringList({"d.BTG", "e.BTG", "f.BTG", "photos/2023/a.BTG", "photos/b.BTG", "photos/sub/deeper/c.BTG"}));
 }
 
 TEST_F(BatchTest, ReportHasALinePerPictureAndFailuresWithTheirReasons) {
@@ -288,8 +293,8 @@ TEST_F(BatchTest, ReportThatCannotBeWrittenFailsTheRun) {
 }
 
 TEST_F(BatchTest, ReportLineEscapesWhatJsonMust) {
-  const cli::ReportEntry entry{QString::fromUtf8("a \"quoted\"\nname\\été.png"), "out/x.BTG", cli::PictureStatus::kNotConverted,
-                               "Stopped", std::nullopt, 12.345};
+  const cli::ReportEntry entry{QString::fromUtf8("a \"quoted\"\nname\\été.png"), "out/x.BTG",
+                               cli::PictureStatus::kNotConverted, "Stopped", std::nullopt, 12.345};
   const QByteArray line = cli::ReportLine(entry);
   ASSERT_TRUE(line.endsWith('\n'));
   EXPECT_EQ(line.count('\n'), 1);
@@ -334,7 +339,8 @@ TEST_F(BatchTest, FormatIsToldFromTheContent) {
     WriteWholeFile(Path("picture"), bytes);
     EXPECT_EQ(cli::PictureFormatName(Path("picture")), format);
   }
-  for (const auto& [format, writer] : {std::pair{"JPEG", "jpg"}, {"PNG", "png"}, {"BMP", "bmp"}, {"TIFF", "tiff"}, {"WEBP", "webp"}}) {
+  for (const auto& [format, writer] :
+       {std::pair{"JPEG", "jpg"}, {"PNG", "png"}, {"BMP", "bmp"}, {"TIFF", "tiff"}, {"WEBP", "webp"}}) {
     SavePicture(picture, Path("named.gif"), writer);
     EXPECT_EQ(cli::PictureFormatName(Path("named.gif")), format) << writer;
   }
@@ -380,8 +386,8 @@ TEST_P(StuckOutputFolder, StopsAtTheFirstFailureAndSaysItOnce) {
   QProcess process;
   process.setWorkingDirectory(folder_.path());
   process.start(unshare, QStringList{"-rm", "sh", "-c", "mount -t tmpfs -o \"$0\" none stuck && exec \"$@\"",
-                                     GetParam().mount_options, SKYLOOM_CLI_PATH, "convert", "-d", "stuck/out", "-j", "4",
-                                     "--report", "report.jsonl"} +
+                                     GetParam().mount_options, SKYLOOM_CLI_PATH, "convert", "-d", "stuck/out", "-j",
+                                     "4", "--report", "report.jsonl"} +
                               pictures);
   ASSERT_TRUE(process.waitForFinished(120000));
   const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
@@ -411,19 +417,21 @@ TEST_F(BatchTest, ForbiddenOutputFolderStopsAtTheFirstFailure) {
     Picture(arguments.back(), k);
   }
   ASSERT_TRUE(QDir(folder_.path()).mkpath("shut"));
-  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
   ASSERT_TRUE(QFile::setPermissions(Path(""), everyone));
-  ASSERT_TRUE(QFile::setPermissions(Path("shut"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                      QFileDevice::ExeOther));
+  const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(Path("shut"), readable));
 
-  const CliRun run = RunCli(arguments, {.folder = folder_.path(), .input_file = {}, .output_file = {}, .unprivileged = true});
+  const CliRun run =
+      RunCli(arguments, {.folder = folder_.path(), .input_file = {}, .output_file = {}, .unprivileged = true});
   QFile::setPermissions(Path("shut"), everyone);
 
   if (run.exit_code == 125) GTEST_SKIP() << "cannot run as the user nobody";
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.ErrorLines().size(), 2) << run.err.toStdString();
-  EXPECT_TRUE(run.ErrorLines()[0].endsWith(save::SystemReason(EACCES) + "; stopping, as every other output would fail the same way"))
+  EXPECT_TRUE(run.ErrorLines()[0].endsWith(save::SystemReason(EACCES) +
+                                           "; stopping, as every other output would fail the same way"))
       << run.err.toStdString();
   EXPECT_EQ(run.ErrorLines()[1], "Stopped: converted 0 of 9 pictures; 1 failed, 8 not converted");
 }
@@ -433,11 +441,11 @@ TEST_F(BatchTest, ForbiddenOutputFolderStopsAtTheFirstFailure) {
 TEST_F(BatchTest, ForbiddenFolderBesideThePicturesStopsNothing) {
   Picture("shut/a.png", 1);
   Picture("open/b.png", 2);
-  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
   for (const char* open : {"", "open"}) ASSERT_TRUE(QFile::setPermissions(Path(open), everyone));
-  ASSERT_TRUE(QFile::setPermissions(Path("shut"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                      QFileDevice::ExeOther));
+  const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(Path("shut"), readable));
 
   const CliRun run = RunCli({"convert", "shut", "open", "-j", "1"},
                             {.folder = folder_.path(), .input_file = {}, .output_file = {}, .unprivileged = true});
@@ -480,15 +488,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "--shard takes K/N, the K-th of N shares such as 2/4, not \"2\""},
         BatchUsageCase{"ShareWithASign", {"convert", "a.png", "--shard", "+1/4"},
                        "--shard takes K/N, the K-th of N shares such as 2/4, not \"+1/4\""},
-        BatchUsageCase{"ShareZero", {"convert", "a.png", "--shard", "0/4"}, "--shard 0/4: the share K must be from 1 to N, here 4"},
+        BatchUsageCase{"ShareZero", {"convert", "a.png", "--shard", "0/4"},
+                       "--shard 0/4: the share K must be from 1 to N, here 4"},
         BatchUsageCase{"SharePastTheCount", {"convert", "a.png", "--shard=5/4"},
                        "--shard 5/4: the share K must be from 1 to N, here 4"},
         BatchUsageCase{"NoShares", {"convert", "a.png", "--shard", "1/0"},
                        "--shard 1/0: the number of shares N must be from 1 to 1000000"},
         BatchUsageCase{"TooManyShares", {"convert", "a.png", "--shard", "1/1000001"},
                        "--shard 1/1000001: the number of shares N must be from 1 to 1000000"},
-        BatchUsageCase{"ShareGivenTwice", {"convert", "a.png", "--shard", "1/2", "--shard", "2/2"}, "--shard is given twice"},
-        BatchUsageCase{"NulWithoutList", {"convert", "a.png", "-0"}, "-0 is for the list of --files-from, which is not given"},
+        BatchUsageCase{"ShareGivenTwice", {"convert", "a.png", "--shard", "1/2", "--shard", "2/2"},
+                       "--shard is given twice"},
+        BatchUsageCase{"NulWithoutList", {"convert", "a.png", "-0"},
+                       "-0 is for the list of --files-from, which is not given"},
         BatchUsageCase{"ListAndPictureFromStandardInput", {"convert", "-", "-o", "x.BTG", "--files-from", "-"},
                        "Standard input (-) can be read only once"},
         BatchUsageCase{"ListWithOneOutput", {"convert", "--files-from", "list", "-o", "x.BTG"},
@@ -496,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
         BatchUsageCase{"ShareOfOneOutput", {"convert", "a.png", "-o", "x.BTG", "--shard", "1/2"},
                        "-o names the output of one picture; use -d with --shard"},
         BatchUsageCase{"QuietAndVerbose", {"convert", "a.png", "-qv"}, "-q and -v cannot be used together"},
-        BatchUsageCase{"EmptyReport", {"convert", "a.png", "--report="}, "--report takes a file name, not an empty one"},
+        BatchUsageCase{"EmptyReport", {"convert", "a.png", "--report="},
+                       "--report takes a file name, not an empty one"},
         BatchUsageCase{"ReportAndOutputToStandardOutput", {"convert", "a.png", "-o", "-", "--report", "-"},
                        "Only one output can go to standard output (-)"}),
     CaseName{});

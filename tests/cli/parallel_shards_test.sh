@@ -6,7 +6,10 @@
 set -uo pipefail
 cli=$1 source=$2
 # moreutils installs a different program of the same name.
-parallel --version 2>/dev/null | grep -q "GNU parallel" || { echo "GNU parallel is not installed (Debian package parallel)"; exit 77; }
+if ! parallel --version 2>/dev/null | grep -q "GNU parallel"; then
+  echo "GNU parallel is not installed (Debian package parallel)"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -30,6 +33,7 @@ for share in 1 2 3 4; do
   [ -s "share-$share.jsonl" ] || { echo "FAILED: share $share converted nothing"; exit 1; }
 done
 
-[ "$(find whole -type f | wc -l)" -eq "$count" ] || { echo "FAILED: the whole run wrote $(find whole -type f | wc -l) of $count files"; exit 1; }
+written=$(find whole -type f | wc -l)
+[ "$written" -eq "$count" ] || { echo "FAILED: the whole run wrote $written of $count files"; exit 1; }
 diff -r whole shards || { echo "FAILED: the four shares differ from the whole run"; exit 1; }
 echo "The four shares under GNU parallel wrote the $count files of the whole run"
