@@ -9,8 +9,7 @@ Turns pictures into .BTG background files, checks background files and draws the
 same picture loading, sampling and file writing as the Skyloom desktop program.
 
 Commands:
-  convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n] [--fit HOW]
-                                                    convert pictures into .BTG files
+  convert PICTURE... [-o OUT | -d DIR] [OPTIONS]   convert pictures into .BTG files
   inspect FILE.BTG... [--trace | --json]            check background files and summarise them
   render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe] [--scale N | --size PIXELS]
                                                     draw background files as PNG or SVG pictures
@@ -25,7 +24,8 @@ Exit status:
   130, 143  convert stopped by Ctrl-C or SIGTERM
 )";
 
-const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q] [-n]
+const char kConvert[] = R"(Usage: skyloom-cli convert PICTURE... [-o OUT | -d DIR] [-j N] [-q | -v] [-n]
+                           [--files-from LIST [-0]] [--shard K/N] [--report FILE]
                            [--fit stretch|crop|pad] [--trace-samples FILE] [--trace-file FILE]
 
 Does for each picture what the desktop program does for Load Image, Create Background and Save
@@ -35,7 +35,8 @@ program saves for it.
 
 PICTURE is a picture file in any format the program loads (told by its content, not its name),
 a folder, or - for standard input. A folder is converted with all its subfolders: every file
-whose suffix names a picture format (.jpg, .png, .bmp, .gif, ...), hidden ones left out.
+whose suffix names a picture format (.jpg, .png, .bmp, .gif, ...), hidden ones left out. The
+other files are left out too, and counted in the summary.
 
 Options:
   -o, --output OUT         the output of the one picture; - writes it to standard output
@@ -43,6 +44,9 @@ Options:
                            of a folder keep their subfolders under DIR
   -j, --jobs N             convert N pictures at a time (1 to 256; default: one per core)
   -q, --quiet              no progress bar and no summary: only the failures
+  -v, --verbose            a line for each picture instead of the bar: its format and size,
+                           the time it took, its output and the output's length; and the files
+                           left out
   -n, --no-clobber         keep an output that exists; its picture is reported as skipped and
                            counted apart in the summary
       --fit HOW            how a picture of other proportions than 4:3 fills the 640 x 480 area:
@@ -52,6 +56,12 @@ Options:
       --trace-samples FILE write the sampling trace of the one conversion to FILE, one line
                            per line of the program's hidden list List1 (- for standard output)
       --trace-file FILE    the same for the file trace, the list List2
+      --files-from LIST    convert the pictures (or folders) named in the file LIST too, one a
+                           line; - reads the list from standard input
+  -0, --null               the names in LIST end with a NUL byte instead of a line end, as
+                           find -print0 writes them, so that they may hold any character
+      --shard K/N          convert only the K-th of N shares of the pictures (K from 1 to N)
+      --report FILE        write one JSON line per picture to FILE (- for standard output)
   -h, --help               this help
 
 Output names: the picture's name without its last suffix, then .BTG, beside the picture
@@ -61,11 +71,31 @@ unless -n is given.
 Pictures that would share an output (beach.jpg and beach.png) are all left out and reported;
 convert them one by one with -o. A picture named twice is converted once.
 
+Lists: the names in LIST are taken as they stand, spaces and all, relative ones from the current
+folder (not the list's); empty lines are passed over. With -d a relative name keeps its folders
+under DIR (photos/2023/beach.jpg gives DIR/photos/2023/beach.BTG); an absolute name, or one that
+climbs above the current folder with .., gives DIR/beach.BTG, as an argument does.
+
+Shares: N workers given the same pictures, each with its own K from 1 to N, convert every picture
+exactly once between them without a coordinator, whatever order each is given the list in. A
+picture's share is fixed by its output's path under DIR (2023/beach.BTG), or without -d by its
+output's path as it stands: the first 8 hex digits of that text's SHA-256 (UTF-8), taken as a
+number, modulo N, plus 1. Pictures that would share an output so fall in the same share.
+
+Report: each line is a JSON object with "input", "output", "status" (converted, failed,
+skipped, not_converted or left_out), "reason", "bytes" (the output's length) and
+"milliseconds" (the time its conversion took), null where there is none. The file is written
+when the run ends, also a stopped one, and replaced whole.
+
 Each output is written beside its place under a temporary name and takes its place only when
 complete, so an output is either the whole new file or untouched. A progress bar is drawn on
 standard error when it is a terminal, as wide as the terminal: pictures done of all, pictures per
 second and the time left. Each failed picture gets one line there, "skyloom-cli: PICTURE:
 reason", and a summary ends the run.
+
+A save that fails because the disk or the quota is full, or, with -d, because DIR's file system
+is read-only or DIR may not be written, would fail for every other picture too: the run stops
+there, says so once, and counts the pictures it did not do as not converted.
 
 Ctrl-C or SIGTERM stops the run: no new picture is started, the ones being converted are
 abandoned before their outputs are written, and the summary says what was done ("Stopped:
@@ -73,7 +103,8 @@ converted 41 of 200 pictures; 159 not converted"). A second Ctrl-C ends the prog
 
 Exit status:
   0  every picture was converted
-  1  a picture failed (the others are converted all the same)
+  1  a picture failed (the others are converted all the same), the run stopped at a save that
+     would fail for every picture, or LIST or the report cannot be read or written
   2  wrong usage; nothing was converted
   130  stopped by Ctrl-C (SIGINT)
   143  stopped by SIGTERM
@@ -82,6 +113,8 @@ Examples:
   skyloom-cli convert photos -d backgrounds
   skyloom-cli convert beach.jpg -o beach.BTG --trace-file beach.trace
   cat sky.jpg | skyloom-cli convert - -o - > sky.BTG
+  find photos -name '*.jpg' -print0 |
+    skyloom-cli convert --files-from - -0 --shard 2/4 -d out --report share-2.jsonl
 )";
 
 const char kInspect[] = R"(Usage: skyloom-cli inspect FILE.BTG... [--trace | --json]

@@ -23,7 +23,9 @@ void AddOptions(QCommandLineParser& parser, Command command) {
     case Command::kConvert:
       parser.addOptions({Option({"o", "output"}, "OUT"), Option({"d", "directory"}, "DIR"), Option({"j", "jobs"}, "N"),
                          Option({"trace-samples"}, "FILE"), Option({"trace-file"}, "FILE"), Option({"q", "quiet"}),
-                         Option({"n", "no-clobber"}), Option({"fit"}, "HOW")});
+                         Option({"n", "no-clobber"}), Option({"fit"}, "HOW"), Option({"files-from"}, "LIST"),
+                         Option({"0", "null"}), Option({"shard"}, "K/N"), Option({"report"}, "FILE"),
+                         Option({"v", "verbose"})});
       return;
     case Command::kInspect:
       parser.addOptions({Option({"trace"}), Option({"json"})});
@@ -90,19 +92,70 @@ std::optional<QString> ReadFit(const QCommandLineParser& parser, picture::Fit& t
   return std::nullopt;
 }
 
+// "K/N": share K of N. Each sentence says which of the two numbers is wrong.
+std::optional<QString> ReadShard(const QCommandLineParser& parser, std::optional<Shard>& target) {
+  const QStringList values = parser.values(QStringLiteral("shard"));
+  if (values.isEmpty()) return std::nullopt;
+  if (values.size() > 1) return QStringLiteral("--shard is given twice");
+  const QString& value = values.front();
+  const QStringList parts = value.split(u'/');
+  bool index_is_number = false;
+  bool count_is_number = false;
+  const int index = parts.size() == 2 ? parts[0].toInt(&index_is_number) : 0;
+  const int count = parts.size() == 2 ? parts[1].toInt(&count_is_number) : 0;
+  // toInt takes a sign and surrounding spaces; a share is written with digits alone.
+  const auto digits = [](const QString& part) {
+    return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+  };
+  if (parts.size() != 2 || !digits(parts[0]) || !digits(parts[1]) || !index_is_number || !count_is_number) {
+    return QStringLiteral("--shard takes K/N, the K-th of N shares such as 2/4, not \"%1\"").arg(value);
+  }
+  if (count < 1 || count > kMostShards) {
+    return QStringLiteral("--shard %1: the number of shares N must be from 1 to %2").arg(value).arg(kMostShards);
+  }
+  if (index < 1 || index > count) {
+    return QStringLiteral("--shard %1: the share K must be from 1 to N, here %2").arg(value).arg(count);
+  }
+  target = Shard{index, count};
+  return std::nullopt;
+}
+
 std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOptions& options) {
   options.pictures = parser.positionalArguments();
   for (auto error : {ReadPath(parser, "o", options.output), ReadPath(parser, "d", options.folder),
                      ReadNumber(parser, "j", 1, kMostJobs, options.jobs),
                      ReadPath(parser, "trace-samples", options.sampling_trace_path),
-                     ReadPath(parser, "trace-file", options.file_trace_path), ReadFit(parser, options.fit)}) {
+                     ReadPath(parser, "trace-file", options.file_trace_path), ReadFit(parser, options.fit),
+                     ReadPath(parser, "files-from", options.list_path), ReadPath(parser, "report", options.report_path),
+                     ReadShard(parser, options.shard)}) {
     if (error) return error;
   }
 
-  if (parser.isSet(QStringLiteral("quiet"))) options.verbosity = Verbosity::kQuiet;
+  const bool quiet = parser.isSet(QStringLiteral("quiet"));
+  const bool verbose = parser.isSet(QStringLiteral("verbose"));
+  if (quiet && verbose) return QStringLiteral("-q and -v cannot be used together");
+  if (quiet) options.verbosity = Verbosity::kQuiet;
+  if (verbose) options.verbosity = Verbosity::kVerbose;
   if (parser.isSet(QStringLiteral("no-clobber"))) options.existing = ExistingOutput::kKeep;
+  if (parser.isSet(QStringLiteral("null"))) options.list_separator = ListSeparator::kNul;
 
-  if (options.pictures.isEmpty()) return QStringLiteral("convert needs at least one picture");
+  const bool listed = !options.list_path.isEmpty();
+  if (options.pictures.isEmpty() && !listed) {
+    return QStringLiteral("convert needs at least one picture, or --files-from");
+  }
+  if (options.list_separator == ListSeparator::kNul && !listed) {
+    return QStringLiteral("-0 is for the list of --files-from, which is not given");
+  }
+  if (listed && options.list_path == QLatin1String(kStandardStream) &&
+      options.pictures.contains(QLatin1String(kStandardStream))) {
+    return QStringLiteral("Standard input (-) can be read only once");
+  }
+  if (!options.output.isEmpty() && listed) {
+    return QStringLiteral("-o names the output of one picture; use -d with --files-from");
+  }
+  if (!options.output.isEmpty() && options.shard) {
+    return QStringLiteral("-o names the output of one picture; use -d with --shard");
+  }
   if (!options.output.isEmpty() && !options.folder.isEmpty()) return QStringLiteral("-o and -d cannot be used together");
   if (!options.output.isEmpty() && options.pictures.size() > 1) {
     return QStringLiteral("-o names the output of one picture, but %1 are given; use -d for several")
@@ -120,7 +173,8 @@ std::optional<QString> ReadConvert(const QCommandLineParser& parser, ConvertOpti
         .arg(options.pictures.size());
   }
   int to_standard_output = 0;
-  for (const QString* path : {&options.output, &options.sampling_trace_path, &options.file_trace_path}) {
+  for (const QString* path :
+       {&options.output, &options.sampling_trace_path, &options.file_trace_path, &options.report_path}) {
     if (*path == QLatin1String(kStandardStream)) ++to_standard_output;
   }
   if (to_standard_output > 1) return QStringLiteral("Only one output can go to standard output (-)");

@@ -35,11 +35,24 @@ inline constexpr int kLargestScale = 8;
 // --size: the longest side a drawing is given, as many pixels as the largest scale gives.
 inline constexpr int kLargestSize = 640 * kLargestScale;
 
-enum class Verbosity { kNormal, kQuiet };     // -q: only failures on standard error
+// -q: only failures on standard error; -v: a line for every picture, instead of the progress bar
+enum class Verbosity { kNormal, kQuiet, kVerbose };
 enum class ExistingOutput { kReplace, kKeep };  // -n keeps an output that exists
+enum class ListSeparator { kLineEnd, kNul };     // -0: the list's names end with NUL bytes
+
+// --shard K/N: the K-th of N shares of the pictures, K from 1 to N.
+struct Shard {
+  int index = 1;
+  int count = 1;
+};
+inline constexpr int kMostShards = 1000000;
 
 struct ConvertOptions {
   QStringList pictures;           // files, folders (converted recursively) or "-"
+  QString list_path;              // --files-from: more pictures, named in a file; "-" for standard input
+  ListSeparator list_separator = ListSeparator::kLineEnd;
+  std::optional<Shard> shard;     // --shard: only this share of the pictures
+  QString report_path;            // --report: a JSON line per picture; "-" for standard output
   QString output;                 // -o: the one picture's output, "-" for standard output
   QString folder;                 // -d: where NAME.BTG files go
   int jobs = 0;                   // -j: workers; 0 for one per core

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -54,30 +56,48 @@ bool SameFile(const NamedFile& a, const NamedFile& b) {
 }  // namespace
 
 std::optional<QString> OutputOverAnInput(const ConvertPlan& plan, const ConvertOptions& options) {
+  // A long list's pictures are looked up by path and by file rather than compared pair by pair.
   std::vector<NamedFile> pictures;
-  std::vector<NamedFile> outputs;
+  QHash<QString, std::size_t> picture_by_path;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> picture_by_file;
+  const auto picture_at = [&](const NamedFile& file) -> const NamedFile* {
+    if (const auto found = picture_by_path.constFind(file.clean_path);
+        !file.clean_path.isEmpty() && found != picture_by_path.constEnd()) {
+      return &pictures[*found];
+    }
+    if (!file.exists) return nullptr;
+    const auto found = picture_by_file.find({file.device, file.inode});
+    return found == picture_by_file.end() ? nullptr : &pictures[found->second];
+  };
+  pictures.reserve(plan.jobs.size());
   for (const ConvertJob& job : plan.jobs) {
     pictures.push_back(Named(job.picture));
-    if (job.output != QLatin1String(kStandardStream)) outputs.push_back(Named(job.output));
+    const NamedFile& picture = pictures.back();
+    // The first of a path or file named twice is the one messages name.
+    if (!picture.clean_path.isEmpty() && !picture_by_path.contains(picture.clean_path)) {
+      picture_by_path.insert(picture.clean_path, pictures.size() - 1);
+    }
+    if (picture.exists) picture_by_file.emplace(std::pair{picture.device, picture.inode}, pictures.size() - 1);
   }
-  for (const NamedFile& output : outputs) {
-    for (const NamedFile& picture : pictures) {
-      if (SameFile(output, picture)) {
-        return QStringLiteral("%1 would be written over the picture %2; nothing was converted")
-            .arg(output.name, picture.name);
-      }
+  std::vector<NamedFile> outputs;
+  for (const ConvertJob& job : plan.jobs) {
+    if (job.output == QLatin1String(kStandardStream)) continue;
+    outputs.push_back(Named(job.output));
+    if (const NamedFile* picture = picture_at(outputs.back())) {
+      return QStringLiteral("%1 would be written over the picture %2; nothing was converted")
+          .arg(outputs.back().name, picture->name);
     }
   }
 
   std::vector<std::pair<QString, NamedFile>> traces;
   for (const auto& [option, path] : {std::pair{QStringLiteral("--trace-samples"), options.sampling_trace_path},
-                                     std::pair{QStringLiteral("--trace-file"), options.file_trace_path}}) {
+                                     std::pair{QStringLiteral("--trace-file"), options.file_trace_path},
+                                     std::pair{QStringLiteral("--report"), options.report_path}}) {
     if (path.isEmpty() || path == QLatin1String(kStandardStream)) continue;
     const NamedFile trace = Named(path);
-    for (const NamedFile& picture : pictures) {
-      if (SameFile(trace, picture)) {
-        return QStringLiteral("%1 would be written over the picture %2; nothing was converted").arg(option, picture.name);
-      }
+    if (const NamedFile* picture = picture_at(trace)) {
+      return QStringLiteral("%1 would be written over the picture %2; nothing was converted")
+          .arg(option, picture->name);
     }
     for (const NamedFile& output : outputs) {
       if (SameFile(trace, output)) {

@@ -101,8 +101,12 @@ PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_
 
 ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                            ConversionTraces traces) {
-  const auto failed = [](std::optional<save::Failure> failure) {
-    return failure ? ConversionResult{ConversionEnd::kFailed, std::move(failure)} : ConversionResult{};
+  QSize picture_size;
+  // How the conversion ends: failed with `failure`, or, without one, converted.
+  const auto failed = [&](std::optional<save::Failure> failure) {
+    if (failure) return ConversionResult{ConversionEnd::kFailed, std::move(failure), picture_size, 0};
+    return ConversionResult{ConversionEnd::kConverted, std::nullopt, picture_size,
+                            btg::FileLength(store_.VertexCount, store_.PolygonCount)};
   };
   {
     // Nobody sees the area here, and the samples are all that is read of it, so a stretched picture is
@@ -114,7 +118,8 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows, sampled_columns);
     const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
-    if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
+    picture_size = loaded.upright_size;
+    if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt, picture_size, 0};
     picture::SetSurfacePicture(surface_, loaded.picture);
   }
 
@@ -124,7 +129,7 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   mesh::CreateBackground(store_, area, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
   // Past this point the output is written whole, under a temporary name renamed into place.
-  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt};
+  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt, picture_size, 0};
 
   if (job.output == QLatin1String(kStandardStream)) return failed(SaveToStandardOutput(traces.file));
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
@@ -136,9 +141,9 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   save::OutputResult saved = save::SaveNewBackgroundFile(store_, job.output, file_trace, {}, folders_);
   switch (saved.end) {
     case save::OutputEnd::kWritten:
-      return {};
+      return failed(std::nullopt);
     case save::OutputEnd::kKeptExisting:
-      return {ConversionEnd::kKeptExisting, std::nullopt};
+      return {ConversionEnd::kKeptExisting, std::nullopt, picture_size, 0};
     case save::OutputEnd::kFailed:
       break;
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -32,6 +34,8 @@ enum class ConversionEnd {
 struct ConversionResult {
   ConversionEnd end = ConversionEnd::kConverted;
   std::optional<save::Failure> failure;  // with kFailed
+  QSize picture_size;                    // once loaded: its own size, upright; empty when it states none
+  std::int64_t bytes = 0;                // with kConverted: the length of the background file
 };
 
 // One worker's own copy of what the desktop program holds once: the mesh store and the picture

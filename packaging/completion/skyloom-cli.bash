@@ -12,7 +12,7 @@ _skyloom_cli() {
 
   local command=${words[1]} options
   case $command in
-    convert) options="-o --output -d --directory -j --jobs -q --quiet -n --no-clobber --fit --trace-samples --trace-file -h --help" ;;
+    convert) options="-o --output -d --directory -j --jobs -q --quiet -v --verbose -n --no-clobber --fit --trace-samples --trace-file --files-from -0 --null --shard --report -h --help" ;;
     inspect) options="--trace --json -h --help" ;;
     render) options="-o --output -d --directory --wireframe --scale --size -h --help" ;;
     *) return ;;
@@ -31,12 +31,12 @@ _skyloom_cli() {
       mapfile -t COMPREPLY < <(compgen -W "stretch crop pad" -- "$cur")
       return
       ;;
-    --trace-samples | --trace-file)
+    --trace-samples | --trace-file | --files-from | --report)
       _filedir
       return
       ;;
-    -j | --jobs | --scale | --size)
-      # A number of the user's choosing.
+    -j | --jobs | --scale | --size | --shard)
+      # A number (or K/N) of the user's choosing.
       return
       ;;
   esac

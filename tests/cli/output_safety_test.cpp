@@ -150,7 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClashCase{"TraceIsTheOutput", {"convert", "sky.png", "-o", "out.BTG", "--trace-samples", "out.BTG"},
                   "--trace-samples names the output out.BTG too; nothing was converted", {}},
         ClashCase{"TracesShareAFile", {"convert", "sky.png", "--trace-samples", "t.txt", "--trace-file", "./t.txt"},
-                  "--trace-samples and --trace-file name the same file ./t.txt; nothing was converted", {}}),
+                  "--trace-samples and --trace-file name the same file ./t.txt; nothing was converted", {}},
+        ClashCase{"ReportIsThePictureThroughALink", {"convert", "sky.png", "--report", "hard.png"},
+                  "--report would be written over the picture sky.png; nothing was converted", {}},
+        ClashCase{"ReportIsTheOutput", {"convert", "sky.png", "--report", "sky.BTG"},
+                  "--report names the output sky.BTG too; nothing was converted", {}},
+        ClashCase{"ReportIsATrace", {"convert", "sky.png", "--trace-file", "t.txt", "--report", "t.txt"},
+                  "--trace-file and --report name the same file t.txt; nothing was converted", {}}),
     CaseName{});
 
 // A pseudo-terminal stands for the user's screen.

@@ -95,13 +95,13 @@ zsh_completion="$prefix/share/zsh/vendor-completions/_skyloom-cli"
 bash -n "$bash_completion" || fail "bash completion syntax"
 zsh -n "$zsh_completion" || fail "zsh completion syntax"
 options_in_help() {
-  "$prefix/bin/skyloom-cli" "$1" --help | sed -n '/^Options:/,/^$/p' | grep -oE -- '^ +(-[a-z], )?--[a-z][a-z-]*' |
+  "$prefix/bin/skyloom-cli" "$1" --help | sed -n '/^Options:/,/^$/p' | grep -oE -- '^ +(-[a-z0-9], )?--[a-z][a-z-]*' |
     tr ', ' '\n\n' | grep . | LC_ALL=C sort -u
 }
 for command in convert inspect render; do
   options_in_help "$command" >"$work/help-options"
   sed -n "s/^ *$command) options=\"\\(.*\\)\" ;;/\\1/p" "$bash_completion" | tr ' ' '\n' | grep . | LC_ALL=C sort -u >"$work/bash-options"
-  sed -n "/^ *$command)\$/,/;;/p" "$zsh_completion" | grep -oE -- '-{1,2}[a-z][a-z-]*[[,}]' | tr -d '[,}' |
+  sed -n "/^ *$command)\$/,/;;/p" "$zsh_completion" | grep -oE -- '-{1,2}[a-z0-9][a-z-]*[[,}]' | tr -d '[,}' |
     LC_ALL=C sort -u >"$work/zsh-options"
   for shell in bash zsh; do
     diff "$work/help-options" "$work/$shell-options" >/dev/null ||
