@@ -6,6 +6,8 @@
 //       exits 1 when none came within TIMEOUT_MS (default 5000).
 //   x11_probe pixel WINDOW X Y
 //       prints the colour shown at X, Y of the window as RRGGBB.
+//   x11_probe region WINDOW X Y WIDTH HEIGHT
+//       prints a digest of the colours shown in that part of the window, to compare with another.
 //   x11_probe expose WINDOW X Y WIDTH HEIGHT [TIMEOUT_MS]
 //       covers that part of the window with a window of another colour, takes it away again and
 //       prints the milliseconds until the window has drawn the middle of the part as before;
@@ -126,6 +128,29 @@ int Pixel(const Connection& connection, xcb_window_t window, int x, int y) {
     return kExitFailed;
   }
   std::printf("%06X\n", *pixel);
+  return 0;
+}
+
+int Region(const Connection& connection, xcb_window_t window, int x, int y, int width, int height) {
+  const auto image = Own(xcb_get_image_reply(
+      connection.xcb,
+      xcb_get_image(connection.xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                    0xFFFFFFFFu),
+      nullptr));
+  if (!image) {
+    std::printf("cannot read the window's pixels\n");
+    return kExitFailed;
+  }
+  // FNV-1a over the colour bytes, the padding byte of each pixel left out.
+  std::uint64_t digest = 0xCBF29CE484222325u;
+  const std::uint8_t* bytes = xcb_get_image_data(image.get());
+  const int length = xcb_get_image_data_length(image.get());
+  for (int index = 0; index < length; ++index) {
+    if (index % 4 == 3) continue;
+    digest = (digest ^ bytes[index]) * 0x100000001B3u;
+  }
+  std::printf("%016llX\n", static_cast<unsigned long long>(digest));
   return 0;
 }
 
@@ -288,7 +313,7 @@ int Drop(const Connection& connection, xcb_window_t window, int x, int y, const 
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: x11_probe ping WINDOW [TIMEOUT_MS] | pixel WINDOW X Y | expose WINDOW X Y WIDTH HEIGHT "
+               "usage: x11_probe ping WINDOW [TIMEOUT_MS] | pixel WINDOW X Y | region WINDOW X Y WIDTH HEIGHT | expose WINDOW X Y WIDTH HEIGHT "
                "[TIMEOUT_MS] | drop WINDOW X Y (--text TEXT | URI...)\n");
   return kExitUsage;
 }
@@ -317,6 +342,9 @@ int main(int argc, char** argv) {
     status = Ping(connection, window, number(3, 5000));
   } else if (command == "pixel" && argc == 5) {
     status = Pixel(connection, window, static_cast<int>(number(3, 0)), static_cast<int>(number(4, 0)));
+  } else if (command == "region" && argc == 7) {
+    status = Region(connection, window, static_cast<int>(number(3, 0)), static_cast<int>(number(4, 0)),
+                    static_cast<int>(number(5, 1)), static_cast<int>(number(6, 1)));
   } else if (command == "expose" && argc >= 7) {
     status = Expose(connection, window, static_cast<int>(number(3, 0)), static_cast<int>(number(4, 0)),
                     static_cast<int>(number(5, 1)), static_cast<int>(number(6, 1)), number(7, 5000));
