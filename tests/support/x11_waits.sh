@@ -45,20 +45,17 @@ activate() {
   poll_until is_active_window "$1"
 }
 
-# A drop-down menu of the program is on screen.
-menu_is_open() {
-  local id
-  for id in $(xdotool search --onlyvisible --class skyloom 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DROPDOWN_MENU && return 0
-  done
-  return 1
-}
+# What window $1 shows just below its menu bar, where a menu drops down: a digest, as x11_probe gives it.
+below_menu_bar() { "$probe" region "$1" 0 30 300 100; }
+below_menu_bar_differs() { local now; now=$(below_menu_bar "$1") && [ "$now" != "$2" ]; }
 
-# Runs a menu item of window $1 by its access keys: alt+$2 opens the menu, $3 picks the item.
+# Runs a menu item of window $1 by its access keys: alt+$2 opens the menu, $3 picks the item once
+# the menu is seen to cover the window below its menu bar.
 run_menu_item() {
-  activate "$1" || return 1
+  local closed
+  activate "$1" || { echo "window $1 did not become the active window"; return 1; }
+  closed=$(below_menu_bar "$1") || return 1
   xdotool key "alt+$2"
-  poll_until menu_is_open || return 1
+  poll_until below_menu_bar_differs "$1" "$closed" || { echo "no menu opened for alt+$2"; return 1; }
   xdotool key "$3"
-  poll_until eval '! menu_is_open'
 }
