@@ -139,7 +139,7 @@ AboutBox::AboutBox(QWidget& owner)
   icon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   icon->setLineWidth(2);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(QPixmap::fromImage(BuiltinIconImage()));
+  icon->setPixmap(BuiltinArtFor(BuiltinArt::kIcon, devicePixelRatioF()));
   FillWith(*icon, QColor(192, 192, 192));
 
   AddLabel(this, "Label1", {88, 8, 241, 113}, QStringLiteral("Skyloom"), TitleFont(24));

@@ -105,7 +105,7 @@ void MainWindow::BuildControls() {
   image2->setObjectName(QStringLiteral("Image2"));
   image2->setGeometry(112, 8, 537, 49);
   image2->setScaledContents(true);
-  image2->setPixmap(QPixmap::fromImage(BuiltinBanner()));
+  image2->setPixmap(BuiltinArtFor(BuiltinArt::kBanner, devicePixelRatioF()));
 
   text2_ = AddTextBox(client, "Text2", {8, 64, 641, 19}, QStringLiteral("Image:"));
 
