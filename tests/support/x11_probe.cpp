@@ -8,6 +8,9 @@
 //       prints the colour shown at X, Y of the window as RRGGBB.
 //   x11_probe region WINDOW X Y WIDTH HEIGHT
 //       prints a digest of the colours shown in that part of the window, to compare with another.
+//   x11_probe screenshot WINDOW FILE.png [--frame]
+//       writes the window as a PNG picture, with --frame together with the frame the window manager
+//       put around it.
 //   x11_probe expose WINDOW X Y WIDTH HEIGHT [TIMEOUT_MS]
 //       covers that part of the window with a window of another colour, takes it away again and
 //       prints the milliseconds until the window has drawn the middle of the part as before;
@@ -21,6 +24,7 @@
 // WINDOW is a window id as xdotool prints it. Exit status 2 is wrong usage or no display.
 
 #include <xcb/xcb.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -151,6 +155,79 @@ int Region(const Connection& connection, xcb_window_t window, int x, int y, int 
     digest = (digest ^ bytes[index]) * 0x100000001B3u;
   }
   std::printf("%016llX\n", static_cast<unsigned long long>(digest));
+  return 0;
+}
+
+// The window's frame: its ancestor that is a child of the root window.
+xcb_window_t FrameOf(const Connection& connection, xcb_window_t window) {
+  while (true) {
+    const auto tree = Own(xcb_query_tree_reply(connection.xcb, xcb_query_tree(connection.xcb, window), nullptr));
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return window;
+    window = tree->parent;
+  }
+}
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void AppendChunk(std::string& png, const char* type, const std::string& data) {
+  AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  png += typed;
+  AppendBigEndian(png, static_cast<std::uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+int Screenshot(const Connection& connection, xcb_window_t window, const char* path, bool with_frame) {
+  const xcb_window_t frame = with_frame ? FrameOf(connection, window) : window;
+  const auto geometry = Own(xcb_get_geometry_reply(connection.xcb, xcb_get_geometry(connection.xcb, frame), nullptr));
+  if (!geometry) return kExitFailed;
+  const int width = geometry->width, height = geometry->height;
+  const auto image = Own(xcb_get_image_reply(
+      connection.xcb,
+      xcb_get_image(connection.xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, frame, 0, 0, static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), 0xFFFFFFFFu),
+      nullptr));
+  if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
+    std::printf("cannot read the window's pixels\n");
+    return kExitFailed;
+  }
+  // Rows of filter byte 0 and RGB, from the server's BGRX.
+  const std::uint8_t* pixels = xcb_get_image_data(image.get());
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(height) * (1 + 3 * static_cast<std::size_t>(width)));
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+      rows.push_back(static_cast<char>(pixel[2]));
+      rows.push_back(static_cast<char>(pixel[1]));
+      rows.push_back(static_cast<char>(pixel[0]));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rows.data()),
+                static_cast<uLong>(rows.size()), 9) != Z_OK) {
+    return kExitFailed;
+  }
+  packed.resize(packed_size);
+  std::string header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", packed);
+  AppendChunk(png, "IEND", {});
+  std::FILE* file = std::fopen(path, "wb");
+  const bool written = file != nullptr && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (file == nullptr || std::fclose(file) != 0 || !written) {
+    std::printf("cannot write %s\n", path);
+    return kExitFailed;
+  }
+  std::printf("%dx%d\n", width, height);
   return 0;
 }
 
@@ -313,7 +390,7 @@ int Drop(const Connection& connection, xcb_window_t window, int x, int y, const 
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: x11_probe ping WINDOW [TIMEOUT_MS] | pixel WINDOW X Y | region WINDOW X Y WIDTH HEIGHT | expose WINDOW X Y WIDTH HEIGHT "
+               "usage: x11_probe ping WINDOW [TIMEOUT_MS] | pixel WINDOW X Y | region WINDOW X Y WIDTH HEIGHT | screenshot WINDOW FILE.png [--frame] | expose WINDOW X Y WIDTH HEIGHT "
                "[TIMEOUT_MS] | drop WINDOW X Y (--text TEXT | URI...)\n");
   return kExitUsage;
 }
@@ -345,6 +422,8 @@ int main(int argc, char** argv) {
   } else if (command == "region" && argc == 7) {
     status = Region(connection, window, static_cast<int>(number(3, 0)), static_cast<int>(number(4, 0)),
                     static_cast<int>(number(5, 1)), static_cast<int>(number(6, 1)));
+  } else if (command == "screenshot" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "--frame"))) {
+    status = Screenshot(connection, window, argv[3], argc == 5);
   } else if (command == "expose" && argc >= 7) {
     status = Expose(connection, window, static_cast<int>(number(3, 0)), static_cast<int>(number(4, 0)),
                     static_cast<int>(number(5, 1)), static_cast<int>(number(6, 1)), number(7, 5000));
