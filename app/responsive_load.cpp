@@ -115,8 +115,9 @@ std::optional<picture::LoadResult> ResponsiveLoad::Run(Job job) {
       const std::lock_guard lock(handoff->mutex);
       if (handoff->waiting != nullptr) {
         handoff->result = std::move(result);
-        // Posted under the lock: the waiting thread clears `waiting` under it before the loop goes away.
-        QMetaObject::invokeMethod(handoff->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        // Posted under the lock: the waiting thread clears `waiting` under it before the loop goes away,
+        // and a loop that goes away takes its posted events with it. A Quit event ends the loop it reaches.
+        QCoreApplication::postEvent(handoff->waiting, new QEvent(QEvent::Quit));
       } else {
         abandoned = true;
       }
