@@ -9,18 +9,8 @@
 #include <QPushButton>
 
 #include "app/builtin_pictures.h"
+#include "app/dialog_frame.h"
 #include "app/loaded_windows.h"
-
-#ifdef SKYLOOM_HAVE_XCB
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#endif
 
 namespace skyloom::app {
 namespace {
@@ -70,57 +60,6 @@ QFrame* AddLine(QWidget* parent, const char* name, QRect geometry, QColor colour
   return line;
 }
 
-#ifdef SKYLOOM_HAVE_XCB
-xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-      xcb_intern_atom_reply(connection,
-                            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-      &std::free);
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-// The value of a property of `window`, as bytes; empty when it has none.
-QByteArray PropertyOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 64), nullptr),
-      &std::free);
-  if (!reply) return {};
-  return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                    xcb_get_property_value_length(reply.get()));
-}
-
-// The name the running window manager gives itself, or empty.
-QByteArray WindowManagerName(xcb_connection_t* connection) {
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const QByteArray check = PropertyOf(connection, root, InternAtom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
-  if (check.size() < 4) return {};
-  xcb_window_t manager = 0;
-  std::memcpy(&manager, check.constData(), sizeof manager);
-  return PropertyOf(connection, manager, InternAtom(connection, "_NET_WM_NAME"), InternAtom(connection, "UTF8_STRING"));
-}
-#endif
-
-// The box's flags leave out the minimize and maximize buttons and its size is fixed, and Qt passes that
-// on in the Motif hints, which the window managers of GNOME and KDE follow. Openbox ignores those hints
-// for the minimize button and takes it away only from the window types of menus and toolbars: there the
-// box is given the toolbar type ahead of its dialog type, which openbox then follows for the buttons
-// while the box stays modal and transient for its owner. Must run before the box is first shown.
-void KeepFrameToCloseBoxOnly(QWidget& box) {
-#ifdef SKYLOOM_HAVE_XCB
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return;
-  xcb_connection_t* connection = x11->connection();
-  if (WindowManagerName(connection) != "Openbox") return;
-  const xcb_atom_t types[] = {InternAtom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-                              InternAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG")};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(box.winId()),
-                      InternAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 2, types);
-  xcb_flush(connection);
-#else
-  (void)box;
-#endif
-}
-
 }  // namespace
 
 AboutBox::AboutBox(QWidget& owner)
@@ -161,7 +100,7 @@ AboutBox::AboutBox(QWidget& owner)
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   CentreOn(*owner.window());
-  KeepFrameToCloseBoxOnly(*this);
+  OfferCloseBoxOnly(*this);
 }
 
 // Qt's own placement of a dialog guesses the frame from the other windows' frames and lands the

@@ -1,5 +1,7 @@
 #include "app/load_progress_window.h"
 
+#include "app/dialog_frame.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +49,8 @@ LoadProgressWindow::LoadProgressWindow(QWidget& owner, const QString& path)
   layout->addWidget(bar);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  setFixedSize(sizeHint());
+  OfferCloseBoxOnly(*this);
 }
 
 }  // namespace skyloom::app

@@ -91,6 +91,9 @@ white=$(shown_in_area "$window")
 drop=$("$probe" drop "$window" 300 400 "file://$work/never.ppm") || fail "the drop failed: $drop"
 [ "$drop" = $'accepted\nfinished' ] || fail "the window answered the drop with: $drop"
 progress=$(await_window_named "Load Image") || fail "no progress window for the dropped pipe"
+actions=$(xprop -id "$progress" _NET_WM_ALLOWED_ACTIONS)
+grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "the progress window cannot be closed: $actions"
+grep -qE "_NET_WM_ACTION_(MINIMIZE|MAXIMIZE|RESIZE)" <<<"$actions" && fail "the progress window allows: $actions"
 activate "$progress" || fail "the progress window did not take the focus"
 xdotool key Escape
 await_window_gone "Load Image" || fail "Esc did not cancel the load"
