@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/builtin_pictures.h"
+#include "app/dialog_frame.h"
 #include "app/loaded_windows.h"
 
 namespace skyloom::app {
@@ -77,7 +78,7 @@ AboutBox::AboutBox(QWidget& owner)
   icon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   icon->setLineWidth(2);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(QPixmap::fromImage(BuiltinIconImage()));
+  icon->setPixmap(BuiltinArtFor(BuiltinArt::kIcon, devicePixelRatioF()));
   FillWith(*icon, QColor(192, 192, 192));
 
   AddLabel(this, "Label1", {88, 8, 241, 113}, QStringLiteral("Skyloom"), TitleFont(24));
@@ -99,6 +100,7 @@ AboutBox::AboutBox(QWidget& owner)
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   CentreOn(*owner.window());
+  OfferCloseBoxOnly(*this);
 }
 
 // Qt's own placement of a dialog guesses the frame from the other windows' frames and lands the

@@ -2,8 +2,10 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/responsive_load.h"
 #include "app/startup.h"
 
 namespace {
@@ -77,5 +79,13 @@ int main(int argc, char* argv[]) {
   if (request.action != StartRequest::Action::kStart) return ReportUsageError(request.usage_error);
   skyloom::app::Startup startup;
   startup.Main(request.picture);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // A cancelled load still reading a pipe or a stalled share may never end, and one still decoding
+  // must not meet the libraries' teardown: the program ends without either. The placement is
+  // stored by then, and nothing else is left to write.
+  if (skyloom::app::AbandonedLoadsRunning() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

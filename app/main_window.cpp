@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -10,10 +13,15 @@
 #include <QMenuBar>
 #include <QPixmap>
 
+#include <optional>
+
 #include "app/about_box.h"
 #include "app/builtin_pictures.h"
 #include "app/loaded_windows.h"
 #include "app/picture_area.h"
+#include "app/picture_drop.h"
+#include "app/picture_source.h"
+#include "app/responsive_load.h"
 #include "picture/picture_loader.h"
 #include "app/placement.h"
 #include "save/save_background_file.h"
@@ -45,6 +53,8 @@ QLineEdit* AddTextBox(QWidget* parent, const char* name, QRect geometry, const Q
   auto* box = new QLineEdit(text, parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(geometry);
+  // A drop anywhere on the window is a picture to load, never text for the box.
+  box->setAcceptDrops(false);
   return box;
 }
 
@@ -57,15 +67,6 @@ void AddHiddenList(QWidget* parent, const char* name, QRect geometry, TraceListM
   list->hide();
 }
 
-// Shows the wait cursor while a long step runs on the user-interface thread.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 MessageBoxMessages& DefaultMessages() {
   static MessageBoxMessages messages;
   return messages;
@@ -74,17 +75,23 @@ MessageBoxMessages& DefaultMessages() {
 }  // namespace
 
 MainWindow::MainWindow(mesh::MeshStore& store, QWidget* parent)
-    : QMainWindow(parent), store_(store), messages_(&DefaultMessages()) {
+    : QMainWindow(parent),
+      store_(store),
+      messages_(&DefaultMessages()),
+      pictures_(std::make_shared<FilePictureSource>()) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Skyloom"));
   setWindowIcon(BuiltinIcon());
   LoadedWindows::Add(this);
   BuildControls();
   BuildMenus();
+  setAcceptDrops(true);
   RunLoadStep();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::SetPictureSource(std::shared_ptr<const PictureSource> source) { pictures_ = std::move(source); }
 
 void MainWindow::BuildControls() {
   auto* client = new QWidget(this);
@@ -98,7 +105,7 @@ void MainWindow::BuildControls() {
   image2->setObjectName(QStringLiteral("Image2"));
   image2->setGeometry(112, 8, 537, 49);
   image2->setScaledContents(true);
-  image2->setPixmap(QPixmap::fromImage(BuiltinBanner()));
+  image2->setPixmap(BuiltinArtFor(BuiltinArt::kBanner, devicePixelRatioF()));
 
   text2_ = AddTextBox(client, "Text2", {8, 64, 641, 19}, QStringLiteral("Image:"));
 
@@ -168,17 +175,27 @@ void MainWindow::LoadImage() {
 }
 
 void MainWindow::LoadImageFile(const QString& path) {
-  picture::LoadResult loaded;
+  // Input is held off while a load runs, so a second one cannot start; this only guards the rule.
+  if (load_ != nullptr) return;
+  std::optional<picture::LoadResult> loaded;
   {
-    const BusyCursor busy;
-    loaded = picture::LoadPicture(path);
+    ResponsiveLoad load(*this, path);
+    load_ = &load;
+    loaded = load.Run([source = pictures_, path] { return source->Load(path); });
+    load_ = nullptr;
   }
-  if (!loaded.IsLoaded()) {
-    // The picture area and the path text keep what they showed.
-    messages_->ShowFailure(this, {save::Action::kLoad, path, loaded.error->reason});
+  if (close_after_load_) {
+    close();
     return;
   }
-  SetPicture(*image1_, loaded.picture);
+  // Cancelled: as if the load had failed, and the user knows why.
+  if (!loaded) return;
+  if (!loaded->IsLoaded()) {
+    // The picture area and the path text keep what they showed.
+    messages_->ShowFailure(this, {save::Action::kLoad, path, loaded->error->reason});
+    return;
+  }
+  SetPicture(*image1_, loaded->picture);
   text2_->setText(QStringLiteral("Image: ") + path);
 }
 
@@ -199,6 +216,14 @@ void MainWindow::ShowAbout() { ShowAboutBox(*this); }
 void MainWindow::Exit() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (load_ != nullptr) {
+    // Closed while a picture loads: the load is cancelled and the window closes as soon as the
+    // command has returned, so that the unload step never runs inside it.
+    close_after_load_ = true;
+    load_->Cancel();
+    event->ignore();
+    return;
+  }
   RunUnloadStep();
   event->accept();
 }
@@ -208,6 +233,38 @@ void MainWindow::RunUnloadStep() {
   unloaded_ = true;
   LoadedWindows::CloseAllAboveFirst();
   if (!isMinimized()) SavePlacement(*this);
+}
+
+// Every drag is taken, so that what cannot be loaded is refused with a reason when it is dropped,
+// rather than by a cursor alone; but none while another window of the program is modal over this one.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (QApplication::activeModalWidget() != nullptr) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (QApplication::activeModalWidget() != nullptr) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (QApplication::activeModalWidget() != nullptr) return;
+  const PictureDrop drop = ReadPictureDrop(*event->mimeData());
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // Run from the event loop, once the drop is over: the program it came from waits for its end.
+  QMetaObject::invokeMethod(
+      this,
+      [this, drop] {
+        if (drop.path.isEmpty()) {
+          messages_->ShowRefusal(this, drop.refusal);
+        } else {
+          LoadImageFile(drop.path);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace skyloom::app

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "app/common_dialog.h"
 #include "mesh/mesh_store.h"
 #include "trace/trace_log.h"
@@ -11,6 +13,8 @@ class QLineEdit;
 namespace skyloom::app {
 
 class PictureArea;
+class PictureSource;
+class ResponsiveLoad;
 class TraceListModel;
 class UserMessages;
 
@@ -26,7 +30,11 @@ class MainWindow final : public QMainWindow {
   // The commands of the menu bar.
   void LoadImage();
   // The second half of Load Image, once a path is chosen: shows the picture at path in the picture
-  // area and its path in the image box, or tells the user why it cannot, changing nothing.
+  // area and its path in the image box, or tells the user why it cannot, changing nothing. The picture
+  // is decoded on a worker thread while the window keeps painting and answering the window system but
+  // takes no input (ResponsiveLoad); the call returns once the image box is written, or once the load
+  // failed or was cancelled, and a cancel changes nothing and says nothing. A picture dropped onto the
+  // window and the picture named at start come here too.
   void LoadImageFile(const QString& path);
   void SaveBackground();
   void CreateBackground();
@@ -40,9 +48,14 @@ class MainWindow final : public QMainWindow {
 
   // Replaces how failures are told to the user, for tests.
   void SetUserMessages(UserMessages* messages) { messages_ = messages; }
+  // Replaces where pictures come from, for tests.
+  void SetPictureSource(std::shared_ptr<const PictureSource> source);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -62,6 +75,9 @@ class MainWindow final : public QMainWindow {
   PictureArea* image1_ = nullptr;
   CommonDialog* common_dialog_ = nullptr;
   UserMessages* messages_ = nullptr;
+  std::shared_ptr<const PictureSource> pictures_;
+  ResponsiveLoad* load_ = nullptr;  // while a load runs
+  bool close_after_load_ = false;
   bool unloaded_ = false;
 };
 

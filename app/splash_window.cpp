@@ -1,12 +1,13 @@
 #include "app/splash_window.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
 
 #include "app/builtin_pictures.h"
 
 namespace skyloom::app {
 
-SplashWindow::SplashWindow() : QSplashScreen(QPixmap::fromImage(BuiltinSplash())) {
+SplashWindow::SplashWindow() : QSplashScreen(BuiltinArtFor(BuiltinArt::kSplash, qGuiApp->devicePixelRatio())) {
   setObjectName(QStringLiteral("frmSplash"));
 }
 

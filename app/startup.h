@@ -21,8 +21,8 @@ class Startup {
 
   // Shows the splash, loads the main window hidden (its load step holds the splash on screen),
   // closes the splash and shows the main window. A picture_at_start is then loaded as Load Image loads
-  // one, from the event loop, once the window is on screen; a picture that cannot be loaded is
-  // reported the same way and the built-in galaxy stays.
+  // one, from the event loop, once the window has painted itself for the first time; a picture that
+  // cannot be loaded is reported the same way and the built-in galaxy stays.
   void Main(const QString& picture_at_start = QString());
 
   [[nodiscard]] MainWindow* Window() const { return main_window_.get(); }

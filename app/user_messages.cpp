@@ -5,7 +5,11 @@
 namespace skyloom::app {
 
 void MessageBoxMessages::ShowFailure(QWidget* owner, const save::Failure& failure) {
-  QMessageBox::warning(owner, QStringLiteral("Skyloom"), save::FailureSentence(failure));
+  ShowRefusal(owner, save::FailureSentence(failure));
+}
+
+void MessageBoxMessages::ShowRefusal(QWidget* owner, const QString& sentence) {
+  QMessageBox::warning(owner, QStringLiteral("Skyloom"), sentence);
 }
 
 }  // namespace skyloom::app

@@ -113,7 +113,10 @@ TEST_P(StartWithPictureTest, OpensItOnceShownExactlyAsLoadImageWould) {
   EXPECT_TRUE(started.isVisible());
   EXPECT_EQ(Text2(started), "Image:");
   EXPECT_EQ(started.Image1().DisplayedImage(), galaxy);
-  QCoreApplication::sendPostedEvents();
+  // The picture is loaded from the event loop once the window has painted itself.
+  for (int round = 0; round < 2000 && Text2(started) == "Image:" && start_messages.errors.isEmpty(); ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
 
   EXPECT_EQ(Text2(started), Text2(by_menu));
   EXPECT_EQ(started.Image1().DisplayedImage(), by_menu.Image1().DisplayedImage());

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "app/picture_source.h"
+
+#include <atomic>
+#include <memory>
 
 namespace skyloom::app {
 namespace {
@@ -63,6 +68,45 @@ TEST(Startup, SplashCoversTheMainWindowsLoadAndClosesJustBeforeItIsShown) {
     }
     startup.Window()->close();
   }
+}
+
+// Counts the paints of the main window, and says whether there had been one when the picture was read.
+class PaintsBeforeLoad final : public QObject, public PictureSource {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  picture::LoadResult Load(const QString&) const override {
+    paints_when_loaded = paints.load();
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return {picture, std::nullopt};
+  }
+  std::atomic<int> paints{0};
+  mutable std::atomic<int> paints_when_loaded{-1};
+};
+
+TEST(Startup, PictureNamedAtStartIsReadOnlyOnceTheWindowHasPainted) {
+  Startup startup;
+  startup.Main(QStringLiteral("/pictures/at start.png"));
+  MainWindow& window = *startup.Window();
+  auto source = std::make_shared<PaintsBeforeLoad>();
+  window.installEventFilter(source.get());
+  window.SetPictureSource(source);
+  EXPECT_EQ(source->paints_when_loaded, -1) << "read before the event loop ran";
+
+  for (int round = 0; round < 2000 && source->paints_when_loaded < 0; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_GE(source->paints_when_loaded, 1);
+  for (int round = 0; round < 2000 && window.findChild<QLineEdit*>(QStringLiteral("Text2"))->text() == "Image:";
+       ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), "Image: /pictures/at start.png");
+  window.removeEventFilter(source.get());
+  window.close();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class RecordedMessages final : public app::UserMessages {
     failures.append(failure);
     errors.append(save::FailureSentence(failure));
   }
+  void ShowRefusal(QWidget*, const QString& sentence) override { errors.append(sentence); }
   QList<save::Failure> failures;
   QStringList errors;
 };

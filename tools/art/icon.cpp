@@ -219,19 +219,25 @@ int NearestEntry(QRgb colour) {
 
 }  // namespace
 
-QImage RenderIcon() {
+QImage RenderIcon(int scale) {
+  const int size = kIconSize * scale;
   const QImage small = DrawLarge()
-                           .scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32);
-  QImage icon(kIconSize, kIconSize, QImage::Format_Indexed8);
+  QImage icon(size, size, QImage::Format_Indexed8);
   icon.setColorTable(kPalette);
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) icon.setPixel(x, y, static_cast<uint>(NearestEntry(small.pixel(x, y))));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) icon.setPixel(x, y, static_cast<uint>(NearestEntry(small.pixel(x, y))));
   }
   // Stars are set pixel by pixel: drawn and shrunk they would blur into blue smudges.
+  const auto set_block = [&](QPoint pixel, uint entry) {
+    for (int dy = 0; dy < scale; ++dy) {
+      for (int dx = 0; dx < scale; ++dx) icon.setPixel(pixel * scale + QPoint(dx, dy), entry);
+    }
+  };
   for (const QPoint star : kStarPixels) {
-    icon.setPixel(star, kWhite);
-    for (const QPoint ray : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) icon.setPixel(star + ray, kPaleBlue);
+    set_block(star, kWhite);
+    for (const QPoint ray : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) set_block(star + ray, kPaleBlue);
   }
   return icon;
 }

@@ -3,6 +3,8 @@
 //   skyloom_art OUTPUT_DIR [ICON_THEME_DIR]
 //
 // writes galaxy.jpg, banner.jpg, splash.jpg and icon.png into OUTPUT_DIR (the program's are in app/resources),
+// with banner@2x.jpg, splash@2x.jpg and icon@2x.png, the same drawings at twice the size for screens of two
+// device pixels to the pixel,
 // then decodes galaxy.jpg again and checks that its sky is black. With ICON_THEME_DIR (the desktop's are in
 // packaging/icons) it also writes the desktop icons of the program and of its background files into that
 // hicolor theme: an SVG and PNGs from 16 to 512 pixels. The pictures come from fixed seeds, so a rerun writes
@@ -142,11 +144,13 @@ int main(int argc, char** argv) {
   }
 
   const GalaxyPicture galaxy = MakeGalaxyPicture();
-  const QImage icon = RenderIcon();
   const bool written = Write(galaxy.image, directory, "galaxy.jpg", "jpeg", kJpegQuality) &&
                        Write(RenderBanner(), directory, "banner.jpg", "jpeg", kJpegQuality) &&
+                       Write(RenderBanner(2), directory, "banner@2x.jpg", "jpeg", kJpegQuality) &&
                        Write(RenderSplash(), directory, "splash.jpg", "jpeg", kJpegQuality) &&
-                       Write(icon, directory, "icon.png", "png", -1);
+                       Write(RenderSplash(2), directory, "splash@2x.jpg", "jpeg", kJpegQuality) &&
+                       Write(RenderIcon(), directory, "icon.png", "png", -1) &&
+                       Write(RenderIcon(2), directory, "icon@2x.png", "png", -1);
   if (!written) return kExitFile;
   if (arguments.size() == 3 && !WriteThemeIcons(QDir(arguments.at(2)))) return kExitFile;
   return VerifyGalaxy(galaxy, directory.filePath(QStringLiteral("galaxy.jpg")));

@@ -108,10 +108,16 @@ void AddLoom(QPainter& painter, QRectF area, double step_x, double step_y, QLine
   painter.restore();
 }
 
-void AddGalaxy(QPainter& painter, QSize canvas, const GalaxyLook& look) {
+// The galaxy is rendered pixel by pixel, so at a larger scale it is rendered at that scale, with as many
+// knots and stars as at scale 1.
+void AddGalaxy(QPainter& painter, QSize canvas, GalaxyLook look, int scale) {
+  look.shape.centre *= scale;
+  look.shape.radius *= scale;
+  look.knot_density /= scale * scale;
   painter.save();
+  painter.resetTransform();
   painter.setCompositionMode(QPainter::CompositionMode_Plus);
-  painter.drawImage(0, 0, RenderGalaxy(look, canvas));
+  painter.drawImage(0, 0, RenderGalaxy(look, canvas * scale));
   painter.restore();
 }
 
@@ -156,10 +162,11 @@ std::optional<QString> CheckTitleFont() {
   return std::nullopt;
 }
 
-QImage RenderBanner() {
-  QImage drawn(kBannerDrawn, QImage::Format_RGB32);
+QImage RenderBanner(int scale) {
+  QImage drawn(kBannerDrawn * scale, QImage::Format_RGB32);
   QPainter painter(&drawn);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
   const QRectF area(QPointF(0, 0), QSizeF(kBannerDrawn));
 
   FillNightSky(painter, area, QColor(2, 4, 16), QColor(16, 24, 64));
@@ -178,7 +185,7 @@ QImage RenderBanner() {
   galaxy.seed = 3;
   galaxy.exposure = 1.6f;
   galaxy.knot_density = 0.6;
-  AddGalaxy(painter, kBannerDrawn, galaxy);
+  AddGalaxy(painter, kBannerDrawn, galaxy, scale);
 
   DrawGlowingText(painter, kBannerDrawn, QStringLiteral("Skyloom"), TitleFont(31, QFont::Bold), QPointF(70, 35.5),
                   QColor(255, 255, 255), QColor(168, 192, 255), QColor(80, 110, 255, 150));
@@ -189,13 +196,14 @@ QImage RenderBanner() {
                    QStringLiteral("backgrounds woven from pictures"));
   painter.end();
 
-  return drawn.scaled(kBannerStored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return drawn.scaled(kBannerStored * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage RenderSplash() {
-  QImage image(kSplashSize, QImage::Format_RGB32);
+QImage RenderSplash(int scale) {
+  QImage image(kSplashSize * scale, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
   const QRectF area(QPointF(0, 0), QSizeF(kSplashSize));
 
   FillNightSky(painter, area, QColor(2, 3, 12), QColor(14, 20, 56));
@@ -211,7 +219,7 @@ QImage RenderSplash() {
   galaxy.shape = {QPointF(150, 70), 104, 0.42, -14};
   galaxy.seed = 5;
   galaxy.exposure = 1.3f;
-  AddGalaxy(painter, kSplashSize, galaxy);
+  AddGalaxy(painter, kSplashSize, galaxy, scale);
 
   const QFont title = TitleFont(42, QFont::Bold);
   const QString name = QStringLiteral("Skyloom");
