@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QSet>
 
 #include <dirent.h>
@@ -15,25 +14,11 @@
 #include <optional>
 
 #include "cli/shard.h"
+#include "picture/format_table.h"
 #include "save/failure.h"
 
 namespace skyloom::cli {
 namespace {
-
-const QSet<QString>& PictureSuffixes() {
-  static const QSet<QString> suffixes = [] {
-    QSet<QString> known = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
-                           QStringLiteral("jfif")};
-    // Formats the picture loader reads with libraries of its own rather than Qt's readers.
-    for (const char* suffix : {"heic", "heif", "hif", "avif", "jxl", "svg", "svgz", "dng", "cr2", "cr3", "nef", "arw",
-                               "raf", "orf", "rw2"}) {
-      known.insert(QString::fromLatin1(suffix));
-    }
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
-    return known;
-  }();
-  return suffixes;
-}
 
 // `name` in `folder` without a leading "./" when the folder is the current one as written.
 QString Join(const QString& folder, const QString& name) {
@@ -143,7 +128,7 @@ ConvertPlan PlanConversions(const ConvertOptions& options, const QStringList& li
         }
         continue;
       }
-      (PictureSuffixes().contains(walk.fileInfo().suffix().toLower()) ? found : others).append(path);
+      (picture::PictureSuffixes().contains(walk.fileInfo().suffix().toLower()) ? found : others).append(path);
     }
     std::sort(others.begin(), others.end());
     for (const QString& path : others) {

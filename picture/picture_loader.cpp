@@ -11,19 +11,10 @@
 
 #include "picture/decode_limit.h"
 #include "picture/fit_to_area.h"
-#include "picture/heif_decoder.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_layout.h"
-#include "picture/jxl_decoder.h"
+#include "picture/format_table.h"
 #include "picture/memory_budget.h"
-#include "picture/own_readers.h"
 #include "picture/picture_bytes.h"
-#include "picture/png_decoder.h"
-#include "picture/png_layout.h"
-#include "picture/qt_decoder.h"
-#include "picture/raw_decoder.h"
 #include "picture/source_size.h"
-#include "picture/svg_decoder.h"
 
 namespace skyloom::picture {
 namespace {
@@ -35,17 +26,8 @@ LoadResult Decode(const PictureBytes& bytes) {
   const SourceSizeRecord source_size;
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
-  // JPEG and PNG have decoders of their own, for speed, memory and exact pixels, SVG one that keeps the
-  // drawing from reaching outside itself, the formats Qt does not read theirs, and so do the formats whose
-  // pixels Qt's readers get wrong; Qt's readers take the rest.
-  auto decoded = LooksLikeJpeg(data)        ? DecodeJpeg(data, bytes.HeldBytes())
-                 : LooksLikePng(data)       ? DecodePng(data, bytes.HeldBytes())
-                 : LooksLikeHeif(data)      ? DecodeHeif(data, bytes.HeldBytes())
-                 : LooksLikeJxl(data)       ? DecodeJxl(data, bytes.HeldBytes())
-                 : LooksLikeSvg(data)       ? DecodeSvg(data, bytes.HeldBytes())
-                 : HasOwnReader(data)       ? DecodeWithOwnReader(data, bytes.HeldBytes())
-                 : LooksLikeCameraRaw(data) ? DecodeCameraRaw(data, bytes.HeldBytes())
-                                            : DecodeWithQt(data, bytes.HeldBytes());
+  // The first format of the table that takes the data decodes it (see format_table.cpp for the order).
+  auto decoded = FormatOf(FormatProbe(data)).decode(data, bytes.HeldBytes());
   // A mapped file cut short reads as zeros past its new end, which a decoder may take for damage or even
   // for pixels: the change is the reason, whatever the decoder said.
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));

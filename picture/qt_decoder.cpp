@@ -31,7 +31,7 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
   return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
 }
 
-// Formats that the program's own readers take (see own_readers.h); data that Qt's readers still take for
+// Formats that the program's own readers take (see format_table.cpp); data that Qt's readers still take for
 // one of them is data those readers refused to recognise, which Qt's would show wrongly.
 bool IsOwnReadersFormat(const QByteArray& format) {
   return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "picture/picture_loader.h"
+
+namespace skyloom::picture {
+
+// What a format's check looks at: a picture file's bytes, and the name of the Qt reader that recognises
+// them ("gif", "tiff"; empty when none does), asked of Qt once, and only when a check needs it.
+class FormatProbe {
+ public:
+  explicit FormatProbe(std::span<const unsigned char> data) : data_(data) {}
+
+  [[nodiscard]] std::span<const unsigned char> Data() const { return data_; }
+  [[nodiscard]] const QByteArray& QtFormat() const;
+
+ private:
+  std::span<const unsigned char> data_;
+  mutable std::optional<QByteArray> qt_format_;
+};
+
+// One row of the format table: a format the loader reads, and how it is told and decoded.
+struct PictureFormat {
+  // The format as `convert -v` names it and the README and the metainfo list it. Empty in the last row
+  // only, whose name is the one Qt's reader gives.
+  std::string_view name;
+  // The file name suffixes, lower case without the dot and separated by spaces, that `convert DIR` takes
+  // for pictures of this format. The format itself is always told from the content, never from these.
+  std::string_view suffixes;
+  // The MIME types, separated by spaces, that the desktop file says the program opens.
+  std::string_view mime_types;
+  // Whether the data is of this format, as far as the rows above have not taken it.
+  bool (*sniff)(const FormatProbe& probe);
+  // The picture as the picture area shows it (see LoadResult::picture), or why not; `held_bytes` is what
+  // the data already takes in memory, counted against kDecodeMemoryLimit.
+  std::variant<QImage, LoadError> (*decode)(std::span<const unsigned char> data, qint64 held_bytes);
+};
+
+// Every row, in the order the loader tries them (the reasons for the order are beside the rows in
+// format_table.cpp). The last row takes any data: Qt's readers then read it or refuse it.
+[[nodiscard]] std::span<const PictureFormat> PictureFormats();
+
+// The first row that takes the data of `probe`.
+[[nodiscard]] const PictureFormat& FormatOf(const FormatProbe& probe);
+
+// The name of the format `format`, the row that took the data of `probe`: its own, or for the last row
+// the one Qt's reader gives, in capitals ("PCX"); empty when no reader recognises the data.
+[[nodiscard]] QString FormatName(const PictureFormat& format, const FormatProbe& probe);
+
+// Every row's suffixes, and for the last row the names of the formats Qt's readers know here.
+[[nodiscard]] const QSet<QString>& PictureSuffixes();
+
+// Every row's MIME types, each once, in the table's order.
+[[nodiscard]] QStringList PictureMimeTypes();
+
+}  // namespace skyloom::picture
