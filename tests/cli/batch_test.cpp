@@ -22,6 +22,7 @@
 #include "cli/file_list.h"
 #include "cli/picture_format.h"
 #include "cli/shard.h"
+#include "picture/format_table.h"
 #include "save/failure.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
@@ -323,6 +324,34 @@ TEST_F(BatchTest, VerboseNamesEachPictureAndTheFilesLeftOut) {
   EXPECT_TRUE(lines[2].endsWith(" ms -> out/a.BTG, 93740 bytes")) << lines[2].toStdString();
   EXPECT_EQ(lines.mid(3), QStringList({"Converted 1 picture", "Left out 2 files without a picture's suffix"}));
   EXPECT_TRUE(Cli({"convert", "photos", "-d", "out", "-q"}).err.isEmpty());
+}
+
+// A folder is scanned for the suffixes of every format the picture loader's table lists, in any case.
+TEST_F(BatchTest, FolderScanTakesEverySuffixOfTheFormatTable) {
+  ASSERT_TRUE(QDir(Path(".")).mkpath("photos"));
+  SavePicture(WavesPicture(40, 30), Path("picture.png"), "png");
+  const QByteArray picture = ReadWholeFile(Path("picture.png"));
+  QStringList expected;
+  for (const picture::PictureFormat& format : picture::PictureFormats()) {
+    const auto size = static_cast<qsizetype>(format.suffixes.size());
+    for (const QString& suffix : QString::fromLatin1(format.suffixes.data(), size).split(u' ', Qt::SkipEmptyParts)) {
+      // Named after its suffix, so that no two share an output; the content is a PNG's whatever the name.
+      WriteWholeFile(Path(QStringLiteral("photos/%1.%2").arg(suffix, suffix.toUpper())), picture);
+      expected.append(suffix + QStringLiteral(".BTG"));
+    }
+  }
+  expected.removeDuplicates();
+  WriteWholeFile(Path("photos/notes.txt"), "no picture's suffix");
+
+  const CliRun run = Cli({"convert", "photos", "-d", "out"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+  QStringList written;
+  for (const auto& [name, bytes] : FilesUnder("out")) written.append(name);
+  expected.sort();
+  written.sort();
+  EXPECT_EQ(written.join(u' ').toStdString(), expected.join(u' ').toStdString());
+  EXPECT_TRUE(run.err.contains("Left out 1 file without a picture's suffix")) << run.err.toStdString();
 }
 
 // -v names each picture's format as its content shows it, whatever the file's name.
