@@ -30,7 +30,9 @@ class FormatProbe {
   mutable std::optional<QByteArray> qt_format_;
 };
 
-// One row of the format table: a format the loader reads, and how it is told and decoded.
+// One row of the format table: a format the loader reads, and how it is told and decoded. A format is
+// added as one row, at the place its check allows; the desktop file's MIME types, the metainfo's list and
+// the README's table of formats are checked against the rows by a test.
 struct PictureFormat {
   // The format as `convert -v` names it and the README and the metainfo list it. Empty in the last row
   // only, whose name is the one Qt's reader gives.
