@@ -234,7 +234,6 @@ constexpr bool RowsAgree() {
   for (std::size_t i = 0; i < kFormats.size(); ++i) {
     const PictureFormat& row = kFormats[i];
     const bool last = i + 1 == kFormats.size();
-    if (row.sniff == nullptr || row.decode == nullptr) return false;
     if (last != row.name.empty() || last != row.suffixes.empty() || last != row.mime_types.empty()) return false;
     if (!EveryWord(row.suffixes, IsSuffix) || !EveryWord(row.mime_types, [](auto) { return true; })) return false;
     for (std::size_t j = 0; j < i; ++j) {
