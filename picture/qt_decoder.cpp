@@ -58,6 +58,12 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
                      QStringLiteral("The file is not a picture in any format this program reads")};
   }
   const QString format_name = QString::fromLatin1(format.toUpper());
+  // Drawings are drawn only by the drawing program, which keeps them to their own bytes and within its
+  // limits; Qt's SVG reader here would open the files a drawing names. It claims any gzip data, so what
+  // reaches it is compressed data that does not unpack to the start of a drawing.
+  if (format == "svg" || format == "svgz") {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
+  }
   if (IsOwnReadersFormat(format)) {
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};

@@ -398,6 +398,10 @@ INSTANTIATE_TEST_SUITE_P(
                        Gzip(Drawing("0 0 4 3", QByteArray(65 << 20, ' '))),
                        LoadFailure::kTooLarge,
                        "The drawing is too large: its SVG text is more than the 64 MiB allowed"},
+        // Two gzip members, the first only spaces: not the start of a drawing, and Qt's own SVG reader, which
+        // claims any gzip data, is not asked either.
+        BadDrawingCase{"CompressedWhiteSpaceFirst", Gzip("   ") + Gzip(kQuadrants), LoadFailure::kDamaged,
+                       "The SVG data is damaged (it does not start as a drawing does)"},
         BadDrawingCase{"MismatchedTags", Drawing("0 0 4 3", "<g><rect width='4' height='3'/></rect>"),
                        LoadFailure::kDamaged,
                        "The SVG text is damaged (line 4: Opening and ending tag mismatch.)"},
