@@ -4,7 +4,7 @@
 # drags one, loads; two files, a folder or text are refused with a message and change nothing; while
 # the About box is open a drop is refused outright. The About box's frame allows closing and moving
 # but no minimizing, maximizing or resizing, and Esc, Enter and the window manager's close all
-# close it.
+# close it. The window's class is the one the launcher states.
 #
 # Usage: drop_and_about_x11_test.sh <skyloom program> <x11_probe program>
 # Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop, xwininfo or the probe is missing.
@@ -42,6 +42,12 @@ program_pid=$!
 wait_for find_window || fail "the main window did not appear"
 find_window
 "$probe" ping "$window" 10000 >/dev/null || fail "the window does not answer pings"
+# Docks and task bars match the window to its launcher by the class the launcher states.
+launcher="$(dirname "$0")/../../packaging/org.skyloom.Skyloom.desktop"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$launcher")
+[ -n "$startup_class" ] || fail "the launcher states no StartupWMClass"
+xprop -id "$window" WM_CLASS | grep -q "\"$startup_class\"\$" ||
+  fail "the window's class is $(xprop -id "$window" WM_CLASS), not the launcher's StartupWMClass $startup_class"
 
 # Drops $2... onto the picture area and checks the window's answer to the protocol is $1.
 drop_onto_picture_area() {
