@@ -10,38 +10,37 @@ set -u
 program=${1:?usage: desktop_session_test.sh <skyloom program>}
 source "$(dirname "$0")/../support/x11_session.sh"
 
+# The menus are Qt's own windows of the program's class.
+class=Skyloom
 window=""
-find_window() {
-  window=$(xdotool search --onlyvisible --name '^Skyloom$' 2>/dev/null | head -n1)
-  [ -n "$window" ]
-}
 
-# Opens a menu item by its access keys, in the main window.
+# Chooses a menu item in the main window by its access keys: Alt with $1 opens the menu, $2 picks
+# the item. Each key goes out once the state it acts on is there.
 menu() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  xdotool key --delay 150 "alt+$1" "$2"
+  wait_for absent open_menu "$class" || fail "a menu was still open before alt+$1"
+  focus_window "$window" || fail "the main window did not get the focus for alt+$1"
+  xdotool key "alt+$1"
+  wait_for open_menu "$class" || fail "alt+$1 opened no menu"
+  xdotool key "$2"
+  wait_for absent open_menu "$class" || fail "the menu stayed open after alt+$1 $2"
 }
 
-# Answers the file dialog titled $1 by typing a full path into its name field.
+# Answers the file dialog titled $1 by typing a full path into its name field. The dialog gives
+# its name field the focus as it opens, so once the dialog has the focus the keys go there.
 answer_dialog() {
-  wait_for xdotool search --onlyvisible --name "^$1\$" || fail "no \"$1\" dialog appeared"
-  sleep 0.5
+  local dialog
+  dialog=$(wait_for_window "$1" DIALOG) || fail "no \"$1\" dialog appeared"
+  focus_window "$dialog" || fail "the \"$1\" dialog did not get the focus"
   xdotool type --delay 5 "$2"
   xdotool key Return
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the \"$1\" dialog did not close"
+  wait_for absent is_mapped "$dialog" || fail "the \"$1\" dialog did not close"
 }
 
 file_size() { stat -c %s "$1" 2>/dev/null; }
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-wait_for find_window || fail "the main window did not appear"
-find_window
-sleep 1
+window=$(wait_for_window Skyloom NORMAL) || fail "the main window did not appear"
 
 menu b c
 menu f s
