@@ -20,7 +20,7 @@ menu() {
   wait_for absent open_menu "$class" || fail "a menu was still open before alt+$1"
   focus_window "$window" || fail "the main window did not get the focus for alt+$1"
   xdotool key "alt+$1"
-  wait_for open_menu "$class" || fail "alt+$1 opened no menu"
+  wait_for_menu "$class" >/dev/null || fail "alt+$1 opened no menu"
   xdotool key "$2"
   wait_for absent open_menu "$class" || fail "the menu stayed open after alt+$1 $2"
 }
@@ -29,8 +29,11 @@ menu() {
 # its name field the focus as it opens, so once the dialog has the focus the keys go there.
 answer_dialog() {
   local dialog
-  dialog=$(wait_for_window "$1" DIALOG) || fail "no \"$1\" dialog appeared"
-  focus_window "$dialog" || fail "the \"$1\" dialog did not get the focus"
+  dialog=$(wait_for_dialog "$1")
+  case $? in
+    1) fail "no \"$1\" dialog appeared" ;;
+    2) fail "the \"$1\" dialog did not get the focus" ;;
+  esac
   xdotool type --delay 5 "$2"
   xdotool key Return
   wait_for absent is_mapped "$dialog" || fail "the \"$1\" dialog did not close"

@@ -82,6 +82,7 @@ wait_for_window() {
   window_titled "$1" "$2"
 }
 
+# Whether window $1 is on screen; a closed window is not, nor one that no longer exists.
 is_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 # Whether window $1 has the keyboard focus: the window manager names it the active window, and the
@@ -112,6 +113,22 @@ open_menu() {
   return 1
 }
 
+# Waits for a menu of the program with window class $1 to open and prints its id.
+wait_for_menu() {
+  wait_for open_menu "$1" || return 1
+  open_menu "$1"
+}
+
+# Waits for a dialog titled exactly $1 to be on screen with the keyboard focus, and prints its id.
+# Fails with 1 when no such dialog appeared, 2 when it did not get the focus. A modal dialog gets
+# the focus from the window manager as it opens; it is asked for, should it not.
+wait_for_dialog() {
+  local dialog
+  dialog=$(wait_for_window "$1" DIALOG) || return 1
+  focus_window "$dialog" || return 2
+  echo "$dialog"
+}
+
 # A free display number, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -119,7 +136,7 @@ wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.
 export DISPLAY=":$(head -n1 "$work/display")"
 # Openbox runs the startup command once it manages the screen and has bound its keys (Alt+F4 among
 # them), just before it starts handling events.
-openbox --startup "touch $work/openbox.started" >"$work/openbox.log" 2>&1 &
+openbox --startup "touch '$work/openbox.started'" >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
 wait_for test -e "$work/openbox.started" || fail "openbox did not start: $(cat "$work/openbox.log")"
 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not take over the screen"
