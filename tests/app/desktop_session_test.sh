@@ -10,7 +10,7 @@ set -u
 program=${1:?usage: desktop_session_test.sh <skyloom program>}
 source "$(dirname "$0")/../support/x11_session.sh"
 
-# The menus are Qt's own windows of the program's class.
+# The menus, and the file dialogs' lists of completions, are windows of the program's class.
 class=Skyloom
 window=""
 
@@ -25,29 +25,16 @@ menu() {
   wait_for absent open_menu "$class" || fail "the menu stayed open after alt+$1 $2"
 }
 
-# Answers the file dialog titled $1 by typing a full path into its name field. The dialog gives
-# its name field the focus as it opens, so once the dialog has the focus the keys go there.
-answer_dialog() {
-  local dialog
-  dialog=$(wait_for_dialog "$1")
-  case $? in
-    1) fail "no \"$1\" dialog appeared" ;;
-    2) fail "the \"$1\" dialog did not get the focus" ;;
-  esac
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-  wait_for absent is_mapped "$dialog" || fail "the \"$1\" dialog did not close"
-}
-
 file_size() { stat -c %s "$1" 2>/dev/null; }
 
-"$program" >"$work/program.log" 2>&1 &
+# Started in the work folder, where the file dialogs open, so that they are answered with bare names.
+(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
 program_pid=$!
 window=$(wait_for_window Skyloom NORMAL) || fail "the main window did not appear"
 
 menu b c
 menu f s
-answer_dialog Save "$work/galaxy.BTG"
+answer_file_dialog Save galaxy.BTG "$class"
 wait_for test -s "$work/galaxy.BTG" || fail "Save Background wrote no file"
 # 1332 vertices and the galaxy's 798 triangles: 140 + 40 x 1332 + 16 x 798 bytes.
 [ "$(file_size "$work/galaxy.BTG")" = 66188 ] || fail "galaxy.BTG has $(file_size "$work/galaxy.BTG") bytes"
@@ -55,10 +42,10 @@ wait_for test -s "$work/galaxy.BTG" || fail "Save Background wrote no file"
 # A 4 x 3 white picture in the portable pixmap format, which every Qt build reads.
 { printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\377'; } >"$work/white picture.ppm"
 menu f l
-answer_dialog Open "$work/white picture.ppm"
+answer_file_dialog Open "white picture.ppm" "$class"
 menu b c
 menu f s
-answer_dialog Save "$work/white"
+answer_file_dialog Save white "$class"
 wait_for test -s "$work/white" || fail "Save Background wrote no file without an extension"
 # No black sample: 1332 vertices and 2520 triangles.
 [ "$(file_size "$work/white")" = 93740 ] || fail "white has $(file_size "$work/white") bytes"

@@ -99,9 +99,9 @@ focus_window() {
   wait_for has_focus "$1"
 }
 
-# Prints the id of an open menu of the program with window class $1, or fails. Qt shows a menu
-# as a window of its own that the window manager does not frame; its window type is no guide, as
-# a menu shown again is typed as a normal window.
+# Prints the id of an open menu of the program with window class $1, or fails. Qt shows a menu, as
+# it does a list of completions, as a window of its own that the window manager does not frame;
+# its window type is no guide, as a menu shown again is typed as a normal window.
 open_menu() {
   local id
   for id in $(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null); do
@@ -127,6 +127,26 @@ wait_for_dialog() {
   dialog=$(wait_for_window "$1" DIALOG) || return 1
   focus_window "$dialog" || return 2
   echo "$dialog"
+}
+
+# Answers the file dialog titled $1, of the program with window class $3, by typing the name $2
+# into its name field, then accepts it. The name field offers completions in a list, from the
+# folders it reads in the background; while that list is open, Return only closes it. With a full
+# path the list may open late, once a folder on the way is read, so the name is given relative to
+# the folder the dialog shows, whose completions come at once or not at all. Tab then leaves the
+# name field, which closes the list, and Return, in the next field, presses the default button.
+answer_file_dialog() {
+  local dialog
+  dialog=$(wait_for_dialog "$1")
+  case $? in
+    1) fail "no \"$1\" dialog appeared" ;;
+    2) fail "the \"$1\" dialog did not get the focus" ;;
+  esac
+  xdotool type --delay 5 "$2"
+  xdotool key Tab
+  wait_for absent open_menu "$3" || fail "the \"$1\" dialog's completions stayed open after Tab"
+  xdotool key Return
+  wait_for absent is_mapped "$dialog" || fail "the \"$1\" dialog did not close"
 }
 
 # A free display number, chosen by the server itself.
