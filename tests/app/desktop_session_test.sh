@@ -3,12 +3,18 @@
 # and the file dialogs: Create Background on the built-in galaxy, Save Background, Load Image of a
 # white picture, Create Background and Save Background again, then Exit.
 #
-# Usage: desktop_session_test.sh <path of the skyloom program>
-# Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
+# Usage: desktop_session_test.sh <path of the skyloom program> <x11_probe program>
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop, xwininfo or the probe is missing.
 set -u
 
-program=${1:?usage: desktop_session_test.sh <skyloom program>}
+program=${1:?usage: desktop_session_test.sh <skyloom program> <x11_probe program>}
+probe=${2:-}
+if [ ! -x "$probe" ]; then
+  echo "skipped: the x11_probe program is missing (libxcb's headers were not installed at build time)"
+  exit 77
+fi
 source "$(dirname "$0")/../support/x11_session.sh"
+source "$(dirname "$0")/../support/x11_waits.sh"
 
 # The menus, and the file dialogs' lists of completions, are windows of the program's class.
 class=Skyloom
@@ -43,6 +49,8 @@ wait_for test -s "$work/galaxy.BTG" || fail "Save Background wrote no file"
 { printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\377'; } >"$work/white picture.ppm"
 menu f l
 answer_file_dialog Open "white picture.ppm" "$class"
+# The window takes no input while a picture loads: the next command waits for the picture shown.
+wait_for pixel_is "$window" 100 200 FFFFFF || fail "the white picture was not shown: $(pixel_of "$window" 100 200) in the picture area"
 menu b c
 menu f s
 answer_file_dialog Save white "$class"
