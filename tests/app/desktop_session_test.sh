@@ -3,49 +3,44 @@
 # and the file dialogs: Create Background on the built-in galaxy, Save Background, Load Image of a
 # white picture, Create Background and Save Background again, then Exit.
 #
-# Usage: desktop_session_test.sh <path of the skyloom program>
-# Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop or xwininfo is missing.
+# Usage: desktop_session_test.sh <path of the skyloom program> <x11_probe program>
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, xprop, xwininfo or the probe is missing.
 set -u
 
-program=${1:?usage: desktop_session_test.sh <skyloom program>}
+program=${1:?usage: desktop_session_test.sh <skyloom program> <x11_probe program>}
+probe=${2:-}
+if [ ! -x "$probe" ]; then
+  echo "skipped: the x11_probe program is missing (libxcb's headers were not installed at build time)"
+  exit 77
+fi
 source "$(dirname "$0")/../support/x11_session.sh"
+source "$(dirname "$0")/../support/x11_waits.sh"
 
+# The menus, and the file dialogs' lists of completions, are windows of the program's class.
+class=Skyloom
 window=""
-find_window() {
-  window=$(xdotool search --onlyvisible --name '^Skyloom$' 2>/dev/null | head -n1)
-  [ -n "$window" ]
-}
 
-# Opens a menu item by its access keys, in the main window.
+# Chooses a menu item in the main window by its access keys: Alt with $1 opens the menu, $2 picks
+# the item. Each key goes out once the state it acts on is there.
 menu() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  xdotool key --delay 150 "alt+$1" "$2"
-}
-
-# Answers the file dialog titled $1 by typing a full path into its name field.
-answer_dialog() {
-  wait_for xdotool search --onlyvisible --name "^$1\$" || fail "no \"$1\" dialog appeared"
-  sleep 0.5
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the \"$1\" dialog did not close"
+  wait_for absent open_menu "$class" || fail "a menu was still open before alt+$1"
+  focus_window "$window" || fail "the main window did not get the focus for alt+$1"
+  xdotool key "alt+$1"
+  wait_for_menu "$class" >/dev/null || fail "alt+$1 opened no menu"
+  xdotool key "$2"
+  wait_for absent open_menu "$class" || fail "the menu stayed open after alt+$1 $2"
 }
 
 file_size() { stat -c %s "$1" 2>/dev/null; }
 
-"$program" >"$work/program.log" 2>&1 &
+# Started in the work folder, where the file dialogs open, so that they are answered with bare names.
+(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
 program_pid=$!
-wait_for find_window || fail "the main window did not appear"
-find_window
-sleep 1
+window=$(wait_for_window Skyloom NORMAL) || fail "the main window did not appear"
 
 menu b c
 menu f s
-answer_dialog Save "$work/galaxy.BTG"
+answer_file_dialog Save galaxy.BTG "$class"
 wait_for test -s "$work/galaxy.BTG" || fail "Save Background wrote no file"
 # 1332 vertices and the galaxy's 798 triangles: 140 + 40 x 1332 + 16 x 798 bytes.
 [ "$(file_size "$work/galaxy.BTG")" = 66188 ] || fail "galaxy.BTG has $(file_size "$work/galaxy.BTG") bytes"
@@ -53,10 +48,12 @@ wait_for test -s "$work/galaxy.BTG" || fail "Save Background wrote no file"
 # A 4 x 3 white picture in the portable pixmap format, which every Qt build reads.
 { printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\377'; } >"$work/white picture.ppm"
 menu f l
-answer_dialog Open "$work/white picture.ppm"
+answer_file_dialog Open "white picture.ppm" "$class"
+# The window takes no input while a picture loads: the next command waits for the picture shown.
+wait_for pixel_is "$window" 100 200 FFFFFF || fail "the white picture was not shown: $(pixel_of "$window" 100 200) in the picture area"
 menu b c
 menu f s
-answer_dialog Save "$work/white"
+answer_file_dialog Save white "$class"
 wait_for test -s "$work/white" || fail "Save Background wrote no file without an extension"
 # No black sample: 1332 vertices and 2520 triangles.
 [ "$(file_size "$work/white")" = 93740 ] || fail "white has $(file_size "$work/white") bytes"

@@ -15,20 +15,16 @@ settings="$XDG_CONFIG_HOME/Skyloom/Skyloom.conf"
 window=""
 program_pid=""
 
-find_window() {
-  window=$(xdotool search --onlyvisible --name '^Skyloom$' 2>/dev/null | head -n1)
-  [ -n "$window" ]
-}
-
 has_frame() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= '; }
 
+# Starts the program and waits for its main window in the frame the window manager draws. The
+# client area is fitted to that frame a moment later: the caller waits for the outer frame it
+# expects.
 start_program() {
   "$program" >"$work/program.log" 2>&1 &
   program_pid=$!
-  wait_for find_window || fail "the main window did not appear"
-  find_window
+  window=$(wait_for_window Skyloom NORMAL) || fail "the main window did not appear"
   wait_for has_frame || fail "the window manager put no frame around the window"
-  sleep 1  # the client area is fitted to the frame once the frame is known
 }
 
 # The outer frame as "left,top widthxheight": the client area and the frame extents around it.
@@ -45,7 +41,7 @@ outer_frame() {
 }
 
 close_program() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  focus_window "$window" || fail "the main window did not get the focus for alt+F4"
   xdotool key alt+F4  # the window manager's close, as with the close box
   expect_program_ends "$program_pid" "closing its window"
 }
@@ -69,16 +65,14 @@ close_program
 expect_stored "1935 1200 10080 9630"
 
 start_program
+wait_for frame_is "129,80 672x642" || fail "restored outer frame is $(outer_frame) again, expected 129,80 672x642"
 xdotool windowmove "$window" 300 250
 xdotool windowsize "$window" 640 500
-# Moved and resized once the frame no longer changes.
-settled_elsewhere() {
-  local before
-  before=$(outer_frame)
-  sleep 0.3
-  [ "$(outer_frame)" = "$before" ] && [ "$before" != "129,80 672x642" ]
-}
-wait_for settled_elsewhere || fail "the window did not move"
+# The window manager puts the frame's corner where the window is moved to, and the frame around
+# the new client area.
+read -r frame_left frame_right frame_top frame_bottom <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+wait_for frame_is "300,250 $((640 + frame_left + frame_right))x$((500 + frame_top + frame_bottom))" ||
+  fail "the window did not move: its outer frame is $(outer_frame), expected 300,250 with a 640x500 client area"
 moved=$(outer_frame)
 close_program
 read -r position size <<<"$moved"
