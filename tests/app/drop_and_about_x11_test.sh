@@ -32,8 +32,9 @@ printf '[Settings]\nMainLeft=1935\nMainTop=1200\nMainWidth=10080\nMainHeight=963
 { printf 'P6\n4 3\n255\n'; head -c 36 /dev/zero | tr '\0' '\100'; } >"$work/photos/grey.ppm"
 
 window=""
+# The main window, not the splash screen before it, which carries the same title.
 find_window() {
-  window=$(windows_named Skyloom | head -n1)
+  window=$(window_titled Skyloom NORMAL)
   [ -n "$window" ]
 }
 

@@ -33,8 +33,9 @@ area_shows() { [ "$(shown_in_area "$1")" = "$2" ]; }
 area_differs() { local now; now=$(shown_in_area "$1") && [ "$now" != "$2" ]; }
 
 window=""
+# The main window, not the splash screen before it, which carries the same title.
 find_window() {
-  window=$(windows_named Skyloom | head -n1)
+  window=$(window_titled Skyloom NORMAL)
   [ -n "$window" ]
 }
 
