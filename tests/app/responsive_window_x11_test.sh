@@ -12,10 +12,6 @@ set -u
 
 program=${1:?usage: responsive_window_x11_test.sh <skyloom program> <x11_probe program>}
 probe=${2:-}
-if [ ! -x "$probe" ]; then
-  echo "skipped: the x11_probe program is missing (libxcb's headers were not installed at build time)"
-  exit 77
-fi
 source "$(dirname "$0")/../support/x11_session.sh"
 source "$(dirname "$0")/../support/x11_waits.sh"
 

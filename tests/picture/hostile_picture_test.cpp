@@ -72,6 +72,18 @@ class AddressSpaceLimit {
   bool set_ = false;
 };
 
+// LoadPicture(path) within kHeadroom of memory and kSecondsAllowed; the alarm ends the test program
+// when the load runs longer. `limited` tells whether the memory limit could be set.
+LoadResult LoadWithinBounds(const QString& path, bool& limited) {
+  const AddressSpaceLimit limit(kHeadroom);
+  limited = limit.IsSet();
+  if (!limited) return {};
+  alarm(kSecondsAllowed);
+  LoadResult result = LoadPicture(path);
+  alarm(0);
+  return result;
+}
+
 QString CorpusFile(const char* name) { return QStringLiteral(SKYLOOM_CORPUS_DIR "/picture/") + QLatin1String(name); }
 
 struct HostileCase {
@@ -89,14 +101,9 @@ TEST_P(HostilePictureTest, IsHandledWithinTheMemoryLimit) {
   if (row.not_yet != nullptr) GTEST_SKIP() << row.not_yet;
   const QString path = CorpusFile(row.file);
   ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-  LoadResult result;
-  {
-    const AddressSpaceLimit limit(kHeadroom);
-    ASSERT_TRUE(limit.IsSet());
-    alarm(kSecondsAllowed);
-    result = LoadPicture(path);
-    alarm(0);
-  }
+  bool limited = false;
+  const LoadResult result = LoadWithinBounds(path, limited);
+  ASSERT_TRUE(limited);
   if (row.refusal) {
     ASSERT_FALSE(result.IsLoaded());
     EXPECT_EQ(result.error->failure, *row.refusal) << Describe(result);
@@ -187,15 +194,10 @@ TEST_P(HostileSvgTest, EndsWithinTheLimitsAndShowsNothingElse) {
   const QString path = folder.Write("drawing.svg", row.make());
   const QString current = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(folder.Root()));
-  LoadResult result;
-  {
-    const AddressSpaceLimit limit(kHeadroom);
-    ASSERT_TRUE(limit.IsSet());
-    alarm(kSecondsAllowed);
-    result = LoadPicture(path);
-    alarm(0);
-  }
+  bool limited = false;
+  const LoadResult result = LoadWithinBounds(path, limited);
   QDir::setCurrent(current);
+  ASSERT_TRUE(limited);
   rusage children{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
   EXPECT_LT(children.ru_maxrss, long{kHeadroom >> 10}) << "kilobytes at the drawing program's peak";

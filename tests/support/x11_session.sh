@@ -5,6 +5,12 @@
 # A test sends a key only once the state that key acts on is there (the window focused, the menu
 # open, the dialog focused): a key sent earlier goes to whatever has the focus then, and is lost.
 
+# A test that drives the window through the probe (tests/support/x11_probe.cpp) sets `probe` to its
+# path before sourcing this; without libxcb's headers at build time there is none.
+if [ -n "${probe+set}" ] && [ ! -x "$probe" ]; then
+  echo "skipped: the x11_probe program is missing (libxcb's headers were not installed at build time)"
+  exit 77
+fi
 for tool in Xvfb openbox xdotool xprop xwininfo "$@"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
