@@ -20,6 +20,7 @@
 #include "picture/heif_library.h"
 #include "picture/heif_planes.h"
 #include "picture/hevc_decoder_plugin.h"
+#include "picture/pixel_rules.h"
 #include "picture/source_size.h"
 #include "picture/ycbcr_to_rgb.h"
 
@@ -83,27 +84,25 @@ qint64 InterleavedBytes(int width, int height, bool has_alpha) {
   return 2 * pixels * (has_alpha ? 4 : 3);
 }
 
-// The picture fitted to the area from its planes; null without memory.
+// The picture fitted to the area from its planes; null without memory. Straight alpha is put over black
+// by OverBlack; premultiplied colours are already what shows.
 QImage ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, QSize size) {
   const int width = size.width();
-  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), alpha ? AreaResampler::kQRgb : AreaResampler::kRgb);
+  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
   if (!resampler.IsValid()) return {};
   std::vector<uint8_t> rgb(std::size_t(width) * 3);
-  std::vector<QRgb> row;
-  if (alpha) row.resize(std::size_t(width));
+  const std::vector<uint8_t> alpha_bytes = alpha ? AlphaBytes(alpha->bits) : std::vector<uint8_t>();
   for (int y = 0; y < size.height(); ++y) {
     ConvertRow(planes, y, width, rgb.data());
-    if (!alpha) {
-      resampler.AddRow(rgb.data());
-      continue;
+    if (alpha && !premultiplied) {
+      const uint8_t* alpha_row = alpha->samples + alpha->stride * y;
+      for (int x = 0; x < width; ++x) {
+        const auto opacity = static_cast<uint8_t>(AlphaAt(*alpha, alpha_bytes, alpha_row, x));
+        uint8_t* colour = &rgb[std::size_t(x) * 3];
+        for (int channel = 0; channel < 3; ++channel) colour[channel] = OverBlack(colour[channel], opacity);
+      }
     }
-    const uint8_t* alpha_row = alpha->samples + alpha->stride * y;
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* colour = &rgb[std::size_t(x) * 3];
-      const QRgb pixel = qRgba(colour[0], colour[1], colour[2], AlphaAt(*alpha, alpha_row, x));
-      row[std::size_t(x)] = premultiplied ? pixel : qPremultiply(pixel);
-    }
-    resampler.AddRow(row.data());
+    resampler.AddRow(rgb.data());
   }
   return resampler.TakePicture();
 }
@@ -120,11 +119,10 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
   }
-  const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
-  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), layout);
+  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
   if (!resampler.IsValid()) return OutOfMemory();
-  std::vector<QRgb> row;
-  if (has_alpha) row.resize(std::size_t(width));
+  std::vector<uint8_t> row;
+  if (has_alpha) row.resize(std::size_t(width) * 3);
   const bool premultiplied = Heif().heif_image_is_premultiplied_alpha(image) != 0;
   for (int y = 0; y < size.height(); ++y) {
     const uint8_t* line = pixels + qint64{stride} * y;
@@ -134,8 +132,9 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
     }
     for (int x = 0; x < width; ++x) {
       const uint8_t* rgba = line + 4 * x;
-      const QRgb pixel = qRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
-      row[std::size_t(x)] = premultiplied ? pixel : qPremultiply(pixel);
+      for (int channel = 0; channel < 3; ++channel) {
+        row[std::size_t(x) * 3 + std::size_t(channel)] = premultiplied ? rgba[channel] : OverBlack(rgba[channel], rgba[3]);
+      }
     }
     resampler.AddRow(row.data());
   }
@@ -198,7 +197,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   const bool has_alpha = Heif().heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const QSize size(width, height);
   const QSize area(kAreaWidth, kAreaHeight);
-  const AreaResampler::PixelLayout layout = has_alpha ? AreaResampler::kQRgb : AreaResampler::kRgb;
+  const AreaResampler::PixelLayout layout = AreaResampler::kRgb;
   // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
   // memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and libheif either way,
   // so the estimate stays the one for libheif's RGB, which covers both paths.
@@ -236,7 +235,8 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
 
   const HeifOwned<heif_decoding_options> options(Heif().heif_decoding_options_alloc());
   if (!options) return OutOfMemory();
-  options->convert_hdr_to_8bit = 1;
+  // Deeper samples come as they are decoded, to be rounded to 8 bits rather than cut as libheif would.
+  options->convert_hdr_to_8bit = 0;
   // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
   options->strict_decoding = 1;
   if (grid) {
@@ -257,9 +257,11 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
   // Read from planes: grey pictures as their luma, which libheif passes on as decoded, and colour ones as
   // planar RGB, libheif's own conversion of the decoded planes. Asked for luma and chroma, libheif makes
   // them again from that RGB after clipping it to 0-255, which changes every colour of a 2 x 2 block that
-  // held one outside the range (by up to 33 levels in a saturated picture).
-  if (const std::optional<CodedChroma> coded = CodedChromaOf(data)) {
-    const bool grey = *coded == CodedChroma::kMonochrome;
+  // held one outside the range (by up to 33 levels in a saturated picture). A picture whose coding is not
+  // read is taken as colour: libheif's RGB of a grey picture is its grey, its range converted.
+  {
+    const std::optional<CodedChroma> coded = CodedChromaOf(data);
+    const bool grey = coded == CodedChroma::kMonochrome;
     error = Heif().heif_decode_image(handle.get(), &decoded_image,
                                      grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
                                      grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
@@ -276,7 +278,9 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     image.reset();
   }
 
-  // A layout or a colour matrix that only libheif converts: decoded to its RGB.
+  // Planes stored in a way they are not read in: libheif's interleaved 8-bit RGB, which cuts deeper
+  // samples to 8 bits.
+  options->convert_hdr_to_8bit = 1;
   error =
       Heif().heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
                                has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());

@@ -87,7 +87,11 @@ DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const h
   if (decoded.planes) return decoded;
 
   decoded.image.reset();
-  error = Heif().heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &options);
+  // Planes stored in a way they are not read in: libheif's interleaved 8-bit RGB, which cuts deeper
+  // samples to 8 bits.
+  heif_decoding_options eight_bits = options;
+  eight_bits.convert_hdr_to_8bit = 1;
+  error = Heif().heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &eight_bits);
   if (error.code != heif_error_Ok) {
     decoded.failure = FailureOf(error);
     return decoded;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "picture/ycbcr_to_rgb.h"
 
@@ -26,14 +27,19 @@ struct Plane {
 [[nodiscard]] std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, int width, int height);
 
 // The colour planes of a decoded picture and how they turn into RGB: luma and two chroma planes, G, B and
-// R, or grey alone (read as all three).
+// R as libheif converts them, or grey alone.
 struct ColourPlanes {
-  Plane luma;
-  Plane cb;
-  Plane cr;
+  enum class Kind { kYCbCr, kRgb, kGrey };
+  Kind kind = Kind::kRgb;
+  Plane luma;  // green of RGB; the grey
+  Plane cb;    // blue of RGB
+  Plane cr;    // red of RGB
   int shift_x = 0;  // chroma sample x >> shift_x of a row y >> shift_y
   int shift_y = 0;
-  YCbCrToRgb converter;
+  YCbCrToRgb converter;  // for kYCbCr
+  // For kRgb and kGrey deeper than 8 bits or grey in limited range: the 8-bit value of every sample, by
+  // the depth and range rules of pixel_rules.h; empty when the samples are those values already.
+  std::vector<std::uint8_t> to_byte;
 };
 
 // The colour planes of `image` for its top-left `width` x `height` pixels, with the converter its colour
@@ -43,7 +49,10 @@ struct ColourPlanes {
 // Row `y` of the planes' picture as `width` pixels of 8-bit red, green, blue into `rgb`.
 void ConvertRow(const ColourPlanes& planes, int y, int width, uint8_t* rgb);
 
-// Sample `x` of the alpha plane row `row`, as 8 bits.
-[[nodiscard]] int AlphaAt(const Plane& alpha, const uint8_t* row, int x);
+// The 8-bit values of the samples of an alpha plane of `bits` bits, scaled by ScaleBits; empty for 8 bits.
+[[nodiscard]] std::vector<std::uint8_t> AlphaBytes(int bits);
+
+// Sample `x` of the alpha plane row `row`, as 8 bits: through `to_byte`, the plane's AlphaBytes.
+[[nodiscard]] int AlphaAt(const Plane& alpha, const std::vector<std::uint8_t>& to_byte, const uint8_t* row, int x);
 
 }  // namespace skyloom::picture

@@ -22,6 +22,17 @@ constexpr std::uint8_t ScaleBits(std::uint32_t value, int bits) {
   return ScaleChannel(value, (1u << bits) - 1);
 }
 
+// A luma sample of `bits` bits (8 to 16) in limited range, where black is 16 and white 235 shifted left
+// by bits - 8, scaled to 0 to 255 in full range: round((value - black) x 255 / (white - black)), halves
+// up, the samples below black and above white taken as black and white.
+constexpr std::uint8_t LimitedLumaToFull(std::uint32_t value, int bits) {
+  assert(bits >= 8 && bits <= 16);
+  const std::uint32_t black = 16u << (bits - 8);
+  const std::uint32_t span = 219u << (bits - 8);
+  const std::uint32_t above_black = value <= black ? 0 : value - black;
+  return ScaleChannel(above_black < span ? above_black : span, span);
+}
+
 // An 8-bit channel `colour` of a pixel with 8-bit opacity `alpha`, shown over black:
 // round(colour x alpha / 255). Never halfway, since 255 is odd and the product is whole.
 constexpr std::uint8_t OverBlack(std::uint8_t colour, std::uint8_t alpha) {

@@ -72,6 +72,59 @@ QByteArray EncodeHeif(const QImage& image, HeifCodec codec, Compression compress
   return out;
 }
 
+QByteArray EncodeHeifSamples(const HeifSamples& samples, HeifCodec codec) {
+  const bool alpha = samples.left.size() == (samples.grey ? 2u : 4u);
+  const std::size_t colours = samples.grey ? 1 : 3;
+  EXPECT_EQ(samples.left.size(), samples.right.size());
+  EXPECT_EQ(samples.left.size(), colours + (alpha ? 1 : 0));
+  heif_image* picture = nullptr;
+  ExpectOk(heif_image_create(samples.width, samples.height, samples.grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                             samples.grey ? heif_chroma_monochrome : heif_chroma_444, &picture),
+           "create");
+  const heif_channel grey_channels[] = {heif_channel_Y, heif_channel_Alpha};
+  const heif_channel rgb_channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+  for (std::size_t index = 0; index < samples.left.size(); ++index) {
+    const heif_channel channel = samples.grey ? grey_channels[index] : rgb_channels[index];
+    ExpectOk(heif_image_add_plane(picture, channel, samples.width, samples.height, samples.bits), "plane");
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(picture, channel, &stride);
+    for (int y = 0; y < samples.height; ++y) {
+      for (int x = 0; x < samples.width; ++x) {
+        const std::uint16_t value = (x < samples.width / 2 ? samples.left : samples.right)[index];
+        uint8_t* at = plane + std::ptrdiff_t(stride) * y;
+        if (samples.bits > 8) {
+          reinterpret_cast<std::uint16_t*>(at)[x] = value;
+        } else {
+          at[x] = static_cast<uint8_t>(value);
+        }
+      }
+    }
+  }
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  ExpectOk(heif_context_get_encoder_for_format(
+               context, codec == HeifCodec::kHevc ? heif_compression_HEVC : heif_compression_AV1, &encoder),
+           "encoder");
+  ExpectOk(heif_encoder_set_lossless(encoder, 1), "lossless");
+  if (!samples.grey) ExpectOk(heif_encoder_set_parameter_string(encoder, "chroma", "444"), "chroma");
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  nclx->matrix_coefficients = samples.grey ? heif_matrix_coefficients_ITU_R_BT_601_6 : heif_matrix_coefficients_RGB_GBR;
+  nclx->full_range_flag = samples.full_range ? 1 : 0;
+  options->output_nclx_profile = nclx;
+  ExpectOk(heif_image_set_nclx_color_profile(picture, nclx), "profile");
+  ExpectOk(heif_context_encode_image(context, picture, encoder, options, nullptr), "encode");
+  QByteArray out;
+  heif_writer writer{1, AppendBytes};
+  ExpectOk(heif_context_write(context, &writer, &out), "write");
+  heif_nclx_color_profile_free(nclx);
+  heif_encoding_options_free(options);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  heif_image_release(picture);
+  return out;
+}
+
 QByteArray EncodeJxl(const QImage& image, Compression compression, int orientation, JxlPasses passes, float distance,
                      int effort) {
   const bool alpha = image.hasAlphaChannel();

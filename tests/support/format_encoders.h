@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cstdint>
 #include <vector>
 
 namespace skyloom::testing {
@@ -18,6 +19,21 @@ enum class Compression { kLossless, kLossy };
 // image has one. Lossless pictures keep every pixel exactly; `quality` is for lossy ones.
 [[nodiscard]] QByteArray EncodeHeif(const QImage& image, HeifCodec codec, Compression compression,
                                     int orientation = 1, int quality = 90);
+
+// The samples of a picture stored as they are, for HEIC and AVIF files of any depth: its left half holds
+// `left` and its right half `right`, each red, green, blue (or grey alone) and, when there is a fourth,
+// straight alpha, at `bits` bits (8, 10 or 12). Written losslessly, RGB as itself (no conversion to luma
+// and chroma) and grey as luma, with the range the colour profile states.
+struct HeifSamples {
+  int bits = 8;
+  bool grey = false;
+  bool full_range = true;
+  std::vector<std::uint16_t> left;
+  std::vector<std::uint16_t> right;
+  int width = 64;
+  int height = 48;
+};
+[[nodiscard]] QByteArray EncodeHeifSamples(const HeifSamples& samples, HeifCodec codec);
 
 enum class JxlPasses { kSingle, kProgressive };
 
