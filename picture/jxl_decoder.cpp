@@ -15,7 +15,7 @@
 #include "picture/jxl_library.h"
 #include "picture/library_diagnostics.h"
 #include "picture/orientation.h"
-#include "picture/parallel_area_resampler.h"
+#include "picture/ordered_rows.h"
 #include "picture/source_size.h"
 
 namespace skyloom::picture {
@@ -45,10 +45,10 @@ bool Covers(const JxlBasicInfo& info, std::size_t ratio, QSize target) {
          qint64{info.ysize} >= qint64{target.height()} * qint64(ratio);
 }
 
-// The pixels libjxl hands over as they are decoded, added into the picture as they come, from libjxl's
-// threads: no full-size picture is ever made.
+// The pixels libjxl hands over as they are decoded, from libjxl's threads, put into rows and resampled as
+// every other picture is, a row at a time once the rows above it are in.
 struct PixelSink {
-  ParallelAreaResampler* resampler;
+  OrderedRows* rows;
   int most_threads;  // the threads its memory was counted for
   int channels;
 };
@@ -56,15 +56,17 @@ struct PixelSink {
 void* PrepareSink(void* opaque, std::size_t threads, std::size_t /*pixels_per_thread*/) {
   auto* sink = static_cast<PixelSink*>(opaque);
   if (threads < 1 || threads > std::size_t(sink->most_threads)) return nullptr;
-  return sink->resampler->PrepareThreads(int(threads)) ? sink : nullptr;
+  return sink;
 }
 
-void TakePixels(void* opaque, std::size_t thread, std::size_t x, std::size_t y, std::size_t count,
+void TakePixels(void* opaque, std::size_t /*thread*/, std::size_t x, std::size_t y, std::size_t count,
                 const void* pixels) {
   auto* sink = static_cast<PixelSink*>(opaque);
-  sink->resampler->AddPiece(int(thread), int(qMin<std::size_t>(x, INT_MAX)), int(qMin<std::size_t>(y, INT_MAX)),
-                            int(qMin<std::size_t>(count, INT_MAX)), sink->channels,
-                            static_cast<const float*>(pixels));
+  // A row without memory stays black; its picture is refused when the memory was counted, so this is
+  // the system refusing what the limit allowed.
+  (void)sink->rows->AddPiece(int(qMin<std::size_t>(x, INT_MAX)), int(qMin<std::size_t>(y, INT_MAX)),
+                             int(qMin<std::size_t>(count, INT_MAX)), sink->channels,
+                             static_cast<const float*>(pixels));
 }
 
 // libjxl wants a clean-up call; the sink's memory is the decoder's caller's.
@@ -140,7 +142,7 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
   // The input is left open, so that data that ends early asks for more instead of failing.
   JxlBasicInfo info{};
   QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
-  std::unique_ptr<ParallelAreaResampler> resampler;
+  std::unique_ptr<OrderedRows> resampler;
   PixelSink sink{nullptr, threads, 3};
   const auto finish = [&]() -> std::variant<QImage, LoadError> {
     QImage picture = ApplyTransformation(resampler->TakePicture(), upright);
@@ -164,12 +166,12 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
         if (auto error = CheckDecodeMemory(size, decoding)) return *error;
         const QSize stored_area = StoredAreaSize(upright);
         if (auto error =
-                CheckDecodeMemory(size, decoding + ParallelAreaResampler::BytesNeeded(size, stored_area, threads))) {
+                CheckDecodeMemory(size, decoding + OrderedRows::BytesNeeded(size, stored_area))) {
           return *error;
         }
-        resampler = std::make_unique<ParallelAreaResampler>(size, stored_area);
+        resampler = std::make_unique<OrderedRows>(size, stored_area);
         if (!resampler->IsValid()) return OutOfMemory();
-        sink.resampler = resampler.get();
+        sink.rows = resampler.get();
         sink.channels = info.alpha_bits > 0 ? 4 : 3;
         break;
       }
