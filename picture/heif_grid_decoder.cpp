@@ -232,9 +232,9 @@ QSize UprightSize(const HeifGrid& grid) {
 qint64 HeifGridBytes(const HeifGrid& grid) {
   const qint64 tile_pixels = qint64{grid.tile_width} * grid.tile_height;
   const qint64 sample_bytes = grid.luma_bits > 8 ? 2 : 1;
-  // The planes at 4:4:4 at most, and libheif's RGB beside them for a tile read through it; two rows of
-  // them, the one being turned into pixels and the next one being decoded.
-  const qint64 decoded_tile = tile_pixels * (3 * sample_bytes + 3);
+  // The planes at 4:4:4 at most, and libheif's RGB beside them at the same depth; two rows of them, the
+  // one being turned into pixels and the next one being decoded.
+  const qint64 decoded_tile = tile_pixels * (3 * sample_bytes + 3 * sample_bytes);
   const qint64 decoded_rows = 2 * qint64{grid.columns} * decoded_tile;
   std::size_t largest_coded = 0;
   for (const HeifGrid::Tile& tile : grid.tiles) {
