@@ -22,7 +22,6 @@
 #include "cli/file_list.h"
 #include "cli/output_safety.h"
 #include "cli/picture_conversion.h"
-#include "cli/picture_format.h"
 #include "cli/repeating_failure.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
@@ -44,12 +43,12 @@ QString ShownOutput(const QString& output) {
   return output == QLatin1String(kStandardStream) ? QStringLiteral("standard output") : output;
 }
 
-// "photos/beach.jpg: JPEG 4032 x 3024, 212.4 ms -> out/beach.BTG, 93740 bytes"; the format is left
-// out where it cannot be told (standard input is read once, by the conversion).
+// "photos/beach.jpg: JPEG 4032 x 3024, 212.4 ms -> out/beach.BTG, 93740 bytes", the format as the
+// loader took the content for; told for files, not for standard input.
 QString ConvertedLine(const ConvertJob& job, const QString& shown_picture, const ConversionResult& result,
                       double milliseconds) {
   QStringList told;
-  if (job.picture != QLatin1String(kStandardStream)) told.append(PictureFormatName(job.picture));
+  if (job.picture != QLatin1String(kStandardStream)) told.append(result.format);
   told.append(result.picture_size.isEmpty()
                   ? QStringLiteral("size not stated")
                   : QStringLiteral("%1 x %2").arg(result.picture_size.width()).arg(result.picture_size.height()));
@@ -168,7 +167,7 @@ ExitStatus RunConvert(const ConvertOptions& options) {
         result = {ConversionEnd::kFailed,
                   save::Failure{save::Action::kLoad, job.picture,
                                 QStringLiteral("There is not enough memory to convert it")},
-                  {}, 0};
+                  {}, 0, {}};
       }
       const double milliseconds =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

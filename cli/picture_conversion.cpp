@@ -88,7 +88,7 @@ picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) 
   if (fitted.isNull()) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")}};
   }
-  return {std::move(fitted), std::nullopt, loaded.upright_size};
+  return {std::move(fitted), std::nullopt, loaded.upright_size, loaded.format};
 }
 
 }  // namespace
@@ -102,11 +102,14 @@ PictureConverter::PictureConverter(picture::Fit fit, std::function<bool()> stop_
 ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString& shown_picture,
                                            ConversionTraces traces) {
   QSize picture_size;
+  QString picture_format;
+  const auto ended = [&](ConversionEnd end, std::optional<save::Failure> failure, std::int64_t bytes) {
+    return ConversionResult{end, std::move(failure), picture_size, bytes, picture_format};
+  };
   // How the conversion ends: failed with `failure`, or, without one, converted.
   const auto failed = [&](std::optional<save::Failure> failure) {
-    if (failure) return ConversionResult{ConversionEnd::kFailed, std::move(failure), picture_size, 0};
-    return ConversionResult{ConversionEnd::kConverted, std::nullopt, picture_size,
-                            btg::FileLength(store_.VertexCount, store_.PolygonCount)};
+    if (failure) return ended(ConversionEnd::kFailed, std::move(failure), 0);
+    return ended(ConversionEnd::kConverted, std::nullopt, btg::FileLength(store_.VertexCount, store_.PolygonCount));
   };
   {
     // Nobody sees the area here, and the samples are all that is read of it, so a stretched picture is
@@ -119,7 +122,8 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     picture_size = loaded.upright_size;
-    if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt, picture_size, 0};
+    picture_format = loaded.format;
+    if (stop_asked_()) return ended(ConversionEnd::kAbandoned, std::nullopt, 0);
     picture::SetSurfacePicture(surface_, loaded.picture);
   }
 
@@ -129,7 +133,7 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
   mesh::CreateBackground(store_, area, traces.sampling ? *traces.sampling : static_cast<trace::TraceSink&>(no_trace),
                          counters);
   // Past this point the output is written whole, under a temporary name renamed into place.
-  if (stop_asked_()) return {ConversionEnd::kAbandoned, std::nullopt, picture_size, 0};
+  if (stop_asked_()) return ended(ConversionEnd::kAbandoned, std::nullopt, 0);
 
   if (job.output == QLatin1String(kStandardStream)) return failed(SaveToStandardOutput(traces.file));
   trace::TraceSink& file_trace = traces.file ? *traces.file : static_cast<trace::TraceSink&>(no_trace);
@@ -143,7 +147,7 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     case save::OutputEnd::kWritten:
       return failed(std::nullopt);
     case save::OutputEnd::kKeptExisting:
-      return {ConversionEnd::kKeptExisting, std::nullopt, picture_size, 0};
+      return ended(ConversionEnd::kKeptExisting, std::nullopt, 0);
     case save::OutputEnd::kFailed:
       break;
   }

@@ -36,6 +36,7 @@ struct ConversionResult {
   std::optional<save::Failure> failure;  // with kFailed
   QSize picture_size;                    // once loaded: its own size, upright; empty when it states none
   std::int64_t bytes = 0;                // with kConverted: the length of the background file
+  QString format;                        // once loaded: the format the picture was taken for ("JPEG")
 };
 
 // One worker's own copy of what the desktop program holds once: the mesh store and the picture

@@ -27,12 +27,14 @@ LoadResult Decode(const PictureBytes& bytes) {
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
   // The first format of the table that takes the data decodes it (see format_table.cpp for the order).
-  auto decoded = FormatOf(FormatProbe(data)).decode(data, bytes.HeldBytes());
+  const FormatProbe probe(data);
+  const PictureFormat& format = FormatOf(probe);
+  auto decoded = format.decode(data, bytes.HeldBytes());
   // A mapped file cut short reads as zeros past its new end, which a decoder may take for damage or even
   // for pixels: the change is the reason, whatever the decoder said.
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
-  return {std::get<QImage>(std::move(decoded)), std::nullopt, source_size.Upright()};
+  return {std::get<QImage>(std::move(decoded)), std::nullopt, source_size.Upright(), FormatName(format, probe)};
 }
 
 // Runs `load` with everything it allocates held from the process's budget until it returns.

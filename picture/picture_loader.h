@@ -47,6 +47,8 @@ struct LoadResult {
   // When loaded: the picture's own size once turned upright as the file says, before it was stretched (a
   // JPEG decoded at a smaller scale has its full size here). Empty when the file states none.
   QSize upright_size = {};
+  // When loaded: the format the content was taken for, as FormatName gives it ("JPEG", "GIF").
+  QString format = {};
 
   [[nodiscard]] bool IsLoaded() const { return !error.has_value(); }
 };

@@ -20,7 +20,7 @@
 
 #include "cli/convert_report.h"
 #include "cli/file_list.h"
-#include "cli/picture_format.h"
+#include "picture/picture_loader.h"
 #include "cli/shard.h"
 #include "picture/format_table.h"
 #include "save/failure.h"
@@ -354,6 +354,9 @@ TEST_F(BatchTest, FolderScanTakesEverySuffixOfTheFormatTable) {
   EXPECT_TRUE(run.err.contains("Left out 1 file without a picture's suffix")) << run.err.toStdString();
 }
 
+// The format the loader takes the file at `path` for, which -v names.
+QString FormatOfFile(const QString& path) { return picture::LoadPicture(path).format; }
+
 // -v names each picture's format as its content shows it, whatever the file's name.
 TEST_F(BatchTest, FormatIsToldFromTheContent) {
   const QImage picture = WavesPicture(40, 30);
@@ -366,16 +369,16 @@ TEST_F(BatchTest, FormatIsToldFromTheContent) {
       {"PNM", "P3\n1 1\n255\n1 2 3\n"}};
   for (const auto& [format, bytes] : files) {
     WriteWholeFile(Path("picture"), bytes);
-    EXPECT_EQ(cli::PictureFormatName(Path("picture")), format);
+    EXPECT_EQ(FormatOfFile(Path("picture")), format);
   }
   for (const auto& [format, writer] :
        {std::pair{"JPEG", "jpg"}, {"PNG", "png"}, {"BMP", "bmp"}, {"TIFF", "tiff"}, {"WEBP", "webp"}}) {
     SavePicture(picture, Path("named.gif"), writer);
-    EXPECT_EQ(cli::PictureFormatName(Path("named.gif")), format) << writer;
+    EXPECT_EQ(FormatOfFile(Path("named.gif")), format) << writer;
   }
   WriteWholeFile(Path("words"), "plain words");
-  EXPECT_EQ(cli::PictureFormatName(Path("words")), QString());
-  EXPECT_EQ(cli::PictureFormatName(Path("missing")), QString());
+  EXPECT_EQ(FormatOfFile(Path("words")), QString());
+  EXPECT_EQ(FormatOfFile(Path("missing")), QString());
 }
 
 TEST_F(BatchTest, UnreadableListFailsBeforeAnyConversion) {
