@@ -88,6 +88,16 @@ void SendClientMessage(const Connection& connection, xcb_window_t to, xcb_window
   xcb_flush(connection.xcb);
 }
 
+// Where the point (x, y) of `window` lies on the screen, or nothing when the server cannot say.
+ReplyPointer<xcb_translate_coordinates_reply_t> OnScreen(const Connection& connection, xcb_window_t window, int x,
+                                                         int y) {
+  return Own(xcb_translate_coordinates_reply(
+      connection.xcb,
+      xcb_translate_coordinates(connection.xcb, window, connection.screen->root, static_cast<std::int16_t>(x),
+                                static_cast<std::int16_t>(y)),
+      nullptr));
+}
+
 std::optional<std::uint32_t> PixelAt(const Connection& connection, xcb_window_t window, int x, int y) {
   const auto image = Own(xcb_get_image_reply(
       connection.xcb,
@@ -238,11 +248,7 @@ int Expose(const Connection& connection, xcb_window_t window, int x, int y, int 
     std::printf("cannot read the window's pixels\n");
     return kExitFailed;
   }
-  const auto place = Own(xcb_translate_coordinates_reply(
-      connection.xcb,
-      xcb_translate_coordinates(connection.xcb, window, connection.screen->root, static_cast<std::int16_t>(x),
-                                static_cast<std::int16_t>(y)),
-      nullptr));
+  const auto place = OnScreen(connection, window, x, y);
   if (!place) return kExitFailed;
 
   // A colour the window does not show there.
@@ -348,11 +354,7 @@ int Drop(const Connection& connection, xcb_window_t window, int x, int y, const 
   for (std::size_t index = 0; index < data.types.size() && index < 3; ++index) {
     types[index] = Atom(connection, data.types[index].c_str());
   }
-  const auto place = Own(xcb_translate_coordinates_reply(
-      connection.xcb,
-      xcb_translate_coordinates(connection.xcb, window, connection.screen->root, static_cast<std::int16_t>(x),
-                                static_cast<std::int16_t>(y)),
-      nullptr));
+  const auto place = OnScreen(connection, window, x, y);
   if (!place) return kExitFailed;
   const std::uint32_t root_position =
       (static_cast<std::uint32_t>(place->dst_x) << 16) | static_cast<std::uint32_t>(place->dst_y & 0xFFFF);
