@@ -89,6 +89,15 @@ void BM_ShareOf100000Keys(benchmark::State& state) {
 }
 BENCHMARK(BM_ShareOf100000Keys)->Unit(benchmark::kMillisecond);
 
+// --files-from LIST -0 -d out, LIST naming the benchmark's pictures.
+cli::ConvertOptions ListedIntoOut() {
+  cli::ConvertOptions options;
+  options.list_path = Pictures().ListPath();
+  options.list_separator = cli::ListSeparator::kNul;
+  options.folder = QStringLiteral("out");
+  return options;
+}
+
 // What a worker started with --files-from LIST -0 --shard 2/4 -d out does before converting: the
 // list read from the file, every path looked up, outputs named and checked for clashes, the share
 // kept, and no output found to be one of the pictures. The counters are the heap that the plan
@@ -98,10 +107,7 @@ void BM_ReadAndShardListOf100000Paths(benchmark::State& state) {
     state.SkipWithError("cannot make the pictures and their list");
     return;
   }
-  cli::ConvertOptions options;
-  options.list_path = Pictures().ListPath();
-  options.list_separator = cli::ListSeparator::kNul;
-  options.folder = QStringLiteral("out");
+  cli::ConvertOptions options = ListedIntoOut();
   options.shard = cli::Shard{static_cast<int>(state.range(0)), 4};
   std::size_t jobs = 0;
   std::size_t held = 0;
@@ -127,10 +133,7 @@ void BM_WholeListOf100000Paths(benchmark::State& state) {
     state.SkipWithError("cannot make the pictures and their list");
     return;
   }
-  cli::ConvertOptions options;
-  options.list_path = Pictures().ListPath();
-  options.list_separator = cli::ListSeparator::kNul;
-  options.folder = QStringLiteral("out");
+  cli::ConvertOptions options = ListedIntoOut();
   for (auto _ : state) {
     const auto listed = cli::ReadFileList(options.list_path, options.list_separator);
     const cli::ConvertPlan plan = cli::PlanConversions(options, std::get<QStringList>(listed));
