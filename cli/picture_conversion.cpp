@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "picture/area_rows.h"
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
 #include "save/output_file.h"

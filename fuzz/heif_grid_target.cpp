@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "picture/heif_grid_reader.h"
-#include "picture/heif_grid_tile.h"
+#include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/formats/heif/heif_grid_tile.h"
 
 namespace {
 

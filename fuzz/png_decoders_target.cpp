@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "picture/png_decoder.h"
-#include "picture/png_layout.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/png/png_layout.h"
 
 namespace {
 

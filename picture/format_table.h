@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "picture/picture_loader.h"
+#include "picture/load_error.h"
 
 namespace skyloom::picture {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <variant>
 
-#include "picture/decode_limit.h"
-#include "picture/fit_to_area.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/format_table.h"
-#include "picture/memory_budget.h"
-#include "picture/picture_bytes.h"
-#include "picture/source_size.h"
+#include "picture/limits/memory_budget.h"
+#include "picture/input/picture_bytes.h"
+#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {

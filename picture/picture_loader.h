@@ -7,39 +7,14 @@
 
 #include <optional>
 
-#include "mesh/raster_surface.h"
+#include "picture/area_size.h"
+#include "picture/load_error.h"
 
 class QIODevice;
 
 namespace skyloom::picture {
 
 class PictureBytes;
-
-// Every picture is shown stretched to the picture area, whatever its own size and proportions.
-inline constexpr int kAreaWidth = mesh::kPictureWidth;
-inline constexpr int kAreaHeight = mesh::kPictureHeight;
-
-// A picture whose decoding, done the way this loader does it, would need more memory than this is refused
-// before anything is decoded. Anything below it loads, however many pixels it has.
-inline constexpr qint64 kDecodeMemoryLimit = qint64{1} << 30;
-
-enum class LoadFailure {
-  kCannotRead,      // the file cannot be opened or read; the reason is the system's
-  kFolder,          // the path names a folder
-  kEmpty,           // the file holds no bytes
-  kNotPicture,      // no reader recognises the content
-  kDamaged,         // the content is recognised but cannot be decoded as it stands
-  kTruncated,       // the picture data stops before the picture is complete
-  kTooLarge,        // decoding would need more than kDecodeMemoryLimit
-  kMissingLibrary,  // the format is known, but the library that decodes it is not installed
-};
-
-struct LoadError {
-  LoadFailure failure;
-  // One short sentence without the path, starting with a capital and without a final full stop, so that a
-  // caller can show "Cannot load <path>: <reason>".
-  QString reason;
-};
 
 struct LoadResult {
   QImage picture;                  // when loaded: kAreaWidth x kAreaHeight, QImage::Format_RGB32 (0xFFRRGGBB)

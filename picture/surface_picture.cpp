@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_rows.h"
 
 namespace skyloom::picture {
 

@@ -19,11 +19,11 @@
 #include <variant>
 #include <vector>
 
-#include "picture/heif_decoder.h"
-#include "picture/hevc_decoder_plugin.h"
-#include "picture/jpeg_decoder.h"
+#include "picture/formats/heif/heif_decoder.h"
+#include "picture/formats/heif/hevc_decoder_plugin.h"
+#include "picture/formats/jpeg/jpeg_decoder.h"
 #include "picture/picture_loader.h"
-#include "picture/png_decoder.h"
+#include "picture/formats/png/png_decoder.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "picture/area_resampler.h"
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_resampler.h"
+#include "picture/pipeline/area_rows.h"
 
 namespace skyloom::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "picture/area_resampler.h"
+#include "picture/pipeline/area_resampler.h"
 
 #include <gtest/gtest.h>
 

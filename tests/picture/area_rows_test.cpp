@@ -1,4 +1,4 @@
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_rows.h"
 
 #include <gtest/gtest.h>
 

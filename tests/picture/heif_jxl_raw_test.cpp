@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/fit_to_area.h"
-#include "picture/heif_library.h"
+#include "picture/pipeline/fit_to_area.h"
+#include "picture/libraries/heif_library.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"

@@ -1,4 +1,4 @@
-#include "picture/ordered_rows.h"
+#include "picture/pipeline/ordered_rows.h"
 
 #include <QImage>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "picture/area_resampler.h"
+#include "picture/pipeline/area_resampler.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
 

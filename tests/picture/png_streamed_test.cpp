@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "picture/pixel_rules.h"
-#include "picture/png_decoder.h"
-#include "picture/png_row_filters.h"
-#include "picture/png_streamed_decoder.h"
+#include "picture/pipeline/pixel_rules.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/png/png_row_filters.h"
+#include "picture/formats/png/png_streamed_decoder.h"
 #include "tests/picture/png_fixtures.h"
 #include "tests/support/case_name.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "tests/support/case_name.h"
 

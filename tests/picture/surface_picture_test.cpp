@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "mesh/raster_surface.h"
-#include "picture/area_resampler.h"
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_resampler.h"
+#include "picture/pipeline/area_rows.h"
 #include "tests/support/resident_pages.h"
 
 namespace skyloom::picture {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/format_fixtures.h"
 #include "tests/picture/picture_fixtures.h"

@@ -1,0 +1,50 @@
+#include "picture/pipeline/area_rows.h"
+
+#include "picture/pipeline/fit_to_area.h"
+#include "picture/area_size.h"
+
+namespace skyloom::picture {
+namespace {
+
+thread_local const AreaRowsScope* current_scope = nullptr;
+
+}  // namespace
+
+AreaRowsScope::AreaRowsScope(std::span<const int> area_rows, std::span<const int> area_columns)
+    : outer_(current_scope), area_rows_(std::size_t{kAreaHeight}, false) {
+  for (const int row : area_rows) {
+    if (row >= 0 && row < kAreaHeight) area_rows_[std::size_t(row)] = true;
+  }
+  if (!area_columns.empty()) {
+    area_columns_.assign(std::size_t{kAreaWidth}, false);
+    for (const int column : area_columns) {
+      if (column >= 0 && column < kAreaWidth) area_columns_[std::size_t(column)] = true;
+    }
+  }
+  current_scope = this;
+}
+
+AreaRowsScope::~AreaRowsScope() { current_scope = outer_; }
+
+const AreaRowsScope* AreaRowsScope::Current() { return current_scope; }
+
+TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation) {
+  const AreaRowsScope* scope = AreaRowsScope::Current();
+  const bool quarter_turn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
+  if (scope == nullptr || stored != StoredAreaSize(transformation) || (quarter_turn && scope->HasEveryColumn())) {
+    return {};
+  }
+  // The picture is mirrored first, then turned. Mirroring left to right keeps every row where it is;
+  // flipping top to bottom brings the last stored row to the top. A quarter clockwise then makes area
+  // column x the row 639 - x of the mirrored picture, counted from its top.
+  const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+  const int rows = stored.height();
+  std::vector<bool> made(std::size_t(rows), false);
+  for (int row = 0; row < rows; ++row) {
+    const int mirrored_row = flip ? rows - 1 - row : row;
+    made[std::size_t(row)] = quarter_turn ? scope->HasColumn(rows - 1 - mirrored_row) : scope->Has(mirrored_row);
+  }
+  return TargetRows(std::move(made));
+}
+
+}  // namespace skyloom::picture
