@@ -66,19 +66,19 @@ std::array<int, mesh::kGridColumns> SampledAreaColumns() {
   return columns;
 }
 
-picture::LoadResult LoadJobPicture(const QString& picture) {
-  if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
+picture::LoadResult LoadJobPicture(const QString& picture, const picture::LoadOptions& options) {
+  if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture, options);
   QFile input;
   if (!input.open(stdin, QIODevice::ReadOnly)) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
   }
-  return picture::LoadPicture(input);
+  return picture::LoadPicture(input, options);
 }
 
 // The picture fitted as `fit` asks. Crop and pad keep the proportions of the picture's own size,
 // which the loader reports beside the area picture it stretched.
-picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) {
-  picture::LoadResult loaded = LoadJobPicture(picture);
+picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit, const picture::LoadOptions& options) {
+  picture::LoadResult loaded = LoadJobPicture(picture, options);
   if (fit == picture::Fit::kStretch || !loaded.IsLoaded()) return loaded;
   if (loaded.upright_size.isEmpty()) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kDamaged,
@@ -117,14 +117,14 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     // sampled columns). Crop and pad fit the whole area picture anew, so it is made whole.
     const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
     const std::array<int, mesh::kGridColumns> sampled_columns = SampledAreaColumns();
-    std::optional<picture::AreaRowsScope> only_sampled_rows;
-    if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows, sampled_columns);
-    const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
+    const picture::AreaSamples sampled(sampled_rows, sampled_columns);
+    const picture::LoadOptions options{fit_ == picture::Fit::kStretch ? &sampled : nullptr};
+    const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_, options);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     picture_size = loaded.upright_size;
     picture_format = loaded.format;
     if (stop_asked_()) return ended(ConversionEnd::kAbandoned, std::nullopt, 0);
-    picture::SetSurfacePicture(surface_, loaded.picture);
+    picture::SetSurfacePicture(surface_, loaded.picture, options.samples);
   }
 
   NoCounterBoxes counters;

@@ -53,7 +53,7 @@ constexpr std::array kFormats = {
         .suffixes = "png",
         .mime_types = "image/png",
         .sniff = Sniff<LooksLikePng>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodePng(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodePng(request); },
     },
     // AVIF and HEIF are one container, read by libheif alike; the brand tells them apart, for the name.
     PictureFormat{
@@ -61,14 +61,14 @@ constexpr std::array kFormats = {
         .suffixes = "avif",
         .mime_types = "image/avif",
         .sniff = Sniff<LooksLikeAvif>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodeHeif(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodeHeif(request); },
     },
     PictureFormat{
         .name = "HEIF",
         .suffixes = "heic heif hif",
         .mime_types = "image/heif",
         .sniff = Sniff<LooksLikeHeif>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodeHeif(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodeHeif(request); },
     },
     PictureFormat{
         .name = "JPEG XL",

@@ -9,6 +9,7 @@
 
 #include "picture/area_size.h"
 #include "picture/load_error.h"
+#include "picture/pipeline/area_rows.h"
 
 class QIODevice;
 
@@ -28,21 +29,28 @@ struct LoadResult {
   [[nodiscard]] bool IsLoaded() const { return !error.has_value(); }
 };
 
+// What a caller asks of a load beyond the picture itself.
+struct LoadOptions {
+  // The pixels of the area the caller reads, or null when it reads them all, as a window showing the area
+  // does; with them only the rows that hold them are made (the others read as zero). Must outlive the load.
+  const AreaSamples* samples = nullptr;
+};
+
 // Loads the picture file at `path` as the picture area displays it. The format is recognised from the
 // content, never from the name; every format Qt's image readers know is accepted, the first frame of an
 // animation is taken, the EXIF orientation is applied, transparent pixels are put over black, and the
 // result is stretched to the area (see PictureFromImage). JPEGs are decoded at the smallest DCT scale that
 // still covers the area, and PNGs row by row into the area picture, so neither costs a full-size decode.
 // A file that is missing, a folder, empty, not a picture, damaged, truncated or too large gives an error.
-[[nodiscard]] LoadResult LoadPicture(const QString& path);
+[[nodiscard]] LoadResult LoadPicture(const QString& path, const LoadOptions& options = {});
 
 // The same from the current position of `device`, which must be open for reading, to its end. A regular
 // file is mapped rather than read; any other device, a pipe or standard input for one, is read into
 // memory. A mapped file that another program shortens or extends before the load ends fails as truncated.
-[[nodiscard]] LoadResult LoadPicture(QIODevice& device);
+[[nodiscard]] LoadResult LoadPicture(QIODevice& device, const LoadOptions& options = {});
 
 // The same from bytes already read or mapped (PictureBytes::Read).
-[[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes);
+[[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes, const LoadOptions& options = {});
 
 // `image` (not null, any size and format) as the picture area displays it: composited over black and
 // stretched to kAreaWidth x kAreaHeight without keeping proportions, by area averaging along a direction

@@ -4,14 +4,8 @@
 #include "picture/area_size.h"
 
 namespace skyloom::picture {
-namespace {
-
-thread_local const AreaRowsScope* current_scope = nullptr;
-
-}  // namespace
-
-AreaRowsScope::AreaRowsScope(std::span<const int> area_rows, std::span<const int> area_columns)
-    : outer_(current_scope), area_rows_(std::size_t{kAreaHeight}, false) {
+AreaSamples::AreaSamples(std::span<const int> area_rows, std::span<const int> area_columns)
+    : area_rows_(std::size_t{kAreaHeight}, false) {
   for (const int row : area_rows) {
     if (row >= 0 && row < kAreaHeight) area_rows_[std::size_t(row)] = true;
   }
@@ -21,17 +15,13 @@ AreaRowsScope::AreaRowsScope(std::span<const int> area_rows, std::span<const int
       if (column >= 0 && column < kAreaWidth) area_columns_[std::size_t(column)] = true;
     }
   }
-  current_scope = this;
 }
 
-AreaRowsScope::~AreaRowsScope() { current_scope = outer_; }
-
-const AreaRowsScope* AreaRowsScope::Current() { return current_scope; }
-
-TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation) {
-  const AreaRowsScope* scope = AreaRowsScope::Current();
+TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation,
+                            const AreaSamples* samples) {
   const bool quarter_turn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
-  if (scope == nullptr || stored != StoredAreaSize(transformation) || (quarter_turn && scope->HasEveryColumn())) {
+  if (samples == nullptr || stored != StoredAreaSize(transformation) ||
+      (quarter_turn && samples->HasEveryColumn())) {
     return {};
   }
   // The picture is mirrored first, then turned. Mirroring left to right keeps every row where it is;
@@ -42,7 +32,8 @@ TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations trans
   std::vector<bool> made(std::size_t(rows), false);
   for (int row = 0; row < rows; ++row) {
     const int mirrored_row = flip ? rows - 1 - row : row;
-    made[std::size_t(row)] = quarter_turn ? scope->HasColumn(rows - 1 - mirrored_row) : scope->Has(mirrored_row);
+    made[std::size_t(row)] = quarter_turn ? samples->HasColumn(rows - 1 - mirrored_row)
+                                        : samples->Has(mirrored_row);
   }
   return TargetRows(std::move(made));
 }

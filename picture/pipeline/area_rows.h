@@ -26,22 +26,16 @@ class TargetRows {
   std::vector<bool> made_;  // empty for every row
 };
 
-// While a scope is open, the pictures loaded on this thread are only read at the area rows it names, and
-// only those rows of the area picture need to be made: a resampler asked through StoredRowsToMake leaves
-// the others unwritten and untouched, reading as zero. The columns read, when named too, say which stored
-// rows a picture turned a quarter needs, since its stored rows are area columns. A caller that shows the
-// area, or reads it anywhere else, opens none. Scopes nest; the innermost is the one in force.
-class AreaRowsScope {
+// Which pixels of the 640 x 480 area a caller reads: a caller that only samples the area names the rows
+// and columns it samples, and only the rows that hold them need to be made. The columns, when named too,
+// say which stored rows a picture turned a quarter needs, since its stored rows are area columns. A caller
+// that shows the area, or reads it anywhere else, asks for every pixel instead (no AreaSamples at all).
+class AreaSamples {
  public:
-  // `area_rows` are rows of the 640 x 480 area, 0 at the top, and `area_columns` columns, 0 at the left;
-  // others are ignored. No columns means every column.
-  explicit AreaRowsScope(std::span<const int> area_rows, std::span<const int> area_columns = {});
-  ~AreaRowsScope();
-  AreaRowsScope(const AreaRowsScope&) = delete;
-  AreaRowsScope& operator=(const AreaRowsScope&) = delete;
+  // `area_rows` are rows of the area, 0 at the top, and `area_columns` columns, 0 at the left; others are
+  // ignored. No columns means every column.
+  explicit AreaSamples(std::span<const int> area_rows, std::span<const int> area_columns = {});
 
-  // The scope in force on this thread, or null when every row is read.
-  [[nodiscard]] static const AreaRowsScope* Current();
   [[nodiscard]] bool Has(int area_row) const { return area_rows_[std::size_t(area_row)]; }
   [[nodiscard]] bool HasColumn(int area_column) const {
     return area_columns_.empty() || area_columns_[std::size_t(area_column)];
@@ -49,16 +43,16 @@ class AreaRowsScope {
   [[nodiscard]] bool HasEveryColumn() const { return area_columns_.empty(); }
 
  private:
-  const AreaRowsScope* outer_;
   std::vector<bool> area_rows_;
   std::vector<bool> area_columns_;  // empty for every column
 };
 
 // The rows of a picture stretched to `stored` and then turned upright by `transformation` into the area
-// that hold what the scope in force asks for: the area rows it names, or for a quarter turn, which makes
-// stored rows area columns, the columns it names. Every row when no scope is open, when `stored` is not
-// the area's stored size for `transformation` (a picture stretched for any other purpose), and for a
-// quarter turn when the scope names no columns.
-[[nodiscard]] TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation);
+// that hold what `samples` asks for: the area rows it names, or for a quarter turn, which makes stored rows
+// area columns, the columns it names. Every row when `samples` is null, when `stored` is not the area's
+// stored size for `transformation` (a picture stretched for any other purpose), and for a quarter turn when
+// `samples` names no columns.
+[[nodiscard]] TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation,
+                                          const AreaSamples* samples);
 
 }  // namespace skyloom::picture

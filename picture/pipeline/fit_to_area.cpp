@@ -11,7 +11,6 @@
 #include "picture/pipeline/orientation.h"
 #include "picture/area_size.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -97,15 +96,14 @@ QSize StoredAreaSize(QImageIOHandler::Transformations transformation) {
                                                                           : QSize(kAreaWidth, kAreaHeight);
 }
 
-QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation) {
+QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation, const AreaSamples* samples) {
   Q_ASSERT(!image.isNull());
-  NoteFittedSize(image.size(), transformation);
   const QSize stored = StoredAreaSize(transformation);
   QImage fitted;
   if (image.format() == QImage::Format_RGB32 && image.size() == stored) {
     fitted = image;
   } else {
-    AreaResampler resampler(image.size(), stored, AreaResampler::kQRgb, StoredRowsToMake(stored, transformation));
+    AreaResampler resampler(image.size(), stored, AreaResampler::kQRgb, StoredRowsToMake(stored, transformation, samples));
     if (!resampler.IsValid()) return {};
     const RowConversion conversion = ConversionOf(image.format());
     std::vector<QRgb> shown;

@@ -4,6 +4,8 @@
 #include <QImageIOHandler>
 #include <QSize>
 
+#include "picture/pipeline/area_rows.h"
+
 namespace skyloom::picture {
 
 // How a picture of other proportions than the area's is fitted to it.
@@ -22,10 +24,10 @@ enum class Fit {
 // Every channel is first scaled to 8 bits (ScaleBits) and a straight, non-premultiplied pixel is then put
 // over black by OverBlack, so that each pixel is shown as the rules of pixel_rules.h say whichever reader
 // made it; a premultiplied pixel already holds the colour it shows over black. The image is converted one
-// row at a time, never as a whole, and inside an AreaRowsScope only the rows it asks for are made (see
-// area_rows.h); the rows no made row draws on are not even converted. Null when there is no memory for the work. Inside a load, the size of
-// `image` turned upright is noted as the picture's own unless its decoder states another (see source_size.h).
-[[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation);
+// row at a time, never as a whole; with `samples`, only the rows that hold them are made (see area_rows.h),
+// and the rows no made row draws on are not even converted. Null when there is no memory for the work.
+[[nodiscard]] QImage FitToArea(const QImage& image, QImageIOHandler::Transformations transformation,
+                               const AreaSamples* samples);
 
 // The area picture `stretched` (as FitToArea makes it) of a picture `upright` pixels in size once turned
 // upright, fitted as `fit` asks instead: kStretch gives it back as it is; kCrop stretches the middle of it

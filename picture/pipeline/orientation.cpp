@@ -37,4 +37,8 @@ QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transf
   return image;
 }
 
+QSize UprightSize(QSize stored, QImageIOHandler::Transformations transformation) {
+  return transformation.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+}
+
 }  // namespace skyloom::picture

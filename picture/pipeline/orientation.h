@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
+#include <QSize>
 
 namespace skyloom::picture {
 
@@ -13,5 +14,8 @@ namespace skyloom::picture {
 // `image` mirrored as `transformation` says and then, for Rotate90, turned a quarter clockwise: the order
 // in which Qt's image readers define these flags.
 [[nodiscard]] QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transformation);
+
+// The size of a picture stored `stored` once turned upright by `transformation`.
+[[nodiscard]] QSize UprightSize(QSize stored, QImageIOHandler::Transformations transformation);
 
 }  // namespace skyloom::picture

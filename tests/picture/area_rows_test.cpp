@@ -33,9 +33,9 @@ TEST_P(StoredRowsTest, AreTheRowsThatTurnIntoWhatIsAskedFor) {
   const StoredRowsCase& param = GetParam();
   const int asked_rows[] = {0, 5, 479, 480, -1};
   const int asked_columns[] = {0, 5, 639, 640, -1};
-  const AreaRowsScope scope(asked_rows, param.columns_named ? std::span<const int>(asked_columns)
+  const AreaSamples samples(asked_rows, param.columns_named ? std::span<const int>(asked_columns)
                                                            : std::span<const int>());
-  const TargetRows rows = StoredRowsToMake(param.stored, param.transformation);
+  const TargetRows rows = StoredRowsToMake(param.stored, param.transformation, &samples);
   ASSERT_EQ(rows.AreAll(), param.made.empty());
   if (rows.AreAll()) return;
   std::vector<int> made;
@@ -67,28 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoredRowsCase{"TurnedToTheUnturnedSize", Turn::TransformationRotate90, QSize(640, 480), true, {}}),
     CaseName{});
 
-TEST(AreaRowsScope, TheInnermostIsInForceAndEveryRowOutsideAll) {
-  const auto made_count = [] {
-    const TargetRows rows = StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone);
-    if (rows.AreAll()) return -1;
-    int count = 0;
-    for (int row = 0; row < 480; ++row) count += rows.Has(row) ? 1 : 0;
-    return count;
-  };
-  EXPECT_EQ(made_count(), -1);
-  EXPECT_EQ(AreaRowsScope::Current(), nullptr);
-  {
-    const int outer_rows[] = {1, 2, 3};
-    const AreaRowsScope outer(outer_rows);
-    EXPECT_EQ(made_count(), 3);
-    {
-      const int inner_rows[] = {7};
-      const AreaRowsScope inner(inner_rows);
-      EXPECT_EQ(made_count(), 1);
-    }
-    EXPECT_EQ(made_count(), 3);
-  }
-  EXPECT_EQ(made_count(), -1);
+TEST(AreaSamples, WithoutThemEveryRowIsMade) {
+  EXPECT_TRUE(StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone, nullptr).AreAll());
 }
 
 }  // namespace

@@ -184,12 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 QImage Decoded(const QByteArray& file, HeifGrids grids) {
-  std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), file.size(), grids);
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
   }
-  return std::get<QImage>(decoded);
+  return std::get<DecodedPicture>(decoded).area;
 }
 
 struct CornerCase {
@@ -274,7 +274,7 @@ class HeifGridDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(HeifGridDamagedTest, IsRefusedAsTheWholeDecodeRefusesIt) {
   const QByteArray file = GetParam().make();
   for (const HeifGrids grids : {HeifGrids::kTileRows, HeifGrids::kWhole}) {
-    std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), file.size(), grids);
+    DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
     ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString()) << int(grids);
@@ -326,7 +326,7 @@ TEST_P(HeifItemCountTest, IsRefusedBeforeLibheifReadsTheItems) {
   grid.size = QSize(64 * grid.columns, 64 * grid.rows);
   const QByteArray file =
       testing::WriteHeifGrid(std::vector<CodedPicture>(std::size_t(grid.columns * grid.rows), tile), grid);
-  const std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), 0);
+  const DecodeOutcome decoded = DecodeHeif({Bytes(file), 0});
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason);
 }

@@ -2,7 +2,7 @@
 #   0  picture/load_error.h, picture/area_size.h    the words every layer shares
 #   1  picture/input/, picture/limits/, picture/libraries/
 #   2  picture/pipeline/
-#   3  picture/decode_*.h                           what a decoder is asked and what it gives back
+#   3  picture/decode_contract.*                   what a decoder is asked and what it gives back
 #   4  picture/formats/                             a family may include another it contains (a camera
 #                                                   file's JPEG preview, an icon's PNG)
 #   5  picture/format_table.*
@@ -15,7 +15,7 @@ function(layer_of path out)
     set(${out} 1 PARENT_SCOPE)
   elseif(path MATCHES "^picture/pipeline/")
     set(${out} 2 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/decode_[a-z_]+\\.h$")
+  elseif(path MATCHES "^picture/decode_[a-z_]+\\.(h|cpp)$")
     set(${out} 3 PARENT_SCOPE)
   elseif(path MATCHES "^picture/formats/")
     set(${out} 4 PARENT_SCOPE)

@@ -306,13 +306,13 @@ TEST_P(StreamedFaultTest, OutcomeIsLibpngs) {
   PngParts parts;
   GetParam().make_fault(parts);
   const QByteArray png = Assemble(parts);
-  const std::variant<QImage, LoadError> decoded = DecodePng(Bytes(png), 0);
-  const std::variant<QImage, LoadError> by_libpng = DecodePng(Bytes(png), 0, PngDecoders::kLibpngOnly);
+  const DecodeOutcome decoded = DecodePng({Bytes(png), 0});
+  const DecodeOutcome by_libpng = DecodePng({Bytes(png), 0}, PngDecoders::kLibpngOnly);
   EXPECT_EQ(DecodePngStreamed(Bytes(png), QSize(640, 480), 0).has_value(), GetParam().streamed);
   if (!GetParam().failure) {
-    ASSERT_TRUE(std::holds_alternative<QImage>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
-    ASSERT_TRUE(std::holds_alternative<QImage>(by_libpng));
-    EXPECT_EQ(std::get<QImage>(decoded), std::get<QImage>(by_libpng));
+    ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
+    ASSERT_TRUE(std::holds_alternative<DecodedPicture>(by_libpng));
+    EXPECT_EQ(std::get<DecodedPicture>(decoded).area, std::get<DecodedPicture>(by_libpng).area);
     return;
   }
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << "the damaged file loaded";

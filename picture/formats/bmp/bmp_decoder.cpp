@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {
@@ -71,7 +71,8 @@ bool IsBitFieldsBmp(std::span<const unsigned char> data) {
          (layout.compression == kRgb || layout.compression == kBitFields || layout.compression == kAlphaBitFields);
 }
 
-std::variant<QImage, LoadError> DecodeBitFieldsBmp(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   Q_ASSERT(IsBitFieldsBmp(data));
   const BmpLayout layout = ReadLayout(data);
   if (layout.width <= 0 || layout.height == 0 || std::abs(layout.height) > 0x7FFFFFFF) {
@@ -118,7 +119,7 @@ std::variant<QImage, LoadError> DecodeBitFieldsBmp(std::span<const unsigned char
       qint64(data.size() - layout.pixels_at) / row_bytes < qint64{size.height()}) {
     return TruncatedData(kFormat);
   }
-  if (auto error = CheckWholePictureMemory(size, held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
   auto created = NewWholePicture(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
   QImage& image = std::get<QImage>(created);
@@ -134,7 +135,7 @@ std::variant<QImage, LoadError> DecodeBitFieldsBmp(std::span<const unsigned char
                      has_alpha ? channels[3].Of(pixel) : 255);
     }
   }
-  return FitWholePicture(image, QImageIOHandler::TransformationNone);
+  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -19,7 +19,6 @@ namespace skyloom::picture {
 // top-down. Refuses data that ends before the picture does, masks that are not runs of 1 to 16 bits,
 // and a picture whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` the
 // data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeBitFieldsBmp(std::span<const unsigned char> data,
-                                                                  qint64 held_bytes);
+[[nodiscard]] DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -22,7 +22,6 @@
 #include "picture/formats/heif/heif_planes.h"
 #include "picture/formats/heif/hevc_decoder_plugin.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/source_size.h"
 #include "picture/pipeline/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
@@ -154,7 +153,9 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
   return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
 }
 
-std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes, HeifGrids grids) {
+DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
+  const std::span<const unsigned char> data = request.data;
+  const qint64 held_bytes = request.held_bytes;
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
   if (const HeifLongestList longest = LongestHeifList(data); longest.length > kMostListed) {
@@ -217,10 +218,8 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     if (grid && UprightSize(*grid) != size) grid.reset();
   }
   if (grid) {
-    ReportSourceSize(QSize(grid->width, grid->height), grid->upright);
     if (auto too_large = CheckDecodeMemory(size, held_bytes + HeifGridBytes(*grid))) return *too_large;
   } else {
-    ReportSourceSize(size, QImageIOHandler::TransformationNone);
     // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
     if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
     if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
@@ -251,7 +250,7 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
       return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
     }
-    return std::get<QImage>(std::move(decoded));
+    return Decoded(std::get<QImage>(std::move(decoded)), size);
   }
   heif_image* decoded_image = nullptr;
   HeifOwned<heif_image> image;
@@ -272,9 +271,8 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
     std::optional<Plane> alpha;
     if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
     if (colour && (!has_alpha || alpha)) {
-      QImage picture = ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size);
-      if (picture.isNull()) return OutOfMemory();
-      return picture;
+      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size),
+                     size);
     }
     image.reset();
   }
@@ -287,7 +285,9 @@ std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, 
                                has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
   image.reset(decoded_image);
-  return ShrinkInterleaved(image.get(), has_alpha, size, format);
+  std::variant<QImage, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
+  if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
+  return Decoded(std::get<QImage>(std::move(shrunk)), size);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -20,9 +20,8 @@ enum class HeifGrids { kTileRows, kWhole };
 // Decodes the primary picture of the HEIF `data` with libheif, turned and mirrored as the file states,
 // and fits it to the area: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black.
 // Refuses data that ends before the picture does, that libheif cannot decode, and a picture whose decoding
-// would need more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes in memory.
+// would need more than kDecodeMemoryLimit, counting what the data already takes in memory.
 // A grid of HEVC tiles is decoded as `grids` says; one with anything unusual (see ReadHeifGrid) whole.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeHeif(std::span<const unsigned char> data, qint64 held_bytes,
-                                                         HeifGrids grids = HeifGrids::kTileRows);
+[[nodiscard]] DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids = HeifGrids::kTileRows);
 
 }  // namespace skyloom::picture

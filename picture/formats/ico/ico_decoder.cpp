@@ -11,7 +11,7 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {
@@ -42,7 +42,7 @@ std::uint32_t ValueAt(const unsigned char* row, int x, int bits) {
   }
 }
 
-std::variant<QImage, LoadError> DecodeBitmapIcon(std::span<const unsigned char> icon, qint64 held_bytes) {
+DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const DecodeRequest& request) {
   if (icon.size() < kBitmapHeaderSize) return TruncatedData(kFormat);
   const std::size_t header_size = Le32At(icon, 0);
   const auto width = static_cast<std::int32_t>(Le32At(icon, 4));
@@ -63,7 +63,7 @@ std::variant<QImage, LoadError> DecodeBitmapIcon(std::span<const unsigned char> 
                                     .arg(compression));
   }
   const QSize size(width, double_height / 2);
-  if (auto error = CheckWholePictureMemory(size, held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
 
   std::size_t position = header_size;
   std::vector<QRgb> palette;
@@ -115,7 +115,7 @@ std::variant<QImage, LoadError> DecodeBitmapIcon(std::span<const unsigned char> 
       out[x] = colour;
     }
   }
-  return FitWholePicture(image, QImageIOHandler::TransformationNone);
+  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
 }
 
 }  // namespace
@@ -126,7 +126,8 @@ bool LooksLikeIco(std::span<const unsigned char> data) {
   return Le16At(data, 0) == 0 && (type == 1 || type == 2) && Le16At(data, 4) > 0;
 }
 
-std::variant<QImage, LoadError> DecodeIco(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeIco(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   if (data.size() < kDirectoryHeaderSize + kDirectoryEntrySize) return TruncatedData(kFormat);
   const std::size_t entry = kDirectoryHeaderSize;
   const std::size_t icon_size = Le32At(data, entry + 8);
@@ -138,9 +139,9 @@ std::variant<QImage, LoadError> DecodeIco(std::span<const unsigned char> data, q
   // The directory's size of the icon is not trusted beyond the data's end; a bitmap knows its own size.
   const std::span<const unsigned char> icon = data.subspan(icon_at, std::min(icon_size, data.size() - icon_at));
   if (LooksLikePng(icon)) {
-    return DecodePng(icon, held_bytes);
+    return DecodePng({icon, request.held_bytes, request.samples});
   }
-  return DecodeBitmapIcon(icon, held_bytes);
+  return DecodeBitmapIcon(icon, request);
 }
 
 }  // namespace skyloom::picture

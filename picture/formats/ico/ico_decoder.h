@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -20,6 +20,6 @@ namespace skyloom::picture {
 // for the other depths, 5-bit channels scaled by ScaleBits. Refuses data that ends before the icon does,
 // a damaged directory or bitmap, and an icon whose decoding would need more than kDecodeMemoryLimit,
 // counting the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeIco(std::span<const unsigned char> data, qint64 held_bytes);
+[[nodiscard]] DecodeOutcome DecodeIco(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -22,7 +22,6 @@
 #include "picture/formats/jpeg/jpeg_scan_filter.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -183,8 +182,12 @@ std::vector<bool> DcOnlyComponents(const jpeg_decompress_struct& info) {
   return dc_only;
 }
 
-std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint64 held_bytes, Stream stream,
-                                       const QImageIOHandler::Transformations* given_upright);
+struct PreviewOf {
+  QImageIOHandler::Transformations upright;
+  QSize upright_size;
+};
+
+DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewOf* preview);
 
 }  // namespace
 
@@ -203,21 +206,20 @@ JpegScale ChooseJpegScale(int width, int height, QSize target) {
   return best;
 }
 
-std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes) {
-  return Decode(data, held_bytes, Stream::kFile, nullptr);
-}
+DecodeOutcome DecodeJpeg(const DecodeRequest& request) { return Decode(request, Stream::kFile, nullptr); }
 
-std::variant<QImage, LoadError> DecodeJpegPreview(std::span<const unsigned char> data, qint64 held_bytes,
-                                                  QImageIOHandler::Transformations upright) {
-  return Decode(data, held_bytes, Stream::kPreview, &upright);
+DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, QImageIOHandler::Transformations upright,
+                                QSize upright_size) {
+  const PreviewOf preview{upright, upright_size};
+  return Decode(request, Stream::kPreview, &preview);
 }
 
 namespace {
 
-// The stream `data` fitted to the area turned upright by `given_upright`, or by its own EXIF orientation
-// when that is null, which is a JPEG file's own: its size is then the picture's.
-std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint64 held_bytes, Stream stream,
-                                       const QImageIOHandler::Transformations* given_upright) {
+// The stream fitted to the area turned upright as the file it is a `preview` of says, or by its own EXIF
+// orientation when that is null, which is a JPEG file's own: its size is then the picture's.
+DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewOf* preview) {
+  const std::span<const unsigned char> data = request.data;
   const auto damaged = [stream](const QString& detail) { return Damaged(stream, detail); };
   const JpegLayout layout = ReadJpegLayout(data);
   if (layout.broken_segment_length) return damaged(QStringLiteral("a marker segment states a length the file does not have"));
@@ -228,7 +230,7 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
 
   Decompressor decompressor;
   const QImageIOHandler::Transformations upright =
-      given_upright != nullptr ? *given_upright : ExifTransformation(layout.orientation);
+      preview != nullptr ? preview->upright : ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
   const int numerator = scale.numerator * kEighths / scale.denominator;
   if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) {
@@ -236,7 +238,7 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
   }
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
-  if (given_upright == nullptr) ReportSourceSize(QSize(width, height), upright);
+  const QSize upright_size = preview != nullptr ? preview->upright_size : UprightSize(QSize(width, height), upright);
   const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
   const QSize stored = StoredAreaSize(upright);
@@ -261,7 +263,7 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
   const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
   const qint64 filtered_bytes = leave_out_ac_scans ? qint64(data.size()) : 0;
   const qint64 decoding_bytes =
-      held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
+      request.held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
   if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
@@ -308,7 +310,7 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
     if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(stream, decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.height(), fitted.width());
   } else {
-    AreaResampler resampler(decoded_size, stored, AreaResampler::kQRgb, StoredRowsToMake(stored, upright));
+    AreaResampler resampler(decoded_size, stored, AreaResampler::kQRgb, StoredRowsToMake(stored, upright, request.samples));
     if (!resampler.IsValid()) return OutOfMemory();
     std::vector<JSAMPLE> strip;
     std::vector<JSAMPROW> strip_starts;
@@ -343,9 +345,7 @@ std::variant<QImage, LoadError> Decode(std::span<const unsigned char> data, qint
     }
     fitted = resampler.TakePicture();
   }
-  QImage picture = ApplyTransformation(std::move(fitted), upright);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
+  return Decoded(ApplyTransformation(std::move(fitted), upright), upright_size);
 }
 
 }  // namespace

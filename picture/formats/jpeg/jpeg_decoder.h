@@ -8,7 +8,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -27,14 +27,14 @@ struct JpegScale {
 // picture stands upright, and fits it to the area upright: the pixels FitToArea makes of the decoded
 // picture, though its rows are stretched a strip at a time as they are decoded and never held whole. Refuses a stream that has lost
 // its end, one the decoder cannot read as it stands (its warnings about damaged data included), and one
-// whose decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` that the stream
-// already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeJpeg(std::span<const unsigned char> data, qint64 held_bytes);
+// whose decoding would need more than kDecodeMemoryLimit, counting what the stream already takes in memory.
+[[nodiscard]] DecodeOutcome DecodeJpeg(const DecodeRequest& request);
 
 // The JPEG stream `data` embedded in another file, a camera's preview, decoded with every check DecodeJpeg
 // makes and fitted to the area turned by `upright`, the file's own orientation, rather than by any the
-// stream states. Its size is not reported as the picture's, and its errors call it the camera's preview.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeJpegPreview(std::span<const unsigned char> data, qint64 held_bytes,
-                                                                QImageIOHandler::Transformations upright);
+// stream states. The picture's size is the file's `upright_size`, not the preview's, and the errors call it
+// the camera's preview.
+[[nodiscard]] DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, QImageIOHandler::Transformations upright,
+                                              QSize upright_size);
 
 }  // namespace skyloom::picture

@@ -17,7 +17,6 @@
 #include "picture/libraries/library_diagnostics.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/ordered_rows.h"
-#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -123,7 +122,8 @@ bool LooksLikeJxl(std::span<const unsigned char> data) {
   return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
 }
 
-std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeJxl(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   if (LoadJxlLibrary() == nullptr) return MissingJxlLibrary();
   const QuietDiagnostics quiet;
   const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(Jxl().JxlDecoderCreate(nullptr));
@@ -145,11 +145,8 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
   QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
   std::unique_ptr<OrderedRows> resampler;
   PixelSink sink{nullptr, threads, 3};
-  const auto finish = [&]() -> std::variant<QImage, LoadError> {
-    QImage picture = ApplyTransformation(resampler->TakePicture(), upright);
-    if (picture.isNull()) return OutOfMemory();
-    return picture;
-  };
+  QSize upright_size;
+  const auto finish = [&] { return Decoded(ApplyTransformation(resampler->TakePicture(), upright), upright_size); };
   for (;;) {
     switch (Jxl().JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
@@ -157,12 +154,12 @@ std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, q
         const QSize size(static_cast<int>(qMin<quint32>(info.xsize, INT_MAX)),
                          static_cast<int>(qMin<quint32>(info.ysize, INT_MAX)));
         upright = ExifTransformation(info.orientation);
-        ReportSourceSize(size, upright);
+        upright_size = UprightSize(size, upright);
         // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and
         // keeps the products below from overflowing.
         const qint64 pixels = std::min(qint64{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
         const qint64 channels = qint64{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
-        const qint64 decoding = held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
+        const qint64 decoding = request.held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
         // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
         if (auto error = CheckDecodeMemory(size, decoding)) return *error;
         const QSize stored_area = StoredAreaSize(upright);

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -18,7 +18,7 @@ namespace skyloom::picture {
 // first progressive step whose detail still covers the area (the 1:8 DC image of a picture of 5120 x 3840
 // or more, the early passes of one stored in passes), so that only the detail the area shows is decoded.
 // Refuses data that ends before that step, that libjxl cannot decode, and a picture whose decoding would
-// need more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeJxl(std::span<const unsigned char> data, qint64 held_bytes);
+// need more than kDecodeMemoryLimit, counting what the data already takes in memory.
+[[nodiscard]] DecodeOutcome DecodeJxl(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {
@@ -87,7 +87,8 @@ bool LooksLikeNetpbm(std::span<const unsigned char> data) {
          (IsSpace(data[2]) || data[2] == '#');
 }
 
-std::variant<QImage, LoadError> DecodeNetpbm(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   Q_ASSERT(LooksLikeNetpbm(data));
   const char kind = static_cast<char>(data[1]);
   const char* format = FormatName(kind);
@@ -115,7 +116,7 @@ std::variant<QImage, LoadError> DecodeNetpbm(std::span<const unsigned char> data
   const std::uint32_t max = std::get<std::uint32_t>(maxval);
 
   const QSize size(static_cast<int>(std::get<std::uint32_t>(width)), static_cast<int>(std::get<std::uint32_t>(height)));
-  if (auto error = CheckWholePictureMemory(size, held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
   const qint64 samples = qint64{size.width()} * size.height() * channels;
 
   // A raw picture begins after the one white-space byte that ends the header.
@@ -177,7 +178,7 @@ std::variant<QImage, LoadError> DecodeNetpbm(std::span<const unsigned char> data
       }
     }
   }
-  return FitWholePicture(image, QImageIOHandler::TransformationNone);
+  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -16,7 +16,7 @@ namespace skyloom::picture {
 // Decodes the first picture of the netpbm `data`: PBM, PGM or PPM, plain (text) or raw, with any maxval
 // from 1 to 65535, each sample scaled to 8 bits by ScaleChannel. Refuses data that ends before the
 // picture does, a sample above the maxval, a malformed header, and a picture whose decoding would need
-// more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeNetpbm(std::span<const unsigned char> data, qint64 held_bytes);
+// more than kDecodeMemoryLimit, counting what the data already takes in memory.
+[[nodiscard]] DecodeOutcome DecodeNetpbm(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -21,7 +21,6 @@
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/png/png_streamed_decoder.h"
-#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -193,8 +192,9 @@ struct ReadStructs {
 
 }  // namespace
 
-std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes,
-                                          PngDecoders decoders) {
+DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
+  const std::span<const unsigned char> data = request.data;
+  const qint64 held_bytes = request.held_bytes;
   const PngLayout layout = ReadPngLayout(data);
   if (!layout.has_header) {
     if (data.size() < 33) {
@@ -205,6 +205,8 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   RowLayout row_layout = RowLayoutOf(layout);
   const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
   const QSize stored = StoredAreaSize(upright);
+  const QSize upright_size =
+      UprightSize(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
   // A size libpng would refuse is left for it to report; the memory check is for sizes it accepts.
   if (layout.width > 0 && layout.height > 0 && layout.width <= PNG_UINT_31_MAX && layout.height <= PNG_UINT_31_MAX) {
     const QSize size(static_cast<int>(layout.width), static_cast<int>(layout.height));
@@ -231,11 +233,9 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
   if (const std::optional<LoadError> short_data = TooShortImageData(layout)) return *short_data;
 
   if (decoders == PngDecoders::kStreamedWhereItCan) {
-    if (std::optional<QImage> streamed = DecodePngStreamed(data, stored, held_bytes, StoredRowsToMake(stored, upright))) {
-      ReportSourceSize(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
-      QImage picture = ApplyTransformation(*std::move(streamed), upright);
-      if (picture.isNull()) return OutOfMemory();
-      return picture;
+    if (std::optional<QImage> streamed =
+            DecodePngStreamed(data, stored, held_bytes, StoredRowsToMake(stored, upright, request.samples))) {
+      return Decoded(ApplyTransformation(*std::move(streamed), upright), upright_size);
     }
   }
 
@@ -267,17 +267,14 @@ std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, q
     return OutOfMemory();
   }
   AreaResampler resampler(QSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled(),
-                          StoredRowsToMake(stored, upright));
+                          StoredRowsToMake(stored, upright, request.samples));
   if (!resampler.IsValid()) return OutOfMemory();
   const bool read = layout.interlaced
                         ? ReadInterlacedRows(structs.png, width, height, row_layout, rows.data(), &resampler)
                         : ReadSequentialRows(structs.png, width, height, row_layout, pixels.data(), &resampler);
   if (!read) return Failure(session);
   // Whatever follows the last row (later chunks, the end marker) does not change the picture.
-  ReportSourceSize(QSize(static_cast<int>(width), static_cast<int>(height)), upright);
-  QImage picture = ApplyTransformation(resampler.TakePicture(), upright);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
+  return Decoded(ApplyTransformation(resampler.TakePicture(), upright), upright_size);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -16,14 +16,14 @@ namespace skyloom::picture {
 // into the resampler, so a picture that is not interlaced is never in memory whole; an interlaced one is,
 // since its rows are complete only after the last pass. Refuses data that ends before the last row, data
 // libpng finds damaged, and a picture whose decoding, libpng's row buffers included, would need more than
-// kDecodeMemoryLimit counting the `held_bytes` the data already takes in memory; the size is read from
+// kDecodeMemoryLimit counting what the data already takes in memory; the size is read from
 // the header and checked before libpng reads it.
 //
 // The common pictures go through DecodePngStreamed, which gives libpng's pixels in less than half the time;
 // libpng decodes the others, and any file the streamed decoder finds damaged, so that its reason is
 // libpng's. kLibpngOnly sends every picture to libpng, to compare the two.
 enum class PngDecoders { kStreamedWhereItCan, kLibpngOnly };
-[[nodiscard]] std::variant<QImage, LoadError> DecodePng(std::span<const unsigned char> data, qint64 held_bytes,
-                                                        PngDecoders decoders = PngDecoders::kStreamedWhereItCan);
+[[nodiscard]] DecodeOutcome DecodePng(const DecodeRequest& request,
+                                      PngDecoders decoders = PngDecoders::kStreamedWhereItCan);
 
 }  // namespace skyloom::picture

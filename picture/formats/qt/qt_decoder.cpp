@@ -47,7 +47,9 @@ QImageIOHandler::Transformations UprightOf(const QByteArray& format, const QImag
 
 }  // namespace
 
-std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
+  const qint64 held_bytes = request.held_bytes;
   QByteArray bytes =
       QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer buffer(&bytes);
@@ -112,9 +114,7 @@ std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data
         LoadFailure::kDamaged,
         QStringLiteral("The %1 data is damaged or incomplete (%2)").arg(format_name, reader.errorString())};
   }
-  QImage picture = FitToArea(image, upright);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
+  return FitDecoded(image, upright, request);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -15,6 +15,6 @@ namespace skyloom::picture {
 // FitToArea). Refuses data that no reader recognises, that its reader cannot decode or that stops before
 // the picture is complete, and a picture whose decoding would need more than kDecodeMemoryLimit, counting
 // the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeWithQt(std::span<const unsigned char> data, qint64 held_bytes);
+[[nodiscard]] DecodeOutcome DecodeWithQt(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "picture/pipeline/exif_orientation.h"
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {

@@ -12,7 +12,6 @@
 #include "picture/formats/jpeg/jpeg_decoder.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/libraries/raw_library.h"
-#include "picture/pipeline/source_size.h"
 
 namespace skyloom::picture {
 namespace {
@@ -114,7 +113,9 @@ bool LooksLikeCameraRaw(std::span<const unsigned char> data) {
          Raw().libraw_open_buffer(raw.get(), const_cast<unsigned char*>(data.data()), data.size()) == LIBRAW_SUCCESS;
 }
 
-std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
+  const qint64 held_bytes = request.held_bytes;
   if (LoadRawLibrary() == nullptr) return MissingRawLibrary();
   DataErrors errors;
   const auto raw = OpenRaw(errors);
@@ -125,7 +126,7 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
   const QImageIOHandler::Transformations upright = ExifTransformation(ExifOrientationOf(sizes.flip));
   const QSize stored = StoredAreaSize(upright);
   // The sensor picture's size: a preview shown in its place is taken to have its proportions.
-  ReportSourceSize(QSize(sizes.width, sizes.height), upright);
+  const QSize upright_size = UprightSize(QSize(sizes.width, sizes.height), upright);
 
   // The preview's format is known only once it is unpacked, its size before.
   const libraw_thumbnail_t& preview = raw->thumbnail;
@@ -135,8 +136,9 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
     if (errors.ended_early) return Truncated();
     if (preview.tformat == LIBRAW_THUMBNAIL_JPEG) {
       // Through the one JPEG decoder, with its checks of size, scans and memory, as any JPEG file.
-      return DecodeJpegPreview({reinterpret_cast<const unsigned char*>(preview.thumb), preview.tlength}, held_bytes,
-                               upright);
+      const std::span<const unsigned char> stream(reinterpret_cast<const unsigned char*>(preview.thumb),
+                                                  preview.tlength);
+      return DecodeJpegPreview({stream, held_bytes, request.samples}, upright, upright_size);
     }
   }
 
@@ -175,9 +177,7 @@ std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> d
   }
   const QImage image(processed->data, processed->width, processed->height, qsizetype{processed->width} * 3,
                      QImage::Format_RGB888);
-  QImage picture = FitToArea(image, upright);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
+  return FitDecoded(image, upright, request, upright_size);
 }
 
 }  // namespace skyloom::picture

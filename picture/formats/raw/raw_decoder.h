@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -21,7 +21,8 @@ namespace skyloom::picture {
 // data; otherwise LibRaw develops the sensor data at half size (one pixel for each 2 x 2 block of the
 // colour filter), with the camera's white balance and the sRGB curve. Refuses a file whose data ends
 // early, one LibRaw cannot read, and one whose decoding would need more than kDecodeMemoryLimit,
-// counting the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeCameraRaw(std::span<const unsigned char> data, qint64 held_bytes);
+// counting what the data already takes in memory. The picture's size is the sensor picture's, also when
+// the preview is shown in its place.
+[[nodiscard]] DecodeOutcome DecodeCameraRaw(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -8,7 +8,6 @@
 #include <chrono>
 
 #include "picture/limits/decode_limit.h"
-#include "picture/pipeline/source_size.h"
 #include "picture/formats/svg/svg_draw_count.h"
 #include "picture/formats/svg/svg_renderer.h"
 #include "picture/formats/svg/svg_self_contained.h"
@@ -81,7 +80,8 @@ bool LooksLikeSvg(std::span<const unsigned char> data) {
   return false;
 }
 
-std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeSvg(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   const LoadError too_large{LoadFailure::kTooLarge,
                             QStringLiteral("The drawing is too large: its SVG text is more than the %1 MiB allowed")
                                 .arg(kSvgTextLimit >> 20)};
@@ -107,7 +107,7 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
   // same way, one inside another, within their own limit of text.
   const bool may_carry = source.contains("base64,");
   const qint64 inner_text = may_carry ? kMostInnerText : 0;
-  const qint64 copying = held_bytes + unpacked.size() + 3 * qint64{source.size()} + 4 * inner_text;
+  const qint64 copying = request.held_bytes + unpacked.size() + 3 * qint64{source.size()} + 4 * inner_text;
   const qint64 counting = SvgDrawCount::BytesNeeded(source.size() + inner_text, kMostDrawUnits);
   if (auto too_much = CheckDecodeMemory(area, copying + counting)) return *too_much;
   auto read = MakeSelfContained(source, area);
@@ -145,14 +145,13 @@ std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, q
   auto drawn = DrawSvg(text.text, text.holds_text, limits, &canvas);
   if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
   const QSize stated_size = std::get<QSize>(drawn);
-  ReportSourceSize(stated_size, QImageIOHandler::TransformationNone);
   // A premultiplied pixel over black is its colour as it stands, made opaque.
   for (int y = 0; y < canvas.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
     for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
   }
   canvas.reinterpretAsFormat(QImage::Format_RGB32);
-  return canvas;
+  return Decoded(std::move(canvas), stated_size);
 }
 
 }  // namespace skyloom::picture

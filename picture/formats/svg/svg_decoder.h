@@ -5,7 +5,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -22,6 +22,6 @@ namespace skyloom::picture {
 // its count of drawing, and one whose text, elements and inline pictures would take more memory than
 // decoding may; `held_bytes` are already taken by the load. The drawing program is held to that memory
 // and to a few seconds (see svg_renderer.h).
-[[nodiscard]] std::variant<QImage, LoadError> DecodeSvg(std::span<const unsigned char> data, qint64 held_bytes);
+[[nodiscard]] DecodeOutcome DecodeSvg(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

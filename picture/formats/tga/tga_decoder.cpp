@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {
@@ -164,12 +164,13 @@ bool LooksLikeTga(std::span<const unsigned char> data) {
   return true;
 }
 
-std::variant<QImage, LoadError> DecodeTga(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeTga(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   if (data.size() < kHeaderSize) return TruncatedData(kFormat);
   const TgaHeader header = ReadHeader(data);
   if (const QString problem = HeaderProblem(header); !problem.isEmpty()) return DamagedData(kFormat, problem);
   const QSize size(header.width, header.height);
-  if (auto error = CheckWholePictureMemory(size, held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
 
   const Alpha alpha = AlphaOf(data, header);
   const unsigned kind = header.image_type & ~unsigned{kRunLength};
@@ -248,7 +249,7 @@ std::variant<QImage, LoadError> DecodeTga(std::span<const unsigned char> data, q
     }
   }
   if (!damage.isEmpty()) return DamagedData(kFormat, damage);
-  return FitWholePicture(image, QImageIOHandler::TransformationNone);
+  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
 }
 
 }  // namespace skyloom::picture

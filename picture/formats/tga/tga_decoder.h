@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -20,7 +20,7 @@ namespace skyloom::picture {
 // the alpha channel is used when the header gives the pixels alpha bits (and the extension area, when
 // there is one, does not say the alpha is unused), straight unless the extension area says it is
 // premultiplied. Refuses data that ends before the picture does, damaged data, and a picture whose
-// decoding would need more than kDecodeMemoryLimit, counting the `held_bytes` the data already takes.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeTga(std::span<const unsigned char> data, qint64 held_bytes);
+// decoding would need more than kDecodeMemoryLimit, counting what the data already takes.
+[[nodiscard]] DecodeOutcome DecodeTga(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
 namespace {
@@ -78,7 +78,8 @@ bool LooksLikeXbm(std::span<const unsigned char> data) {
   return first_line.find("_width") != std::string_view::npos;
 }
 
-std::variant<QImage, LoadError> DecodeXbm(std::span<const unsigned char> data, qint64 held_bytes) {
+DecodeOutcome DecodeXbm(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
   const std::string_view text = TextOf(data);
   const std::optional<std::uint32_t> width = Defined(text, "_width");
   const std::optional<std::uint32_t> height = Defined(text, "_height");
@@ -97,7 +98,7 @@ std::variant<QImage, LoadError> DecodeXbm(std::span<const unsigned char> data, q
   const std::uint32_t largest_value = sixteen_bit ? 0xFFFF : 0xFF;
 
   const QSize size(static_cast<int>(*width), static_cast<int>(*height));
-  if (auto error = CheckWholePictureMemory(size, held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
   const qint64 values_per_row = (qint64{size.width()} + bits_per_value - 1) / bits_per_value;
   // Every value takes at least a digit and a comma: checked before anything is decoded.
   std::string_view values = text.substr(open + 1);
@@ -131,7 +132,7 @@ std::variant<QImage, LoadError> DecodeXbm(std::span<const unsigned char> data, q
       }
     }
   }
-  return FitWholePicture(image, QImageIOHandler::TransformationNone);
+  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
 }
 
 }  // namespace skyloom::picture

@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "picture/load_error.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -17,7 +17,7 @@ namespace skyloom::picture {
 // each) or short (16 pixels each) values, hexadecimal or decimal, laid out in any lines; set bits are
 // black, clear ones white. Refuses data that ends before the picture does, a value too large for its type,
 // text that is not such an array, and a picture whose decoding would need more than kDecodeMemoryLimit,
-// counting the `held_bytes` the data already takes in memory.
-[[nodiscard]] std::variant<QImage, LoadError> DecodeXbm(std::span<const unsigned char> data, qint64 held_bytes);
+// counting what the data already takes in memory.
+[[nodiscard]] DecodeOutcome DecodeXbm(const DecodeRequest& request);
 
 }  // namespace skyloom::picture

@@ -1,8 +1,8 @@
-#include "picture/pipeline/whole_picture.h"
+#include "picture/formats/whole_picture.h"
 
 #include "picture/pipeline/area_resampler.h"
 #include "picture/limits/decode_limit.h"
-#include "picture/pipeline/fit_to_area.h"
+#include "picture/area_size.h"
 
 namespace skyloom::picture {
 
@@ -21,12 +21,6 @@ std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format forma
   QImage image(size, format);
   if (image.isNull()) return OutOfMemory();
   return image;
-}
-
-std::variant<QImage, LoadError> FitWholePicture(const QImage& image, QImageIOHandler::Transformations transformation) {
-  QImage picture = FitToArea(image, transformation);
-  if (picture.isNull()) return OutOfMemory();
-  return picture;
 }
 
 LoadError TruncatedData(const char* format_name) {

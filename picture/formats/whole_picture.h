@@ -27,10 +27,6 @@ namespace skyloom::picture {
 // A picture of `size` in `format`, or the error for memory that is not there.
 [[nodiscard]] std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format format);
 
-// `image` fitted to the area and turned upright by `transformation` (see FitToArea).
-[[nodiscard]] std::variant<QImage, LoadError> FitWholePicture(const QImage& image,
-                                                              QImageIOHandler::Transformations transformation);
-
 // "The file is truncated: the <format> data ends before the picture does".
 [[nodiscard]] LoadError TruncatedData(const char* format_name);
 
