@@ -20,8 +20,16 @@ namespace {
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The hot loop: one source row added, weighted, into the sums of a target row.
-void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, float weight, std::size_t count) {
-  for (std::size_t index = 0; index < count; ++index) sums[index] += weight * float(bytes[index]);
+template <typename Sample>
+void AddWeighted(float* __restrict sums, const Sample* __restrict samples, float weight, std::size_t count) {
+  for (std::size_t index = 0; index < count; ++index) sums[index] += weight * float(samples[index]);
+}
+
+// How many samples a plane of `pixels` has when one stands for 1 << shift of them.
+int SampleCount(int pixels, int shift) { return int((std::int64_t{pixels} + (std::int64_t{1} << shift) - 1) >> shift); }
+
+PixelSize SampleGrid(PixelSize pixels, AreaResampler::PlaneLayout plane) {
+  return PixelSize(SampleCount(pixels.width(), plane.shift_x), SampleCount(pixels.height(), plane.shift_y));
 }
 
 int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
@@ -100,6 +108,16 @@ void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
   }
 }
 
+void AreaResampler::StretchPlaneRow(const float* sums, float* out) const {
+  for (int x = 0; x < target_.width(); ++x) {
+    const float* weights = &columns_.weight[std::size_t(columns_.offset[x])];
+    const float* sample = sums + columns_.first[x];
+    float value = 0.0f;
+    for (int tap = 0; tap < columns_.count[x]; ++tap) value += weights[tap] * sample[tap];
+    out[x] = value;
+  }
+}
+
 // Sums are kept for every byte of a pixel, alpha included, so that the row loop runs straight.
 const AreaResampler::PixelLayout AreaResampler::kPixel{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
                                                       kLittleEndian ? 0 : 3};
@@ -116,6 +134,36 @@ AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
     taps.offset.push_back(int(taps.weight.size()));
     for (const double overlap : overlaps) taps.weight.push_back(float(overlap / scale));
   });
+  return taps;
+}
+
+AreaResampler::Taps AreaResampler::FoldTaps(const Taps& pixels, int shift, int samples) {
+  if (shift == 0) return pixels;
+  // A target's pixels run on from its first; their samples do too, each one's weight the sum of its pixels'.
+  Taps taps;
+  const std::size_t targets = pixels.first.size();
+  taps.first.reserve(targets);
+  taps.count.reserve(targets);
+  taps.offset.reserve(targets);
+  taps.weight.reserve(std::size_t(samples) + 2 * targets);
+  for (std::size_t target = 0; target < targets; ++target) {
+    const int first = std::min(pixels.first[target] >> shift, samples - 1);
+    taps.first.push_back(first);
+    taps.offset.push_back(int(taps.weight.size()));
+    int last = first;
+    const float* weights = &pixels.weight[std::size_t(pixels.offset[target])];
+    for (int tap = 0; tap < pixels.count[target]; ++tap) {
+      // A last pixel beyond the samples there are takes the last sample: only a damaged plane lacks it.
+      const int sample = std::min((pixels.first[target] + tap) >> shift, samples - 1);
+      if (tap == 0 || sample != last) {
+        taps.weight.push_back(weights[tap]);
+        last = sample;
+      } else {
+        taps.weight.back() += weights[tap];
+      }
+    }
+    taps.count.push_back(last - first + 1);
+  }
   return taps;
 }
 
@@ -162,6 +210,17 @@ std::int64_t AreaResampler::BytesNeeded(PixelSize source, PixelSize target, Pixe
   return sums + taps + needed_rows + std::int64_t{target.width()} * target.height() * 4;
 }
 
+std::int64_t AreaResampler::BytesNeeded(PixelSize source, PixelSize target, PlaneLayout plane) {
+  const PixelSize samples = SampleGrid(source, plane);
+  // A sample row stands for 1 << shift_y pixel rows, each of which counts towards OpenRowsBound target rows.
+  const std::int64_t open_rows = (std::int64_t{1} << plane.shift_y) * OpenRowsBound(source.height(), target.height());
+  const std::int64_t sums = (open_rows * samples.width() + 1) * std::int64_t{sizeof(float)};
+  // The taps by pixel, and by sample beside them while they are folded.
+  const std::int64_t taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height()));
+  const std::int64_t needed_rows = std::int64_t{samples.height()} / 8 + 1;
+  return sums + taps + needed_rows + std::int64_t{target.width()} * target.height() * std::int64_t{sizeof(float)};
+}
+
 std::vector<AreaResampler::PairTap> AreaResampler::MakePairTaps(const Taps& columns, int bytes_per_pixel) {
   std::vector<PairTap> pairs;
   pairs.reserve(columns.first.size());
@@ -204,19 +263,8 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout lay
       if (pair_stretch_ != nullptr) pair_columns_ = MakePairTaps(columns_, layout.bytes_per_pixel);
     }
     rows_ = MakeTaps(source.height(), target.height());
-    open_rows_ = MostOpenRows(rows_, source.height());
-    assert(open_rows_ <= OpenRowsBound(source.height(), target.height()));
-    // One float to spare at the end, read and ignored by the two-tap loop.
-    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + 1,
-                 0.0f);
-    if (!made_.AreAll()) {
-      needed_source_rows_.assign(std::size_t(source.height()), false);
-      for (int row = 0; row < target.height(); ++row) {
-        if (!made_.Has(row)) continue;
-        const auto first = needed_source_rows_.begin() + rows_.first[row];
-        std::fill(first, first + rows_.count[row], true);
-      }
-    }
+    assert(MostOpenRows(rows_, source.height()) <= OpenRowsBound(source.height(), target.height()));
+    SetUp(source);
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -227,6 +275,44 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout lay
     // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
     // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
     picture_ = Raster::Untouched(target);
+  }
+}
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PlaneLayout plane, const TargetRows& made)
+    : source_(SampleGrid(source, plane)),
+      target_(target),
+      layout_(kGrey),
+      plane_layout_(plane),
+      row_loop_(RowLoop::kGeneral),
+      made_(made) {
+  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+  assert(plane.shift_x >= 0 && plane.shift_x <= 2 && plane.shift_y >= 0 && plane.shift_y <= 2);
+  try {
+    columns_ = FoldTaps(MakeTaps(source.width(), target.width()), plane.shift_x, source_.width());
+    rows_ = FoldTaps(MakeTaps(source.height(), target.height()), plane.shift_y, source_.height());
+    SetUp(source);
+    plane_.assign(std::size_t(target.area()), 0.0f);
+  } catch (const std::bad_alloc&) {
+    plane_.clear();
+    plane_.shrink_to_fit();
+  }
+}
+
+// The sums and which source rows are needed, once the taps are made; throws without the memory.
+void AreaResampler::SetUp([[maybe_unused]] PixelSize pixels) {
+  open_rows_ = MostOpenRows(rows_, source_.height());
+  assert(open_rows_ <= (plane_layout_ ? 1 << plane_layout_->shift_y : 1) *
+                           OpenRowsBound(pixels.height(), target_.height()));
+  // One float to spare at the end, read and ignored by the two-tap loop.
+  sums_.assign(std::size_t(open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel) + 1,
+               0.0f);
+  if (!made_.AreAll()) {
+    needed_source_rows_.assign(std::size_t(source_.height()), false);
+    for (int row = 0; row < target_.height(); ++row) {
+      if (!made_.Has(row)) continue;
+      const auto first = needed_source_rows_.begin() + rows_.first[row];
+      std::fill(first, first + rows_.count[row], true);
+    }
   }
 }
 
@@ -269,8 +355,13 @@ void AreaResampler::Advance(const unsigned char* row) {
     const int tap = source_row - rows_.first[target_row];
     if (tap < 0 || tap >= rows_.count[target_row] || !made_.Has(target_row)) continue;
     assert(row != nullptr);
-    AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], row,
-                rows_.weight[std::size_t(rows_.offset[target_row] + tap)], row_size);
+    float* sums = &sums_[std::size_t(target_row % open_rows_) * row_size];
+    const float weight = rows_.weight[std::size_t(rows_.offset[target_row] + tap)];
+    switch (plane_layout_ ? plane_layout_->samples : SampleType::kByte) {
+      case SampleType::kByte: AddWeighted(sums, row, weight, row_size); break;
+      case SampleType::kWord: AddWeighted(sums, reinterpret_cast<const std::uint16_t*>(row), weight, row_size); break;
+      case SampleType::kFloat: AddWeighted(sums, reinterpret_cast<const float*>(row), weight, row_size); break;
+    }
   }
   while (first_open_row_ < next_row_to_open_ &&
          rows_.first[first_open_row_] + rows_.count[first_open_row_] - 1 <= source_row) {
@@ -288,6 +379,11 @@ bool AreaResampler::SameRowTaps(int target_row, int other_row) const {
 }
 
 void AreaResampler::FinishRow(int target_row) {
+  if (plane_layout_) {
+    StretchPlaneRow(&sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width())],
+                    &plane_[std::size_t(target_row) * std::size_t(target_.width())]);
+    return;
+  }
   Pixel* out = picture_.Row(target_row);
   // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
   // bottom, come out the same.

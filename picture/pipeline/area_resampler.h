@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "picture/pipeline/area_rows.h"
@@ -38,17 +39,38 @@ class AreaResampler {
   // number of taps. Both give the same bytes: kGeneral is there to show it.
   enum class RowLoop { kFitting, kGeneral };
 
+  // The samples of one plane of a picture, as a decoder keeps its luma, chroma or alpha: 8 bits in a byte,
+  // 9 to 16 bits in two, or a float the caller made of them (a sample times its pixel's opacity).
+  enum class SampleType { kByte, kWord, kFloat };
+  // One plane, and how many pixels a sample stands for: 1 << shift_x across and 1 << shift_y down, as a
+  // chroma plane at 4:2:0 has one sample for 2 x 2 pixels (shifts 1 and 1), its last column and row
+  // standing for what is left of an odd size.
+  struct PlaneLayout {
+    SampleType samples = SampleType::kByte;
+    int shift_x = 0;
+    int shift_y = 0;
+  };
+
+  // The memory a plane resampler from `source` pixels to `target` takes at most, its target included.
+  [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target, PlaneLayout plane);
+
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
   AreaResampler(PixelSize source, PixelSize target, PixelLayout layout = kPixel, RowLoop row_loop = RowLoop::kFitting);
+  // A plane of a picture `source` pixels in size: a row is (source.width() + (1 << shift_x) - 1) >> shift_x
+  // samples, and (source.height() + (1 << shift_y) - 1) >> shift_y rows make the plane. Each target sample
+  // is what the resampler gives a picture whose every pixel holds the sample standing for it, kept as a
+  // float, unrounded: so a chroma plane shrinks as the picture's chroma repeated over its pixels would.
+  // Only the rows in `made` are made. Take the result with TakePlane.
+  AreaResampler(PixelSize source, PixelSize target, PlaneLayout plane, const TargetRows& made = TargetRows());
   // The same, making only the target rows in `made`: source rows are summed into those rows alone, and
   // the other rows of the target picture are never written, nor their memory touched; they read as zero.
   AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
                 RowLoop row_loop = RowLoop::kFitting);
 
-  [[nodiscard]] bool IsValid() const { return !picture_.IsNull(); }
+  [[nodiscard]] bool IsValid() const { return !picture_.IsNull() || !plane_.empty(); }
 
   // The next source row: source.width() pixels in the layout given, colours premultiplied by their
-  // alpha if they have one. Rows beyond source.height() are ignored.
+  // alpha if they have one, or a row of the plane's samples. Rows beyond the source's are ignored.
   void AddRow(const void* row);
 
   // Whether the next source row counts towards a target row that is made; when it does not, SkipRow
@@ -66,6 +88,8 @@ class AreaResampler {
   // The target picture, each pixel the premultiplied average made opaque: the source as it looks over
   // black. Complete once every source row has been added; rows not made are 0.
   [[nodiscard]] Raster TakePicture() { return std::move(picture_); }
+  // The target plane of a plane resampler, target.width() samples a row, top to bottom; rows not made are 0.
+  [[nodiscard]] std::vector<float> TakePlane() { return std::move(plane_); }
 
  private:
   // For each target position, the run of source positions it draws on and their weights.
@@ -86,6 +110,8 @@ class AreaResampler {
   using PairStretch = void (*)(const float* sums, const PairTap* taps, int count, Pixel* out);
 
   [[nodiscard]] static Taps MakeTaps(int source, int target);
+  // `pixels` taps for samples that each stand for 1 << shift pixels, `samples` of them.
+  [[nodiscard]] static Taps FoldTaps(const Taps& pixels, int shift, int samples);
   [[nodiscard]] static std::vector<PairTap> MakePairTaps(const Taps& columns, int bytes_per_pixel);
   [[nodiscard]] static PairStretch PairStretchFor(PixelLayout layout);
   [[nodiscard]] bool SameRowTaps(int target_row, int other_row) const;
@@ -99,10 +125,13 @@ class AreaResampler {
   void Advance(const unsigned char* row);
   void FinishRow(int target_row);
   void StretchRow(const float* sums, Pixel* out) const;
+  void StretchPlaneRow(const float* sums, float* out) const;
+  void SetUp(PixelSize pixels);
 
-  PixelSize source_;
+  PixelSize source_;  // in samples for a plane
   PixelSize target_;
   PixelLayout layout_;
+  std::optional<PlaneLayout> plane_layout_;  // set for a plane
   Taps columns_;
   Taps rows_;
   std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set
@@ -116,6 +145,7 @@ class AreaResampler {
   int first_open_row_ = 0;  // the lowest target row not finished yet
   int next_row_to_open_ = 0;
   Raster picture_;
+  std::vector<float> plane_;
 };
 
 }  // namespace skyloom::picture

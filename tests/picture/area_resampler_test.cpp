@@ -6,6 +6,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/resident_pages.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -316,6 +317,98 @@ INSTANTIATE_TEST_SUITE_P(
         SomeRowsCase{"TurnedAreaGeneralLoop", PixelSize(100, 90), PixelSize(480, 640), AreaResampler::kRgb,
                      AreaResampler::RowLoop::kGeneral}),
     CaseName{});
+
+// A plane keeps its averages unrounded: the same sums as a grey picture's, which rounds them.
+TEST(AreaResamplerPlaneTest, KeepsTheAveragesThatAGreyPictureRounds) {
+  // (0 + 40 + 80 + 121) / 4 = 60.25 and (100 + 101 + 60 + 20) / 4 = 70.25; 60 and 70 once rounded.
+  const unsigned char rows[2][4] = {{0, 40, 100, 101}, {80, 121, 60, 20}};
+  AreaResampler plane(PixelSize(4, 2), PixelSize(2, 1), AreaResampler::PlaneLayout{});
+  AreaResampler grey(PixelSize(4, 2), PixelSize(2, 1), AreaResampler::kGrey);
+  ASSERT_TRUE(plane.IsValid());
+  for (const auto& row : rows) {
+    plane.AddRow(row);
+    grey.AddRow(row);
+  }
+  EXPECT_EQ(plane.TakePlane(), (std::vector<float>{60.25f, 70.25f}));
+  const QImage rounded = ImageOf(grey.TakePicture());
+  EXPECT_EQ(rounded.pixel(0, 0), qRgb(60, 60, 60));
+  EXPECT_EQ(rounded.pixel(1, 0), qRgb(70, 70, 70));
+}
+
+// A plane whose samples each stand for several pixels, as chroma does, against the picture those pixels
+// make with every sample repeated over them: the same averages, odd sizes, growing and one pixel included.
+struct PlaneCase {
+  const char* name;
+  PixelSize pixels;
+  PixelSize target;
+  int shift_x;
+  int shift_y;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PlaneCase)
+
+class SubsampledPlaneTest : public ::testing::TestWithParam<PlaneCase> {};
+
+// Sample `x`, `y` of a plane: every value of 16 bits in an order with no pattern.
+std::uint16_t SampleAt(int x, int y) { return std::uint16_t((x * 40503u + y * 9973u + 12345u) * 2654435761u >> 16); }
+
+TEST_P(SubsampledPlaneTest, ShrinksAsItsSamplesRepeatedOverTheirPixels) {
+  const PlaneCase& param = GetParam();
+  const int columns = (param.pixels.width() + (1 << param.shift_x) - 1) >> param.shift_x;
+  const int rows = (param.pixels.height() + (1 << param.shift_y) - 1) >> param.shift_y;
+  AreaResampler subsampled(param.pixels, param.target,
+                           AreaResampler::PlaneLayout{AreaResampler::SampleType::kWord, param.shift_x, param.shift_y});
+  AreaResampler repeated(param.pixels, param.target, AreaResampler::PlaneLayout{AreaResampler::SampleType::kFloat});
+  ASSERT_TRUE(subsampled.IsValid());
+  std::vector<std::uint16_t> samples(static_cast<std::size_t>(columns));
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) samples[std::size_t(x)] = SampleAt(x, y);
+    subsampled.AddRow(samples.data());
+  }
+  std::vector<float> pixels(std::size_t(param.pixels.width()));
+  for (int y = 0; y < param.pixels.height(); ++y) {
+    for (int x = 0; x < param.pixels.width(); ++x) {
+      pixels[std::size_t(x)] = float(SampleAt(x >> param.shift_x, y >> param.shift_y));
+    }
+    repeated.AddRow(pixels.data());
+  }
+  const std::vector<float> expected = repeated.TakePlane();
+  const std::vector<float> actual = subsampled.TakePlane();
+  ASSERT_EQ(actual.size(), std::size_t(param.target.area()));
+  for (std::size_t index = 0; index < actual.size(); ++index) {
+    // Summed in another order: within a float's rounding of values up to 65535.
+    ASSERT_NEAR(actual[index], expected[index], 0.02f) << "at " << index % std::size_t(param.target.width()) << ", "
+                                                       << index / std::size_t(param.target.width());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, SubsampledPlaneTest,
+    ::testing::Values(PlaneCase{"Chroma420", PixelSize(400, 300), PixelSize(64, 48), 1, 1},
+                      PlaneCase{"Chroma420OddSize", PixelSize(401, 299), PixelSize(64, 48), 1, 1},
+                      PlaneCase{"Chroma422BrokenFactor", PixelSize(333, 250), PixelSize(100, 70), 1, 0},
+                      PlaneCase{"Chroma420LessThanTwice", PixelSize(97, 61), PixelSize(64, 48), 1, 1},
+                      PlaneCase{"Chroma420Grown", PixelSize(9, 7), PixelSize(64, 48), 1, 1},
+                      PlaneCase{"Chroma420OnePixel", PixelSize(1, 1), PixelSize(3, 2), 1, 1},
+                      PlaneCase{"Full", PixelSize(123, 45), PixelSize(64, 48), 0, 0}),
+    CaseName{});
+
+// Only the target rows asked for are made; the others stay zero.
+TEST(AreaResamplerPlaneTest, MakesOnlyTheRowsAskedFor) {
+  std::vector<bool> made(6, false);
+  made[4] = true;
+  AreaResampler plane(PixelSize(3, 12), PixelSize(1, 6), AreaResampler::PlaneLayout{}, TargetRows(made));
+  ASSERT_TRUE(plane.IsValid());
+  for (unsigned char row = 0; row < 12; ++row) {
+    const unsigned char samples[3] = {row, row, row};
+    if (plane.NeedsNextRow()) {
+      plane.AddRow(samples);
+    } else {
+      plane.SkipRow();
+    }
+  }
+  // Rows 8 and 9 make target row 4.
+  EXPECT_EQ(plane.TakePlane(), (std::vector<float>{0, 0, 0, 0, 8.5f, 0}));
+}
 
 }  // namespace
 }  // namespace skyloom::picture
