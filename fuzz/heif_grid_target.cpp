@@ -1,6 +1,7 @@
-// The HEIF meta box reader and the grid layout on any bytes: every extent it accepts lies inside the data,
-// a grid it accepts has rows x columns tiles covering its output size, and the file of its own made for
-// each tile reads back as one HEVC item holding exactly that tile's bytes and properties.
+// The HEIF meta box reader, the grid layout and the coded data of the items on any bytes: every extent it
+// accepts lies inside the data, a grid it accepts has rows x columns tiles covering its output size, and
+// the coded data of an item (the units of its decoder configuration, its bytes) lies inside the data or in
+// a copy of exactly its extents.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "picture/formats/heif/heif_grid_reader.h"
-#include "picture/formats/heif/heif_grid_tile.h"
+#include "picture/formats/heif/heif_coded_item.h"
+#include "picture/formats/heif/heif_coded_picture.h"
 
 namespace {
 
 using skyloom::picture::Fourcc;
 using skyloom::picture::HeifGrid;
+using skyloom::picture::HeifItem;
 using skyloom::picture::HeifMeta;
 
 bool Inside(std::span<const unsigned char> part, std::span<const unsigned char> whole) {
@@ -31,16 +34,19 @@ bool Same(std::span<const unsigned char> a, std::span<const unsigned char> b) {
   return std::vector<unsigned char>(a.begin(), a.end()) == std::vector<unsigned char>(b.begin(), b.end());
 }
 
-void CheckTileFile(const HeifGrid& grid, const HeifGrid::Tile& tile) {
-  const std::optional<std::vector<unsigned char>> file = skyloom::picture::SingleTileHeif(grid, tile);
-  if (!file) return;
-  const std::optional<HeifMeta> meta = skyloom::picture::ReadHeifMeta(*file);
-  if (!meta) __builtin_trap();
-  const skyloom::picture::HeifItem* item = meta->Item(meta->primary);
-  if (item == nullptr || item->type != Fourcc("hvc1") || !item->located) __builtin_trap();
-  if (Joined(item->extents) != Joined(tile.extents)) __builtin_trap();
-  if (item->properties.width != grid.tile_width || item->properties.height != grid.tile_height) __builtin_trap();
-  if (!Same(item->properties.decoder_configuration, tile.decoder_configuration)) __builtin_trap();
+void CheckCodedItem(const HeifItem& item, std::span<const unsigned char> bytes) {
+  const std::optional<skyloom::picture::HeifCodedItem> coded = skyloom::picture::CodedItemOf(item);
+  if (!coded) return;
+  for (const auto unit : coded->configuration) {
+    if (!Inside(unit, item.properties.decoder_configuration)) __builtin_trap();
+  }
+  if (coded->joined.empty()) {
+    if (item.extents.size() != 1 || !Same(coded->data, item.extents.front()) || !Inside(coded->data, bytes)) {
+      __builtin_trap();
+    }
+  } else if (coded->data.data() != coded->joined.data() || coded->joined != Joined(item.extents)) {
+    __builtin_trap();
+  }
 }
 
 }  // namespace
@@ -56,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto extent : item.extents) {
         if (!Inside(extent, bytes)) __builtin_trap();
       }
+      CheckCodedItem(item, bytes);
+      (void)skyloom::picture::NclxEncodingOf(item.properties.colour);
     }
+    if (const auto coded = skyloom::picture::ReadCodedPicture(*meta); coded && coded->stored.empty()) __builtin_trap();
   }
   const std::optional<HeifGrid> grid = skyloom::picture::ReadHeifGrid(bytes);
   if (!grid) return 0;
@@ -67,7 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::int64_t{grid->tile_height} * grid->rows < grid->height) {
     __builtin_trap();
   }
-  // The first tiles are enough: the rest are made the same way.
-  for (std::size_t index = 0; index < grid->tiles.size() && index < 16; ++index) CheckTileFile(*grid, grid->tiles[index]);
   return 0;
 }

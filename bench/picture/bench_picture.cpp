@@ -3,9 +3,10 @@
 //                                        (or in $SKYLOOM_BENCH_PICTURES, kept between runs)
 //   bench_picture --write-fixtures DIR  writes the pictures to DIR and exits
 //   bench_picture --load FILE           loads FILE once and prints the memory the loader added
-//   bench_picture --load FILE --hevc-threads N   the same with N libde265 worker threads for a HEIC
-//   bench_picture --decode-heif FILE tile-rows|whole   decodes the HEIF FILE once from memory, a grid a
-//                                        tile row at a time or whole by libheif, and prints the same
+//   bench_picture --decode-heif FILE loader|libheif   decodes the HEIF FILE once from memory to the area, by
+//                                        the loader or whole by libheif and then shrunk, and prints the same
+//   bench_picture --decode-hevc FILE N   decodes the HEVC picture of the HEIC FILE into its planes with N
+//                                        libde265 worker threads, and prints the same
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,7 +22,6 @@
 
 #include "picture/formats/qimage_edge.h"
 #include "picture/formats/heif/heif_decoder.h"
-#include "picture/formats/heif/hevc_decoder_plugin.h"
 #include "picture/formats/jpeg/jpeg_decoder.h"
 #include "picture/picture_loader.h"
 #include "picture/formats/png/png_decoder.h"
@@ -149,18 +149,26 @@ std::span<const unsigned char> BytesOf(const QByteArray& bytes) {
 }
 
 #ifdef SKYLOOM_BENCH_FORMATS
-// The HEIF decoder on the bytes in memory, a grid decoded a tile row at a time or whole by libheif.
-void DecodeHeifWith(benchmark::State& state, const QString& path, picture::HeifGrids grids) {
+// A decode of the bytes of the file at `path` in memory, by `decode`, which gives -1 when it fails.
+template <typename Decode>
+void DecodeInMemory(benchmark::State& state, const QString& path, Decode decode) {
   const QByteArray bytes = ReadAll(path);
   {
     const MemoryMeter meter;
-    if (!std::holds_alternative<picture::DecodedPicture>(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids))) {
-      state.SkipWithError("the HEIF decoder refuses the picture");
+    if (decode(BytesOf(bytes)) < 0) {
+      state.SkipWithError("the picture cannot be decoded");
       return;
     }
     ReportMemory(state, meter);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids));
+  for (auto _ : state) benchmark::DoNotOptimize(decode(BytesOf(bytes)));
+}
+
+// The HEIF decoder on the bytes in memory, to the area.
+std::int64_t DecodeHeifToArea(std::span<const unsigned char> data) {
+  const picture::DecodeOutcome decoded = picture::DecodeHeif({data, std::int64_t(data.size())});
+  const auto* picture = std::get_if<picture::DecodedPicture>(&decoded);
+  return picture == nullptr ? -1 : std::int64_t{picture->area.Row(100)[300]};
 }
 
 // A library's own full-size decode of `path`, run by `decode`.
@@ -189,23 +197,26 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
   for (const PhotoFixture& fixture : fixtures) {
     const std::string name = fixture.name.toStdString();
     configure(benchmark::RegisterBenchmark(("LoadPicture/" + name).c_str(), LoadPicture, fixture.path));
-    if (fixture.name.endsWith(QLatin1String(".heic"))) {
+    if (fixture.name == QLatin1String("photo12.heic")) {
       // libde265's worker threads against the time and the memory they cost.
       for (const int threads : {0, 1, 2, 4}) {
         configure(benchmark::RegisterBenchmark(
-            ("LoadPictureHevcThreads/" + std::to_string(threads) + "/" + name).c_str(),
+            ("DecodeHevcPlanesThreads/" + std::to_string(threads) + "/" + name).c_str(),
             [path = fixture.path, threads](benchmark::State& state) {
-              picture::SetHevcDecoderThreadsForTesting(threads);
-              LoadPicture(state, path);
-              picture::SetHevcDecoderThreadsForTesting(-1);
+              DecodeInMemory(state, path, [threads](std::span<const unsigned char> data) {
+                return DecodeHevcPlanesOf(data, threads);
+              });
             }));
       }
     }
-    if (fixture.name == QLatin1String("phone12.heic")) {
-      configure(benchmark::RegisterBenchmark(("DecodeHeifTileRows/" + name).c_str(), DecodeHeifWith, fixture.path,
-                                             picture::HeifGrids::kTileRows));
-      configure(benchmark::RegisterBenchmark(("DecodeHeifWholeGrid/" + name).c_str(), DecodeHeifWith, fixture.path,
-                                             picture::HeifGrids::kWhole));
+    if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
+      configure(benchmark::RegisterBenchmark(("DecodeHeif/" + name).c_str(), [path = fixture.path](benchmark::State& state) {
+        DecodeInMemory(state, path, DecodeHeifToArea);
+      }));
+      configure(benchmark::RegisterBenchmark(("LibheifWholeToArea/" + name).c_str(),
+                                             [path = fixture.path](benchmark::State& state) {
+                                               DecodeInMemory(state, path, DecodeHeifWholeToArea);
+                                             }));
     }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
       floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
@@ -234,19 +245,21 @@ int LoadOnce(const char* path) {
   return 0;
 }
 
-int DecodeHeifOnce(const char* path, picture::HeifGrids grids) {
+#ifdef SKYLOOM_BENCH_FORMATS
+// Decodes the file at `path` once from memory with `decode` and prints the memory it added.
+template <typename Decode>
+int DecodeOnce(const char* path, const char* way, Decode decode) {
   const QByteArray bytes = ReadAll(QFile::decodeName(path));
   const MemoryMeter meter;
-  const picture::DecodeOutcome decoded = picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids);
-  if (const auto* error = std::get_if<picture::LoadError>(&decoded)) {
-    std::fprintf(stderr, "bench_picture: %s: %s\n", path, qPrintable(error->reason));
+  if (decode(BytesOf(bytes)) < 0) {
+    std::fprintf(stderr, "bench_picture: %s: it cannot be decoded %s\n", path, way);
     return 1;
   }
-  std::printf("%s (%s): heap peak +%.1f MiB, resident peak +%.1f MiB\n", path,
-              grids == picture::HeifGrids::kWhole ? "whole" : "tile rows", double(meter.AddedHeapPeak()) / kMebibyte,
-              double(meter.AddedResidentPeak()) / kMebibyte);
+  std::printf("%s (%s): heap peak +%.1f MiB, resident peak +%.1f MiB\n", path, way,
+              double(meter.AddedHeapPeak()) / kMebibyte, double(meter.AddedResidentPeak()) / kMebibyte);
   return 0;
 }
+#endif
 
 }  // namespace
 }  // namespace skyloom::bench
@@ -265,15 +278,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnce(argv[2]);
+#ifdef SKYLOOM_BENCH_FORMATS
   if (argc == 4 && std::strcmp(argv[1], "--decode-heif") == 0) {
-    const bool whole = std::strcmp(argv[3], "whole") == 0;
-    if (!whole && std::strcmp(argv[3], "tile-rows") != 0) return 2;
-    return DecodeHeifOnce(argv[2], whole ? skyloom::picture::HeifGrids::kWhole : skyloom::picture::HeifGrids::kTileRows);
+    if (std::strcmp(argv[3], "loader") == 0) return DecodeOnce(argv[2], "loader", DecodeHeifToArea);
+    if (std::strcmp(argv[3], "libheif") == 0) return DecodeOnce(argv[2], "libheif whole", DecodeHeifWholeToArea);
+    return 2;
   }
-  if (argc == 5 && std::strcmp(argv[1], "--load") == 0 && std::strcmp(argv[3], "--hevc-threads") == 0) {
-    skyloom::picture::SetHevcDecoderThreadsForTesting(std::atoi(argv[4]));
-    return LoadOnce(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--decode-hevc") == 0) {
+    const int threads = std::atoi(argv[3]);
+    return DecodeOnce(argv[2], "HEVC planes", [threads](std::span<const unsigned char> data) {
+      return DecodeHevcPlanesOf(data, threads);
+    });
   }
+#endif
 
   QTemporaryDir temporary;
   const char* kept = std::getenv("SKYLOOM_BENCH_PICTURES");

@@ -51,13 +51,15 @@ echo "== Memory the loader adds for the other formats"
 for picture in photo12.heic photo12.avif photo12.jxl photo12.dng photo12-sensor.dng drawing.svg phone12.heic; do
   [ -f "$picture" ] && "$OLDPWD/$bench" --load "$picture"
 done
-# The phone's grid HEIC from memory: a tile row at a time, and whole by libheif as the loader once did.
-for grids in tile-rows whole; do "$OLDPWD/$bench" --decode-heif phone12.heic $grids; done
+# HEIC and AVIF from memory: by the loader, and whole by libheif and then shrunk, as the loader once did.
+for picture in photo12.heic photo12.avif phone12.heic; do
+  for way in loader libheif; do "$OLDPWD/$bench" --decode-heif $picture $way; done
+done
 echo "== Other formats as processes (hyperfine medians; load $(cut -d ' ' -f 1-3 /proc/loadavg))"
 for picture in photo12.heic photo12.avif drawing.svg; do
   [ -f "$picture" ] || continue
   run 7 "$OLDPWD/$bench --load $picture" "$magick -size 640x480 $picture -resize 640x480! ppm:-"
 done
-run 7 "$OLDPWD/$bench --load phone12.heic" "$OLDPWD/$bench --decode-heif phone12.heic whole" \
+run 7 "$OLDPWD/$bench --load phone12.heic" "$OLDPWD/$bench --decode-heif phone12.heic libheif" \
   "$magick -size 640x480 phone12.heic -resize 640x480! ppm:-"
 echo "== Load when done: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -9,9 +9,16 @@
 #include <libraw/libraw.h>
 
 #include <memory>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "bench/picture/mapped_file.h"
+#include "picture/area_size.h"
+#include "picture/formats/heif/heif_coded_item.h"
+#include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/formats/heif/hevc_decoder.h"
+#include "picture/pipeline/area_resampler.h"
 
 namespace skyloom::bench {
 
@@ -34,6 +41,49 @@ std::int64_t DecodeHeifFullSize(const QString& path) {
   heif_image_handle_release(handle);
   heif_context_free(context);
   return sum;
+}
+
+std::int64_t DecodeHeifWholeToArea(std::span<const unsigned char> data) {
+  heif_context* context = heif_context_alloc();
+  std::int64_t sum = -1;
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  if (heif_context_read_from_memory_without_copy(context, data.data(), data.size(), nullptr).code == heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
+          heif_error_Ok) {
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const picture::PixelSize size(heif_image_get_primary_width(image), heif_image_get_primary_height(image));
+    picture::AreaResampler resampler(size, picture::PixelSize(picture::kAreaWidth, picture::kAreaHeight),
+                                     picture::AreaResampler::kRgb);
+    for (int y = 0; y < size.height(); ++y) resampler.AddRow(plane + std::ptrdiff_t{stride} * y);
+    const picture::Raster area = resampler.TakePicture();
+    sum = area.IsNull() ? -1 : std::int64_t{area.Row(100)[300]};
+  }
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return sum;
+}
+
+std::int64_t DecodeHevcPlanesOf(std::span<const unsigned char> data, int threads) {
+  const std::optional<picture::HeifMeta> meta = picture::ReadHeifMeta(data);
+  const picture::HeifItem* item = meta ? meta->Item(meta->primary) : nullptr;
+  const std::optional<picture::HeifCodedItem> coded = item != nullptr ? picture::CodedItemOf(*item) : std::nullopt;
+  if (!coded || coded->codec != picture::HeifCodedItem::Codec::kHevc) return -1;
+  std::vector<std::span<const std::uint8_t>> units = coded->configuration;
+  for (std::size_t at = 0; at + 4 <= coded->data.size();) {
+    const std::size_t size = std::size_t(coded->data[at]) << 24 | std::size_t(coded->data[at + 1]) << 16 |
+                             std::size_t(coded->data[at + 2]) << 8 | coded->data[at + 3];
+    units.push_back(coded->data.subspan(at + 4, std::min(size, coded->data.size() - at - 4)));
+    at += 4 + size;
+  }
+  picture::HevcSettings settings;
+  settings.worker_threads = threads;
+  const std::variant<picture::DecodedPlanes, heif_error> decoded = picture::DecodeHevcPlanes(units, settings);
+  const auto* planes = std::get_if<picture::DecodedPlanes>(&decoded);
+  return planes == nullptr ? -1 : std::int64_t{planes->planes[0].samples[0]} + planes->width;
 }
 
 std::int64_t DecodeJxlFullSize(const QString& path, int threads) {

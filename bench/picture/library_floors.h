@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 namespace skyloom::bench {
 
@@ -11,6 +12,14 @@ namespace skyloom::bench {
 
 // libheif's decode of the primary picture to interleaved 8-bit RGB, transforms applied.
 [[nodiscard]] std::int64_t DecodeHeifFullSize(const QString& path);
+
+// The same for the HEIF file in `data`, its rows then shrunk to the area by the area resampler: the way the
+// loader once read every HEIF picture, a grid decoded whole by libheif.
+[[nodiscard]] std::int64_t DecodeHeifWholeToArea(std::span<const unsigned char> data);
+
+// The HEVC picture of the single-picture HEIC in `data` decoded into its planes by the program's HEVC
+// decoder with `threads` worker threads (0: on the calling thread), without libheif.
+[[nodiscard]] std::int64_t DecodeHevcPlanesOf(std::span<const unsigned char> data, int threads);
 
 // libjxl's decode of the first frame to 8-bit RGB, on `threads` threads (0: the calling thread only).
 [[nodiscard]] std::int64_t DecodeJxlFullSize(const QString& path, int threads);

@@ -8,7 +8,7 @@
 
 namespace skyloom::picture {
 
-// The libheif functions the HEIF decoder and its AV1 decoder plugin call, one a row; a function added here
+// The libheif functions the HEIF decoder and its HEVC and AV1 decoders call, one a row; a function added here
 // is looked up with the others, with the type libheif's header gives it, and libheif counts as missing
 // without it.
 #define SKYLOOM_HEIF_FUNCTIONS(X)                         \
@@ -23,6 +23,7 @@ namespace skyloom::picture {
   X(heif_image_handle_get_width)                          \
   X(heif_image_handle_get_height)                         \
   X(heif_image_handle_has_alpha_channel)                  \
+  X(heif_image_handle_is_premultiplied_alpha)             \
   X(heif_image_handle_get_luma_bits_per_pixel)            \
   X(heif_image_handle_get_ispe_width)                     \
   X(heif_image_handle_get_ispe_height)                    \
@@ -41,7 +42,7 @@ namespace skyloom::picture {
   X(heif_image_get_nclx_color_profile)                    \
   X(heif_nclx_color_profile_free)                         \
   X(heif_image_is_premultiplied_alpha)                    \
-  /* for the AV1 decoder plugin */                        \
+  /* for the HEVC and AV1 decoders */                     \
   X(heif_register_decoder_plugin)                         \
   X(heif_image_create)                                    \
   X(heif_image_add_plane)                                 \

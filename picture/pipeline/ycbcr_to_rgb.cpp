@@ -11,7 +11,7 @@ namespace {
 constexpr float kLimitedLumaScale = 1.1689f;
 constexpr float kLimitedChromaScale = 1.1429f;
 
-// Rounds half up and clips to [0, most], as libheif does before cutting a deep sample to 8 bits.
+// Rounds half up and clips to [0, most], as libheif does a converted sample.
 int RoundAndClip(float value, int most) {
   const long rounded = static_cast<long>(value + 0.5f);
   return static_cast<int>(std::clamp<long>(rounded, 0, most));
@@ -24,8 +24,10 @@ std::optional<YCbCrToRgb> YCbCrToRgb::For(YCbCrEncoding encoding, int bits) {
   YCbCrToRgb converter;
   converter.full_range_ = encoding.full_range;
   converter.bits_ = bits;
-  float kr = 0.0f;
-  float kb = 0.0f;
+  // BT.601's factors too are worked out from Kr and Kb, as libheif's conversion to RGB works them out
+  // (written out as 1.402, -0.344136 ..., they differ in the last bit and give a level less now and then).
+  float kr = 0.299f;
+  float kb = 0.114f;
   switch (encoding.matrix_coefficients) {
     case 0:
       converter.gbr_ = true;
@@ -51,68 +53,34 @@ std::optional<YCbCrToRgb> YCbCrToRgb::For(YCbCrEncoding encoding, int bits) {
     default:
       return std::nullopt;
   }
-  if (kr == 0.0f) {
-    // BT.601, with the factors libheif writes out rather than works out.
-    converter.red_from_cr_ = 1.402f;
-    converter.green_from_cb_ = -0.344136f;
-    converter.green_from_cr_ = -0.714136f;
-    converter.blue_from_cb_ = 1.772f;
-  } else {
-    converter.red_from_cr_ = 2 * (-kr + 1);
-    converter.green_from_cb_ = 2 * kb * (-kb + 1) / (kb + kr - 1);
-    converter.green_from_cr_ = 2 * kr * (-kr + 1) / (kb + kr - 1);
-    converter.blue_from_cb_ = 2 * (-kb + 1);
-  }
+  converter.red_from_cr_ = 2 * (-kr + 1);
+  converter.green_from_cb_ = 2 * kb * (-kb + 1) / (kb + kr - 1);
+  converter.green_from_cr_ = 2 * kr * (-kr + 1) / (kb + kr - 1);
+  converter.blue_from_cb_ = 2 * (-kb + 1);
   return converter;
 }
 
-void YCbCrToRgb::ConvertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int width,
-                            int chroma_shift, std::uint8_t* rgb) const {
-  Convert(luma, cb, cr, width, chroma_shift, rgb);
-}
-
-void YCbCrToRgb::ConvertRow(const std::uint16_t* luma, const std::uint16_t* cb, const std::uint16_t* cr, int width,
-                            int chroma_shift, std::uint8_t* rgb) const {
-  Convert(luma, cb, cr, width, chroma_shift, rgb);
-}
-
-template <typename Sample>
-void YCbCrToRgb::Convert(const Sample* luma, const Sample* cb, const Sample* cr, int width, int chroma_shift,
-                         std::uint8_t* rgb) const {
+YCbCrToRgb::Rgb YCbCrToRgb::Convert(float luma, float cb, float cr) const {
   const int most = (1 << bits_) - 1;
-  const int drop = bits_ - 8;
-  const float limited_offset = float(16 << drop);
+  const float limited_offset = float(16 << (bits_ - 8));
   if (gbr_) {
-    for (int x = 0; x < width; ++x, rgb += 3) {
-      int red = cr[x >> chroma_shift];
-      int green = luma[x];
-      int blue = cb[x >> chroma_shift];
-      if (!full_range_) {
-        red = RoundAndClip((float(red) - limited_offset) * kLimitedChromaScale, most);
-        green = RoundAndClip((float(green) - limited_offset) * kLimitedLumaScale, most);
-        blue = RoundAndClip((float(blue) - limited_offset) * kLimitedChromaScale, most);
-      }
-      rgb[0] = static_cast<std::uint8_t>(std::min(red, most) >> drop);
-      rgb[1] = static_cast<std::uint8_t>(std::min(green, most) >> drop);
-      rgb[2] = static_cast<std::uint8_t>(std::min(blue, most) >> drop);
-    }
-    return;
+    if (full_range_) return {RoundAndClip(cr, most), RoundAndClip(luma, most), RoundAndClip(cb, most)};
+    return {RoundAndClip((cr - limited_offset) * kLimitedChromaScale, most),
+            RoundAndClip((luma - limited_offset) * kLimitedLumaScale, most),
+            RoundAndClip((cb - limited_offset) * kLimitedChromaScale, most)};
   }
-  const int half = 1 << (bits_ - 1);
-  for (int x = 0; x < width; ++x, rgb += 3) {
-    float y = float(luma[x]);
-    float blue_difference = float(int(cb[x >> chroma_shift]) - half);
-    float red_difference = float(int(cr[x >> chroma_shift]) - half);
-    if (!full_range_) {
-      y = (y - limited_offset) * kLimitedLumaScale;
-      blue_difference *= kLimitedChromaScale;
-      red_difference *= kLimitedChromaScale;
-    }
-    rgb[0] = static_cast<std::uint8_t>(RoundAndClip(y + red_from_cr_ * red_difference, most) >> drop);
-    rgb[1] = static_cast<std::uint8_t>(
-        RoundAndClip(y + green_from_cb_ * blue_difference + green_from_cr_ * red_difference, most) >> drop);
-    rgb[2] = static_cast<std::uint8_t>(RoundAndClip(y + blue_from_cb_ * blue_difference, most) >> drop);
+  const float half = float(1 << (bits_ - 1));
+  float y = luma;
+  float blue_difference = cb - half;
+  float red_difference = cr - half;
+  if (!full_range_) {
+    y = (y - limited_offset) * kLimitedLumaScale;
+    blue_difference *= kLimitedChromaScale;
+    red_difference *= kLimitedChromaScale;
   }
+  return {RoundAndClip(y + red_from_cr_ * red_difference, most),
+          RoundAndClip(y + green_from_cb_ * blue_difference + green_from_cr_ * red_difference, most),
+          RoundAndClip(y + blue_from_cb_ * blue_difference, most)};
 }
 
 }  // namespace skyloom::picture

@@ -13,13 +13,10 @@ struct YCbCrEncoding {
   bool full_range = true;
 };
 
-// Turns rows of luma and chroma planes into 8-bit RGB the way libheif's own conversion does, so that a
-// picture read from its planes shows libheif's colours: chroma taken from the nearest sample (no
-// interpolation), libheif's factors in single-precision floats, rounded at the samples' own depth and
-// then cut to 8 bits by dropping the low bits. Given the planes the decoder made, this is libheif's RGB in
-// every sample of the 12 MP bench photographs. Planes that libheif made again from its own RGB have lost
-// what its clipping to 0-255 took away: wherever a 2 x 2 block held a colour outside that range, their
-// colours are not the decoded picture's.
+// Turns luma and chroma into red, green and blue the way libheif's own conversion turns a pixel: libheif's
+// factors in single-precision floats, rounded half up and clipped at the samples' own depth. Given the
+// averages of many pixels' samples, it gives the average of their colours, rounded, wherever none of those
+// colours lies outside the range and is clipped.
 class YCbCrToRgb {
  public:
   // Matrices 0 (the planes hold G, B and R) and the Kr/Kb matrices 1, 2, 4, 5, 6, 7, 9 and 10; 2 is read
@@ -27,18 +24,16 @@ class YCbCrToRgb {
   // for `bits` outside 8-16.
   [[nodiscard]] static std::optional<YCbCrToRgb> For(YCbCrEncoding encoding, int bits);
 
-  // One row of `width` pixels: the luma of each, and the chroma samples at x >> chroma_shift. Writes three
-  // bytes (red, green, blue) a pixel to `rgb`.
-  void ConvertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int width,
-                  int chroma_shift, std::uint8_t* rgb) const;
-  void ConvertRow(const std::uint16_t* luma, const std::uint16_t* cb, const std::uint16_t* cr, int width,
-                  int chroma_shift, std::uint8_t* rgb) const;
+  struct Rgb {
+    int red;
+    int green;
+    int blue;
+  };
+  // The colour of `luma`, `cb` and `cr`, samples (or averages of samples, not whole) at the depth given:
+  // each channel 0 to 2^bits - 1.
+  [[nodiscard]] Rgb Convert(float luma, float cb, float cr) const;
 
  private:
-  template <typename Sample>
-  void Convert(const Sample* luma, const Sample* cb, const Sample* cr, int width, int chroma_shift,
-               std::uint8_t* rgb) const;
-
   bool gbr_ = false;  // the planes hold green, blue and red as they are
   bool full_range_ = true;
   int bits_ = 8;

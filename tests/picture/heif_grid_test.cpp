@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "picture/formats/qimage_edge.h"
+#include <libheif/heif.h>
 #include "picture/formats/heif/heif_decoder.h"
 #include "picture/formats/heif/heif_grid_reader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/heif_grid_writer.h"
+#include "tests/support/libheif_reference.h"
 
 namespace skyloom::picture {
 namespace {
 
 using testing::ChannelDistance;
+using testing::DistanceBetween;
 using testing::CodedPicture;
 using testing::Compression;
 using testing::GridDamage;
@@ -61,6 +64,30 @@ QByteArray ColouredGrid(const std::vector<QByteArray>& properties = {}, GridDama
   grid.properties = properties;
   grid.damage = damage;
   return testing::WriteHeifGrid(ColouredTiles(), grid);
+}
+
+// The six colours again in tiles of 384 x 384 (coded as luma and chroma, so that a channel may come out 1
+// lower), the output 1000 x 700 cutting the last column to 232 pixels
+// and the last row to 316: large enough that the area shrinks it whichever way it is turned, so that it is
+// decoded a tile row at a time.
+const std::vector<CodedPicture>& LargeColouredTiles() {
+  static const std::vector<CodedPicture> tiles = [] {
+    std::vector<CodedPicture> coded;
+    for (const QRgb colour : kTileColours) {
+      QImage tile(384, 384, QImage::Format_RGB32);
+      tile.fill(colour);
+      coded.push_back(testing::CodedPrimary(testing::EncodeHeif(tile, HeifCodec::kHevc, Compression::kLossless)));
+    }
+    return coded;
+  }();
+  return tiles;
+}
+
+QByteArray LargeColouredGrid(const std::vector<QByteArray>& properties = {}) {
+  GridFile grid = ThreeByTwo();
+  grid.size = QSize(1000, 700);
+  grid.properties = properties;
+  return testing::WriteHeifGrid(LargeColouredTiles(), grid);
 }
 
 QByteArray Av1Grid() {
@@ -184,13 +211,30 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"CutInTheMetaBox", [] { return ColouredGrid().left(300); }}),
     testing::CaseName{});
 
-QImage Decoded(const QByteArray& file, HeifGrids grids) {
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
+QImage Decoded(const QByteArray& file) {
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()});
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
   }
   return ImageOf(std::get<DecodedPicture>(decoded).area);
+}
+
+// libheif's size and alpha for the primary picture of `file`, and the way the loader decodes it.
+HeifWay WayOf(const QByteArray& file) {
+  heif_context* context = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  HeifWay way = HeifWay::kLibheif;
+  if (heif_context_read_from_memory_without_copy(context, file.constData(), std::size_t(file.size()), nullptr).code ==
+          heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+    way = HeifWayFor(ReadHeifMeta(Bytes(file)),
+                     PixelSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)),
+                     heif_image_handle_has_alpha_channel(handle) != 0);
+  }
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return way;
 }
 
 struct CornerCase {
@@ -205,16 +249,18 @@ SKYLOOM_PRINT_CASE_BY_NAME(CornerCase)
 class HeifGridCornerTest : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(HeifGridCornerTest, ShowsEachTilesColourUpright) {
-  const QByteArray file = ColouredGrid(GetParam().properties);
-  const QImage picture = Decoded(file, HeifGrids::kTileRows);
+  const QByteArray file = LargeColouredGrid(GetParam().properties);
+  ASSERT_EQ(WayOf(file), HeifWay::kTileRows);
+  const QImage picture = Decoded(file);
   ASSERT_EQ(picture.size(), QSize(kAreaWidth, kAreaHeight));
   const QPoint corners[] = {{8, 8}, {631, 8}, {8, 471}, {631, 471}};
   for (int corner = 0; corner < 4; ++corner) {
     EXPECT_LE(ChannelDistance(picture.pixel(corners[corner]), kTileColours[GetParam().corners[corner]]), 1)
         << "corner " << corner;
   }
-  // libheif turns and mirrors the whole picture itself; the tile rows must show the same.
-  EXPECT_EQ(picture, Decoded(file, HeifGrids::kWhole));
+  // libheif turns and mirrors the whole picture itself; the tile rows must show the same, but for the
+  // rounding of the pixels where two tiles meet.
+  EXPECT_LE(DistanceBetween(picture, testing::LibheifAreaPicture(file)).largest, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,15 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 TEST(HeifGridDecodeTest, CutsTheLastColumnAndRowAtTheOutputSize) {
-  // 150 x 100 stretched to 640 x 480: the tiles' edges at x = 64 and 128 land at 273 and 546, the row edge
-  // at y = 64 at 307; a wrongly cut tile would move them.
-  const QImage picture = Decoded(ColouredGrid(), HeifGrids::kTileRows);
+  // 1000 x 700 stretched to 640 x 480: the tiles' edges at x = 384 and 768 land at 245.8 and 491.5, the row
+  // edge at y = 384 at 263.3; a wrongly cut tile would move them.
+  const QImage picture = Decoded(LargeColouredGrid());
   ASSERT_FALSE(picture.isNull());
   const struct {
     QPoint at;
     int tile;
-  } probes[] = {{{270, 150}, 0}, {{276, 150}, 1}, {{543, 150}, 1}, {{549, 150}, 2},
-                {{100, 304}, 0}, {{100, 310}, 3}, {{600, 310}, 5}, {{400, 479}, 4}};
+  } probes[] = {{{242, 150}, 0}, {{249, 150}, 1}, {{488, 150}, 1}, {{495, 150}, 2},
+                {{100, 260}, 0}, {{100, 267}, 3}, {{600, 267}, 5}, {{400, 479}, 4}};
   for (const auto& probe : probes) {
     EXPECT_LE(ChannelDistance(picture.pixel(probe.at), kTileColours[probe.tile]), 1)
         << probe.at.x() << ", " << probe.at.y();
@@ -250,16 +296,52 @@ TEST(HeifGridDecodeTest, GivesLibheifsPixelsForAPhoto) {
   const QByteArray file = testing::EncodeHeifGrid(testing::SmoothPhoto(900, 700), QSize(128, 128), HeifCodec::kHevc,
                                                   Compression::kLossy, 80);
   ASSERT_EQ(ReadHeifGrid(Bytes(file))->chroma_format, 1);
-  const QImage by_tile_rows = Decoded(file, HeifGrids::kTileRows);
+  ASSERT_EQ(WayOf(file), HeifWay::kTileRows);
+  const QImage by_tile_rows = Decoded(file);
   ASSERT_FALSE(by_tile_rows.isNull());
-  EXPECT_EQ(by_tile_rows, Decoded(file, HeifGrids::kWhole));
+  EXPECT_LE(DistanceBetween(by_tile_rows, testing::LibheifAreaPicture(file)).largest, 1);
 }
 
-TEST(HeifGridDecodeTest, DecodesAFallbackWhole) {
-  const QImage picture = Decoded(Av1Grid(), HeifGrids::kTileRows);
+// Which grids are decoded a tile row at a time and which whole by libheif, and their pixels: those of
+// libheif's whole decode where the tiles are converted pixel by pixel before they are enlarged.
+struct GridWayCase {
+  std::string name;
+  std::function<QByteArray()> make;
+  HeifWay way;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(GridWayCase)
+
+class HeifGridWayTest : public ::testing::TestWithParam<GridWayCase> {};
+
+TEST_P(HeifGridWayTest, GivesLibheifsPixels) {
+  const QByteArray file = GetParam().make();
+  EXPECT_EQ(WayOf(file), GetParam().way);
+  const QImage picture = Decoded(file);
   ASSERT_FALSE(picture.isNull());
-  EXPECT_EQ(picture, Decoded(Av1Grid(), HeifGrids::kWhole));
+  EXPECT_EQ(DistanceBetween(picture, testing::LibheifAreaPicture(file)).largest, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HeifGrid, HeifGridWayTest,
+    ::testing::Values(GridWayCase{"Av1Tiles", [] { return Av1Grid(); }, HeifWay::kLibheif},
+                      GridWayCase{"AlphaPicture",
+                                  [] {
+                                    GridFile grid = ThreeByTwo();
+                                    grid.alpha = true;
+                                    return testing::WriteHeifGrid(ColouredTiles(), grid);
+                                  },
+                                  HeifWay::kLibheif},
+                      // Smaller than the area, so enlarged.
+                      GridWayCase{"Enlarged", [] { return ColouredGrid(); }, HeifWay::kTileRows},
+                      GridWayCase{"EnlargedOnceTurned",
+                                  [] {
+                                    GridFile grid = ThreeByTwo();
+                                    grid.size = QSize(1000, 600);
+                                    grid.properties = {IrotBox(1)};
+                                    return testing::WriteHeifGrid(LargeColouredTiles(), grid);
+                                  },
+                                  HeifWay::kTileRows}),
+    testing::CaseName{});
 
 struct DamagedCase {
   std::string name;
@@ -271,19 +353,19 @@ SKYLOOM_PRINT_CASE_BY_NAME(DamagedCase)
 
 class HeifGridDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 
-// Refused as libheif's whole decode refuses it, in the same words.
+// Refused as libheif's whole decode refuses it, in the same words, also where the tile rows met the damage
+// first.
 TEST_P(HeifGridDamagedTest, IsRefusedAsTheWholeDecodeRefusesIt) {
   const QByteArray file = GetParam().make();
-  for (const HeifGrids grids : {HeifGrids::kTileRows, HeifGrids::kWhole}) {
-    DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
-    ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << int(grids);
-    EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure) << int(grids);
-    EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString()) << int(grids);
-  }
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()});
+  ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
+  EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure);
+  EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString());
 }
 
+// Large enough to be decoded a tile row at a time when it is sound.
 QByteArray PhotoGrid(GridDamage damage) {
-  return testing::EncodeHeifGrid(testing::NoiseImage(150, 100), QSize(64, 64), HeifCodec::kHevc, Compression::kLossy,
+  return testing::EncodeHeifGrid(testing::NoiseImage(700, 500), QSize(256, 256), HeifCodec::kHevc, Compression::kLossy,
                                  90, {}, damage);
 }
 

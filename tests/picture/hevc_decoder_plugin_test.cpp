@@ -1,11 +1,18 @@
 #include "picture/formats/heif/hevc_decoder_plugin.h"
 
+#include "picture/formats/heif/heif_coded_item.h"
+#include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/formats/heif/hevc_decoder.h"
+#include "picture/libraries/heif_library.h"
+
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <optional>
+#include <span>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -85,14 +92,16 @@ std::vector<std::uint8_t> EncodeHevc(const CodedCase& coded) {
   return file;
 }
 
-// The primary picture's planes as `decoder` decodes them, asked for in the layout they are coded in, so
-// that libheif converts nothing.
+// The primary picture's planes as libheif gives them through `decoder`, asked for in the layout they are
+// coded in (which libheif 1.15 makes again from its RGB of the decoded planes).
 struct Planes {
   std::string error;
   std::vector<std::vector<std::uint8_t>> rows;  // every plane's rows, one after another
   std::vector<int> sizes;                       // width, height and depth of each plane
   int matrix = -1;
   int full_range = -1;
+  int coded_width = 0;  // the size of the coded picture, which the grid of an odd size cuts
+  int coded_height = 0;
 };
 
 Planes Decode(const std::vector<std::uint8_t>& file, heif_chroma chroma, const char* decoder) {
@@ -140,27 +149,79 @@ Planes Decode(const std::vector<std::uint8_t>& file, heif_chroma chroma, const c
   return planes;
 }
 
+// Every plane's rows as the program's decoder gives them with `threads` worker threads; 0 filters on the
+// calling thread, so libde265 puts the picture out in its own memory and it is copied, as libheif's own
+// decoder copies it.
+Planes DecodeDirectly(const std::vector<std::uint8_t>& file, int threads) {
+  Planes planes;
+  const std::optional<HeifMeta> meta = ReadHeifMeta(file);
+  const HeifItem* item = meta ? meta->Item(meta->primary) : nullptr;
+  // libheif's encoder writes a picture of an odd size as a grid of one tile that its output size cuts.
+  if (item != nullptr && item->type == Fourcc("grid")) {
+    const std::vector<std::uint32_t> tiles = meta->ReferencesFrom(item->id, Fourcc("dimg"));
+    item = tiles.empty() ? nullptr : meta->Item(tiles.front());
+  }
+  const std::optional<HeifCodedItem> coded = item != nullptr ? CodedItemOf(*item) : std::nullopt;
+  if (!coded) {
+    planes.error = "the file does not read";
+    return planes;
+  }
+  planes.coded_width = item->properties.width;
+  planes.coded_height = item->properties.height;
+  std::vector<std::span<const std::uint8_t>> units = coded->configuration;
+  for (std::size_t at = 0; at + 4 <= coded->data.size();) {
+    const std::size_t size = std::size_t(coded->data[at]) << 24 | std::size_t(coded->data[at + 1]) << 16 |
+                             std::size_t(coded->data[at + 2]) << 8 | coded->data[at + 3];
+    units.push_back(coded->data.subspan(at + 4, size));
+    at += 4 + size;
+  }
+  HevcSettings settings;
+  settings.worker_threads = threads;
+  const std::variant<DecodedPlanes, heif_error> decoded = DecodeHevcPlanes(units, settings);
+  if (const auto* error = std::get_if<heif_error>(&decoded)) {
+    planes.error = error->message;
+    return planes;
+  }
+  const DecodedPlanes& decoded_planes = std::get<DecodedPlanes>(decoded);
+  for (int plane = 0; plane < (decoded_planes.grey ? 1 : 3); ++plane) {
+    const DecodedPlanes::Plane& samples = decoded_planes.planes[plane];
+    planes.sizes.insert(planes.sizes.end(), {samples.width, samples.height, decoded_planes.bits});
+    for (int y = 0; y < samples.height; ++y) {
+      const std::uint8_t* row = samples.samples + samples.stride * y;
+      planes.rows.emplace_back(row, row + std::ptrdiff_t{samples.width} * (decoded_planes.bits > 8 ? 2 : 1));
+    }
+  }
+  if (decoded_planes.stream_encoding) {
+    planes.matrix = decoded_planes.stream_encoding->matrix_coefficients;
+    planes.full_range = decoded_planes.stream_encoding->full_range ? 1 : 0;
+  }
+  return planes;
+}
+
 class HevcDecoderTest : public ::testing::TestWithParam<CodedCase> {
  protected:
-  void TearDown() override { SetHevcDecoderThreadsForTesting(-1); }
-
-  const OwnHevcDecoderScope decoder_{std::numeric_limits<std::uint64_t>::max()};
+  void SetUp() override {
+    ASSERT_NE(LoadHeifLibrary(), nullptr);
+    RegisterHevcDecoderPlugin();
+  }
 };
 
-// Whether libde265 decodes straight into libheif's image or copies its own, and on however many threads,
-// the samples are those libheif's own HEVC decoder gives.
-TEST_P(HevcDecoderTest, SamplesAreThoseOfLibheifsOwnDecoder) {
+// Whether libde265 decodes straight into the program's buffers or copies its own picture, on however
+// many threads, the samples are the same, the chroma of an odd size reaching its last pixel.
+TEST_P(HevcDecoderTest, SamplesAreTheSameOnAnyThreads) {
   const std::vector<std::uint8_t> file = EncodeHevc(GetParam());
-  const Planes expected = Decode(file, GetParam().chroma, "libde265");
+  const Planes expected = DecodeDirectly(file, 0);
   ASSERT_EQ(expected.error, "");
-  ASSERT_EQ(expected.sizes.size(), GetParam().chroma == heif_chroma_monochrome ? 3u : 9u);
-  const int width = GetParam().width;
-  const int height = GetParam().height;
-  ASSERT_EQ(expected.sizes[0], width);
-  ASSERT_EQ(expected.sizes[1], height);
-  for (const int threads : {0, 1, 2, 4}) {
-    SetHevcDecoderThreadsForTesting(threads);
-    const Planes decoded = Decode(file, GetParam().chroma, "skyloom-libde265");
+  const int width = expected.coded_width;
+  const int height = expected.coded_height;
+  const bool grey = GetParam().chroma == heif_chroma_monochrome;
+  const int chroma_width = GetParam().chroma == heif_chroma_444 ? width : (width + 1) / 2;
+  const int chroma_height = GetParam().chroma == heif_chroma_420 ? (height + 1) / 2 : height;
+  std::vector<int> sizes = {width, height, GetParam().bits};
+  if (!grey) sizes.insert(sizes.end(), {chroma_width, chroma_height, GetParam().bits, chroma_width, chroma_height, GetParam().bits});
+  EXPECT_EQ(expected.sizes, sizes);
+  for (const int threads : {1, 2, 4}) {
+    const Planes decoded = DecodeDirectly(file, threads);
     ASSERT_EQ(decoded.error, "") << threads << " threads";
     EXPECT_EQ(decoded.sizes, expected.sizes) << threads << " threads";
     EXPECT_EQ(decoded.matrix, expected.matrix) << threads << " threads";
@@ -169,6 +230,23 @@ TEST_P(HevcDecoderTest, SamplesAreThoseOfLibheifsOwnDecoder) {
     for (std::size_t row = 0; row < expected.rows.size(); ++row) {
       ASSERT_EQ(decoded.rows[row], expected.rows[row]) << "row " << row << " of the planes, " << threads << " threads";
     }
+  }
+}
+
+// Through libheif, as the plugin it registers, the program's decoder gives what libheif's own HEVC decoder
+// gives.
+TEST_P(HevcDecoderTest, AsLibheifsPluginDecodesAsLibheifsOwnDecoder) {
+  const std::vector<std::uint8_t> file = EncodeHevc(GetParam());
+  const Planes expected = Decode(file, GetParam().chroma, "libde265");
+  ASSERT_EQ(expected.error, "");
+  const Planes decoded = Decode(file, GetParam().chroma, "skyloom-libde265");
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.sizes, expected.sizes);
+  EXPECT_EQ(decoded.matrix, expected.matrix);
+  EXPECT_EQ(decoded.full_range, expected.full_range);
+  ASSERT_EQ(decoded.rows.size(), expected.rows.size());
+  for (std::size_t row = 0; row < expected.rows.size(); ++row) {
+    ASSERT_EQ(decoded.rows[row], expected.rows[row]) << "row " << row << " of the planes";
   }
 }
 

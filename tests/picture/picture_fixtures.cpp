@@ -305,4 +305,17 @@ int ChannelDistance(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+PictureDistance DistanceBetween(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return {256, std::max(a.width() * a.height(), b.width() * b.height())};
+  PictureDistance distance;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const int channels = ChannelDistance(a.pixel(x, y), b.pixel(x, y));
+      distance.largest = std::max(distance.largest, channels);
+      distance.differing += channels > 0 ? 1 : 0;
+    }
+  }
+  return distance;
+}
+
 }  // namespace skyloom::testing

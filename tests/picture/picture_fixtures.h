@@ -89,4 +89,12 @@ class FixtureFolder {
 // Largest difference of any channel between two pixels.
 [[nodiscard]] int ChannelDistance(QRgb a, QRgb b);
 
+// How two pictures of one size differ: the largest channel difference of any pixel, and how many pixels
+// differ at all. Pictures of different sizes differ by 256 everywhere.
+struct PictureDistance {
+  int largest = 0;
+  int differing = 0;
+};
+[[nodiscard]] PictureDistance DistanceBetween(const QImage& a, const QImage& b);
+
 }  // namespace skyloom::testing

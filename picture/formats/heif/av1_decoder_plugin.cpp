@@ -1,36 +1,28 @@
 #include "picture/formats/heif/av1_decoder_plugin.h"
 
-#include <QThread>
-
-#include <dav1d/dav1d.h>
 #include <libheif/heif_plugin.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <variant>
 #include <vector>
 
+#include "picture/formats/heif/av1_decoder.h"
+#include "picture/formats/heif/codec_plugin_limit.h"
 #include "picture/libraries/dav1d_library.h"
 #include "picture/libraries/heif_library.h"
 
 namespace skyloom::picture {
 namespace {
 
-// dav1d's decoding threads, as for the other decoders that spread their work.
-constexpr int kMostThreads = 4;
-
-// 0 outside every scope: no limit of the program's own, as with libheif's own decoders.
-thread_local std::uint64_t most_frame_pixels = 0;
-
 // One picture's coded data, gathered from libheif and decoded at once.
 struct Decoder {
   std::vector<std::uint8_t> data;
-  bool strict = false;
+  Av1Settings settings;
 };
 
 heif_error Success() { return {heif_error_Ok, heif_suberror_Unspecified, "Success"}; }
-heif_error DecoderError() { return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, "dav1d cannot decode it"}; }
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
 
 const char* PluginName() { return "dav1d, one frame at a time"; }
@@ -38,9 +30,13 @@ const char* PluginName() { return "dav1d, one frame at a time"; }
 // Above libheif's own AV1 decoders, so that AV1 pictures come here.
 int Priority(heif_compression_format format) { return format == heif_compression_AV1 ? 200 : 0; }
 
-heif_error NewDecoder(void** decoder) {
-  *decoder = new (std::nothrow) Decoder;
-  return *decoder != nullptr ? Success() : NoMemory();
+heif_error NewDecoder(void** opaque) {
+  auto* decoder = new (std::nothrow) Decoder;
+  if (decoder == nullptr) return NoMemory();
+  decoder->settings.most_pixels = CodecPluginLimit::Current();
+  decoder->settings.strict = false;
+  *opaque = decoder;
+  return Success();
 }
 
 void FreeDecoder(void* decoder) { delete static_cast<Decoder*>(decoder); }
@@ -55,31 +51,23 @@ heif_error PushData(void* decoder, const void* data, size_t size) {
   return Success();
 }
 
-void SetStrict(void* decoder, int strict) { static_cast<Decoder*>(decoder)->strict = strict != 0; }
+void SetStrict(void* decoder, int strict) { static_cast<Decoder*>(decoder)->settings.strict = strict != 0; }
 
-// The data stays the decoder's; dav1d only reads it.
-void KeepData(const std::uint8_t* /*data*/, void* /*cookie*/) {}
-
-// Copies dav1d's planes into a new libheif image with the colour description of the coded sequence.
-heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
-  const Dav1dPictureParameters& frame = picture.p;
-  const bool grey = frame.layout == DAV1D_PIXEL_LAYOUT_I400;
-  const heif_chroma chroma = grey                                       ? heif_chroma_monochrome
-                             : frame.layout == DAV1D_PIXEL_LAYOUT_I420 ? heif_chroma_420
-                             : frame.layout == DAV1D_PIXEL_LAYOUT_I422 ? heif_chroma_422
-                                                                        : heif_chroma_444;
+// Copies the planes into a new libheif image with the colour description of the coded sequence.
+heif_error CopyPicture(const DecodedPlanes& planes, heif_image** out) {
+  const heif_chroma chroma = planes.grey                  ? heif_chroma_monochrome
+                             : planes.chroma_shift_y == 1 ? heif_chroma_420
+                             : planes.chroma_shift_x == 1 ? heif_chroma_422
+                                                          : heif_chroma_444;
   heif_image* image = nullptr;
   heif_error error = Heif().heif_image_create(
-      frame.w, frame.h, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
+      planes.width, planes.height, planes.grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
   if (error.code != heif_error_Ok) return error;
   const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-  const std::size_t sample_bytes = frame.bpc > 8 ? 2 : 1;
-  for (int plane = 0; plane < (grey ? 1 : 3); ++plane) {
-    int width = frame.w;
-    int height = frame.h;
-    if (plane > 0 && chroma != heif_chroma_444) width = (width + 1) / 2;
-    if (plane > 0 && chroma == heif_chroma_420) height = (height + 1) / 2;
-    error = Heif().heif_image_add_plane(image, channels[plane], width, height, frame.bpc);
+  const std::size_t sample_bytes = planes.bits > 8 ? 2 : 1;
+  for (int plane = 0; plane < (planes.grey ? 1 : 3); ++plane) {
+    const DecodedPlanes::Plane& source = planes.planes[plane];
+    error = Heif().heif_image_add_plane(image, channels[plane], source.width, source.height, planes.bits);
     int stride = 0;
     std::uint8_t* target =
         error.code == heif_error_Ok ? Heif().heif_image_get_plane(image, channels[plane], &stride) : nullptr;
@@ -87,19 +75,19 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
       Heif().heif_image_release(image);
       return error.code != heif_error_Ok ? error : NoMemory();
     }
-    const auto* source = static_cast<const std::uint8_t*>(picture.data[plane]);
-    const std::ptrdiff_t source_stride = picture.stride[plane > 0 ? 1 : 0];
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(target + std::ptrdiff_t{stride} * y, source + source_stride * y, std::size_t(width) * sample_bytes);
+    for (int y = 0; y < source.height; ++y) {
+      std::memcpy(target + std::ptrdiff_t{stride} * y, source.samples + source.stride * y,
+                  std::size_t(source.width) * sample_bytes);
     }
   }
-  if (picture.seq_hdr != nullptr) {
+  if (planes.stream_encoding) {
     heif_color_profile_nclx* nclx = Heif().heif_nclx_color_profile_alloc();
     if (nclx != nullptr) {
-      (void)Heif().heif_nclx_color_profile_set_matrix_coefficients(nclx, std::uint16_t(picture.seq_hdr->mtrx));
-      (void)Heif().heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(picture.seq_hdr->pri));
-      (void)Heif().heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(picture.seq_hdr->trc));
-      nclx->full_range_flag = std::uint8_t(picture.seq_hdr->color_range != 0);
+      const auto* picture = static_cast<const Dav1dPicture*>(planes.owner.get());
+      (void)Heif().heif_nclx_color_profile_set_matrix_coefficients(nclx, std::uint16_t(picture->seq_hdr->mtrx));
+      (void)Heif().heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(picture->seq_hdr->pri));
+      (void)Heif().heif_nclx_color_profile_set_transfer_characteristics(nclx, std::uint16_t(picture->seq_hdr->trc));
+      nclx->full_range_flag = std::uint8_t(picture->seq_hdr->color_range != 0);
       (void)Heif().heif_image_set_nclx_color_profile(image, nclx);
       Heif().heif_nclx_color_profile_free(nclx);
     }
@@ -109,44 +97,10 @@ heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out) {
 }
 
 heif_error DecodeImage(void* opaque, heif_image** out) {
-  const Dav1dLibrary* dav1d = LoadDav1dLibrary();
   auto* decoder = static_cast<Decoder*>(opaque);
-  if (dav1d == nullptr || decoder->data.empty()) return DecoderError();
-  Dav1dSettings settings;
-  dav1d->dav1d_default_settings(&settings);
-  settings.n_threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
-  settings.max_frame_delay = 1;
-  settings.all_layers = 0;
-  settings.strict_std_compliance = decoder->strict ? 1 : 0;
-  // A frame larger than the picture states is refused before dav1d makes room for it.
-  settings.frame_size_limit = unsigned(std::min<std::uint64_t>(most_frame_pixels, 0xFFFFFFFFu));
-  Dav1dContext* context = nullptr;
-  if (dav1d->dav1d_open(&context, &settings) != 0) return NoMemory();
-  Dav1dData data{};
-  if (dav1d->dav1d_data_wrap(&data, decoder->data.data(), decoder->data.size(), KeepData, nullptr) != 0) {
-    dav1d->dav1d_close(&context);
-    return NoMemory();
-  }
-  Dav1dPicture picture{};
-  int result = 0;
-  for (;;) {
-    if (data.sz > 0) {
-      result = dav1d->dav1d_send_data(context, &data);
-      if (result < 0 && result != DAV1D_ERR(EAGAIN)) break;
-    }
-    result = dav1d->dav1d_get_picture(context, &picture);
-    if (result != DAV1D_ERR(EAGAIN) || data.sz == 0) break;
-  }
-  // All data sent and no picture out yet: what is still in flight comes out now.
-  if (result == DAV1D_ERR(EAGAIN)) result = dav1d->dav1d_get_picture(context, &picture);
-  dav1d->dav1d_data_unref(&data);
-  heif_error error = DecoderError();
-  if (result == 0) {
-    error = CopyPicture(picture, out);
-    dav1d->dav1d_picture_unref(&picture);
-  }
-  dav1d->dav1d_close(&context);
-  return error;
+  std::variant<DecodedPlanes, heif_error> decoded = DecodeAv1Planes({decoder->data}, decoder->settings);
+  if (const auto* error = std::get_if<heif_error>(&decoded)) return *error;
+  return CopyPicture(std::get<DecodedPlanes>(decoded), out);
 }
 
 const heif_decoder_plugin kPlugin{
@@ -156,14 +110,11 @@ const heif_decoder_plugin kPlugin{
 
 }  // namespace
 
-OwnAv1DecoderScope::OwnAv1DecoderScope(std::uint64_t most_pixels) : previous_most_pixels_(most_frame_pixels) {
-  most_frame_pixels = most_pixels;
+void RegisterAv1DecoderPlugin() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     if (LoadDav1dLibrary() != nullptr) (void)Heif().heif_register_decoder_plugin(&kPlugin);
   });
 }
-
-OwnAv1DecoderScope::~OwnAv1DecoderScope() { most_frame_pixels = previous_most_pixels_; }
 
 }  // namespace skyloom::picture

@@ -14,15 +14,17 @@
 #include "picture/limits/memory_budget.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/formats/heif/av1_decoder_plugin.h"
-#include "picture/limits/decode_limit.h"
+#include "picture/formats/heif/codec_plugin_limit.h"
 #include "picture/formats/heif/heif_coded_chroma.h"
+#include "picture/formats/heif/heif_coded_picture.h"
 #include "picture/formats/heif/heif_grid_decoder.h"
 #include "picture/formats/heif/heif_grid_reader.h"
-#include "picture/libraries/heif_library.h"
 #include "picture/formats/heif/heif_planes.h"
 #include "picture/formats/heif/hevc_decoder_plugin.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/libraries/heif_library.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "picture/pipeline/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
 namespace {
@@ -141,7 +143,72 @@ std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
   return resampler.TakePicture();
 }
 
+
+// The picture as libheif decodes it, turned upright: its planar RGB or grey read a row at a time, or, for
+// planes stored otherwise, its interleaved 8-bit RGB, which cuts deeper samples to 8 bits. HEVC and AV1
+// go through the program's decoders as libheif's plugins, each coded picture refused when it shows more
+// than `most_pixels`.
+DecodeOutcome DecodeByLibheif(std::span<const unsigned char> data, const heif_image_handle* handle, PixelSize size,
+                              bool has_alpha, std::uint64_t most_pixels, const QString& format) {
+  RegisterHevcDecoderPlugin();
+  RegisterAv1DecoderPlugin();
+  const CodecPluginLimit limit(most_pixels);
+  const HeifOwned<heif_decoding_options> options(Heif().heif_decoding_options_alloc());
+  if (!options) return OutOfMemory();
+  // Deeper samples come as they are decoded, to be rounded to 8 bits rather than cut as libheif would.
+  options->convert_hdr_to_8bit = 0;
+  // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
+  options->strict_decoding = 1;
+  const int width = size.width();
+  const int height = size.height();
+  heif_image* decoded_image = nullptr;
+  HeifOwned<heif_image> image;
+  // Grey pictures as their luma, which libheif passes on as decoded, and colour ones as planar RGB.
+  // Asked for luma and chroma, libheif 1.15 makes them again from that RGB after clipping it to 0-255,
+  // which changes every colour of a 2 x 2 block that held one outside the range (by up to 33 levels in a
+  // saturated picture). A picture whose coding is not read is taken as colour: libheif's RGB of a grey
+  // picture is its grey, its range converted.
+  {
+    const bool grey = CodedChromaOf(data) == CodedChroma::kMonochrome;
+    heif_error error = Heif().heif_decode_image(handle, &decoded_image,
+                                                grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                                                grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
+    if (error.code != heif_error_Ok) return Failure(error, format);
+    image.reset(decoded_image);
+    const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);
+    std::optional<Plane> alpha;
+    if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
+    if (colour && (!has_alpha || alpha)) {
+      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size),
+                     size);
+    }
+    image.reset();
+  }
+  options->convert_hdr_to_8bit = 1;
+  heif_error error =
+      Heif().heif_decode_image(handle, &decoded_image, heif_colorspace_RGB,
+                               has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+  if (error.code != heif_error_Ok) return Failure(error, format);
+  image.reset(decoded_image);
+  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
+  if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
+  return Decoded(std::get<Raster>(std::move(shrunk)), size);
+}
+
 }  // namespace
+
+HeifWay HeifWayFor(const std::optional<HeifMeta>& meta, PixelSize size, bool has_alpha) {
+  if (!meta) return HeifWay::kLibheif;
+  // libheif's view of the picture must agree with the reader's, or the reader has missed something.
+  if (const std::optional<HeifGrid> grid = ReadHeifGrid(*meta)) {
+    return !has_alpha && UprightSize(*grid) == size && DecodesGrid(*grid) ? HeifWay::kTileRows : HeifWay::kLibheif;
+  }
+  const std::optional<HeifCodedPicture> coded = ReadCodedPicture(*meta);
+  if (!coded || UprightSize(coded->stored, coded->upright) != size || coded->alpha.has_value() != has_alpha) {
+    return HeifWay::kLibheif;
+  }
+  return HeifWay::kCodedPlanes;
+}
 
 bool LooksLikeHeif(std::span<const unsigned char> data) {
   // Every HEIF file starts with a file type box; no other file is worth loading libheif for.
@@ -153,7 +220,7 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
   return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
 }
 
-DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
+DecodeOutcome DecodeHeif(const DecodeRequest& request) {
   const std::span<const unsigned char> data = request.data;
   const std::int64_t held_bytes = request.held_bytes;
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
@@ -168,7 +235,8 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   }
   // A grid states its size in its own data; the least its decoding takes, with 8-bit planes and no alpha,
   // is checked before libheif reads the tiles.
-  if (const std::optional<HeifMeta> meta = ReadHeifMeta(data)) {
+  const std::optional<HeifMeta> meta = ReadHeifMeta(data);
+  if (meta) {
     if (const std::optional<PixelSize> grid_size = PrimaryGridSize(*meta)) {
       const std::int64_t least = held_bytes + PlaneBytes(grid_size->width(), grid_size->height(), 8, false) +
                            InterleavedBytes(grid_size->width(), grid_size->height(), false);
@@ -200,94 +268,47 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   const PixelSize size(width, height);
   const PixelSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = AreaResampler::kRgb;
-  // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
-  // memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and libheif either way,
-  // so the estimate stays the one for libheif's RGB, which covers both paths.
+  // Decoded by the program from its planes, the picture needs less than libheif's RGB would, but the
+  // decoders' own working memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and
+  // libheif either way, so the estimate stays the one for libheif's RGB, which covers both ways.
   const std::int64_t planes =
       PlaneBytes(width, height, Heif().heif_image_handle_get_luma_bits_per_pixel(handle.get()), has_alpha);
   const std::int64_t decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + std::int64_t{width} * 7;
   const std::int64_t resampling = AreaResampler::BytesNeeded(size, area, layout);
-
-  // A grid decoded a tile row at a time needs only a row's tiles. It is taken up to the size the whole
-  // decode would be allowed, so that its time stays within the same bound; past that, the whole decode's
-  // check below refuses it.
-  std::optional<HeifGrid> grid;
-  if (grids == HeifGrids::kTileRows && !has_alpha && decoding + resampling <= DecodeMemoryLimit()) {
-    grid = ReadHeifGrid(data);
-    // libheif's view of the picture must agree with the reader's, or the reader has missed something.
-    if (grid && UprightSize(*grid) != size) grid.reset();
-  }
-  if (grid) {
-    if (auto too_large = CheckDecodeMemory(size, held_bytes + HeifGridBytes(*grid))) return *too_large;
-  } else {
-    // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
-    if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
-    if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
-  }
-
-  // AV1 frames go through dav1d without frame threading, HEVC pictures through libde265 straight into
-  // libheif's image; a coded picture larger than the picture is refused by either.
+  // A coded picture larger than the picture is refused by either decoder.
   const auto most_pixels = std::uint64_t(std::max(std::int64_t{Heif().heif_image_handle_get_ispe_width(handle.get())} *
                                                       Heif().heif_image_handle_get_ispe_height(handle.get()),
                                                   std::int64_t{width} * height));
-  const OwnAv1DecoderScope av1_decoder(most_pixels);
-  const OwnHevcDecoderScope hevc_decoder(most_pixels);
 
-  const HeifOwned<heif_decoding_options> options(Heif().heif_decoding_options_alloc());
-  if (!options) return OutOfMemory();
-  // Deeper samples come as they are decoded, to be rounded to 8 bits rather than cut as libheif would.
-  options->convert_hdr_to_8bit = 0;
-  // Coded data that the decoder finds damaged is refused rather than shown as it comes out.
-  options->strict_decoding = 1;
-  if (grid) {
-    // Each tile is a picture of its own to the HEVC decoder, refused when its coded picture is larger.
-    const auto tile_pixels = std::uint64_t(grid->tile_width) * std::uint64_t(grid->tile_height);
-    std::variant<Raster, HeifTileFailure> decoded =
-        DecodeHeifGrid(*grid, *options, [tile_pixels](const std::function<void()>& decode_tiles) {
-          const OwnHevcDecoderScope tile_decoder(tile_pixels);
-          decode_tiles();
-        });
-    if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
-      return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
-    }
-    return Decoded(std::get<Raster>(std::move(decoded)), size);
+  const HeifWay way = HeifWayFor(meta, size, has_alpha);
+  // A grid decoded a tile row at a time needs only a row's tiles. It is taken up to the size the whole
+  // decode would be allowed, so that its time stays within the same bound; past that, the whole decode's
+  // check below refuses it. Memory that was not there is not there for libheif either; a grid whose tiles
+  // failed otherwise is decoded whole, so that libheif says what is wrong with it.
+  if (way == HeifWay::kTileRows && decoding + resampling <= DecodeMemoryLimit()) {
+    const std::optional<HeifGrid> grid = ReadHeifGrid(*meta);
+    if (auto too_large = CheckDecodeMemory(size, held_bytes + HeifGridBytes(*grid))) return *too_large;
+    std::variant<Raster, heif_error> decoded = DecodeHeifGrid(*grid, request.samples);
+    if (auto* picture = std::get_if<Raster>(&decoded)) return Decoded(std::move(*picture), size);
+    if (std::get<heif_error>(decoded).code == heif_error_Memory_allocation_error) return OutOfMemory();
   }
-  heif_image* decoded_image = nullptr;
-  HeifOwned<heif_image> image;
-  // Read from planes: grey pictures as their luma, which libheif passes on as decoded, and colour ones as
-  // planar RGB, libheif's own conversion of the decoded planes. Asked for luma and chroma, libheif makes
-  // them again from that RGB after clipping it to 0-255, which changes every colour of a 2 x 2 block that
-  // held one outside the range (by up to 33 levels in a saturated picture). A picture whose coding is not
-  // read is taken as colour: libheif's RGB of a grey picture is its grey, its range converted.
-  {
-    const std::optional<CodedChroma> coded = CodedChromaOf(data);
-    const bool grey = coded == CodedChroma::kMonochrome;
-    error = Heif().heif_decode_image(handle.get(), &decoded_image,
-                                     grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
-                                     grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
-    if (error.code != heif_error_Ok) return Failure(error, format);
-    image.reset(decoded_image);
-    const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);
-    std::optional<Plane> alpha;
-    if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
-    if (colour && (!has_alpha || alpha)) {
-      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size),
-                     size);
-    }
-    image.reset();
-  }
+  // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
+  if (auto too_large = CheckDecodeMemory(size, decoding)) return *too_large;
+  if (auto too_large = CheckDecodeMemory(size, decoding + resampling)) return *too_large;
 
-  // Planes stored in a way they are not read in: libheif's interleaved 8-bit RGB, which cuts deeper
-  // samples to 8 bits.
-  options->convert_hdr_to_8bit = 1;
-  error =
-      Heif().heif_decode_image(handle.get(), &decoded_image, heif_colorspace_RGB,
-                               has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-  if (error.code != heif_error_Ok) return Failure(error, format);
-  image.reset(decoded_image);
-  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
-  if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
-  return Decoded(std::get<Raster>(std::move(shrunk)), size);
+  if (way == HeifWay::kCodedPlanes) {
+    const std::optional<HeifCodedPicture> coded = ReadCodedPicture(*meta);
+    if (auto too_large = CheckDecodeMemory(size, decoding + std::max(resampling, CodedPictureShrinkBytes(*coded)))) {
+      return *too_large;
+    }
+    const bool premultiplied = Heif().heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
+    std::variant<Raster, heif_error> decoded = DecodeCodedPicture(*coded, premultiplied, request.samples, most_pixels);
+    if (auto* picture = std::get_if<Raster>(&decoded)) return Decoded(std::move(*picture), size);
+    if (std::get<heif_error>(decoded).code == heif_error_Memory_allocation_error) return OutOfMemory();
+  }
+  // Any other picture, and one the program's decoders failed on, which libheif then refuses in its own
+  // words, as for every other HEIF picture.
+  return DecodeByLibheif(data, handle.get(), size, has_alpha, most_pixels, format);
 }
 
 }  // namespace skyloom::picture

@@ -1,12 +1,8 @@
 #include "picture/formats/heif/heif_grid_decoder.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -16,13 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "picture/pipeline/area_resampler.h"
+#include "picture/formats/heif/heif_coded_item.h"
+#include "picture/formats/heif/hevc_decoder.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/fit_to_area.h"
-#include "picture/formats/heif/heif_grid_tile.h"
-#include "picture/libraries/heif_library.h"
-#include "picture/formats/heif/heif_planes.h"
-#include "picture/pipeline/orientation.h"
+#include "picture/pipeline/planes_to_area.h"
 
 namespace skyloom::picture {
 namespace {
@@ -35,76 +29,54 @@ constexpr int kMostThreads = 4;
 // for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 15 MiB of heap at the peak.
 constexpr std::int64_t kWorkingPictures = 4;
 
-HeifTileFailure FailureOf(const heif_error& error) {
-  return {error.code, error.subcode, error.message != nullptr ? error.message : ""};
-}
-HeifTileFailure NoMemory() {
-  return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Memory allocation error"};
+heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
+heif_error NotConverted() {
+  return {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion, "the tiles are not converted here"};
 }
 
-// One decoded tile, with how its rows turn into RGB: from its planes, or from libheif's RGB for a colour
-// matrix that only libheif converts.
+int ChromaShiftX(const HeifGrid& grid) { return grid.chroma_format == 1 || grid.chroma_format == 2 ? 1 : 0; }
+int ChromaShiftY(const HeifGrid& grid) { return grid.chroma_format == 1 ? 1 : 0; }
+
+// One decoded tile: its planes, or why it has none.
 struct DecodedTile {
-  HeifOwned<heif_image> image;
-  std::optional<ColourPlanes> planes;
-  const uint8_t* rgb = nullptr;
-  std::int64_t rgb_stride = 0;
-  std::optional<HeifTileFailure> failure;
+  std::optional<DecodedPlanes> planes;
+  std::optional<heif_error> failure;
 };
 
-DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile, const heif_decoding_options& options) {
+DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile) {
   DecodedTile decoded;
-  const std::optional<std::vector<unsigned char>> file = SingleTileHeif(grid, tile);
-  if (!file) {
-    decoded.failure = HeifTileFailure{heif_error_Invalid_input, heif_suberror_Unspecified, "a tile is too large"};
+  HeifItem item;
+  item.type = Fourcc("hvc1");
+  item.located = true;
+  item.extents = tile.extents;
+  item.properties.decoder_configuration = tile.decoder_configuration;
+  const std::optional<HeifCodedItem> coded = CodedItemOf(item);
+  if (!coded) {
+    decoded.failure = NotConverted();
     return decoded;
   }
-  const HeifOwned<heif_context> context(Heif().heif_context_alloc());
-  if (!context) {
+  std::vector<std::span<const std::uint8_t>> units = coded->configuration;
+  HevcSettings settings;
+  // Each tile is a picture of its own to the decoder, refused when its coded picture is larger.
+  settings.most_pixels = std::uint64_t(grid.tile_width) * std::uint64_t(grid.tile_height);
+  HevcDecoder decoder(settings);
+  if (!decoder.IsValid()) {
     decoded.failure = NoMemory();
     return decoded;
   }
-  heif_error error =
-      Heif().heif_context_read_from_memory_without_copy(context.get(), file->data(), file->size(), nullptr);
-  heif_image_handle* primary = nullptr;
-  if (error.code == heif_error_Ok) error = Heif().heif_context_get_primary_image_handle(context.get(), &primary);
-  if (error.code != heif_error_Ok) {
-    decoded.failure = FailureOf(error);
-    return decoded;
+  heif_error error{heif_error_Ok, heif_suberror_Unspecified, ""};
+  for (const std::span<const std::uint8_t> unit : units) {
+    if (error.code == heif_error_Ok) error = decoder.PushUnit(unit);
   }
-  const HeifOwned<heif_image_handle> handle(primary);
-  // Read as the whole picture's decode reads a picture: grey as its luma, colour as libheif's planar RGB.
-  const bool grey = grid.chroma_format == 0;
+  if (error.code == heif_error_Ok) error = decoder.PushSizedUnits(coded->data);
   heif_image* image = nullptr;
-  error = Heif().heif_decode_image(handle.get(), &image, grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
-                                   grey ? heif_chroma_monochrome : heif_chroma_444, &options);
+  if (error.code == heif_error_Ok) error = decoder.Decode(&image);
   if (error.code != heif_error_Ok) {
-    decoded.failure = FailureOf(error);
+    decoded.failure = error;
     return decoded;
   }
-  decoded.image.reset(image);
-  decoded.planes = ReadColourPlanes(image, grid.tile_width, grid.tile_height);
-  if (decoded.planes) return decoded;
-
-  decoded.image.reset();
-  // Planes stored in a way they are not read in: libheif's interleaved 8-bit RGB, which cuts deeper
-  // samples to 8 bits.
-  heif_decoding_options eight_bits = options;
-  eight_bits.convert_hdr_to_8bit = 1;
-  error = Heif().heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &eight_bits);
-  if (error.code != heif_error_Ok) {
-    decoded.failure = FailureOf(error);
-    return decoded;
-  }
-  decoded.image.reset(image);
-  int stride = 0;
-  decoded.rgb = Heif().heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  decoded.rgb_stride = stride;
-  if (decoded.rgb == nullptr || Heif().heif_image_get_width(image, heif_channel_interleaved) < grid.tile_width ||
-      Heif().heif_image_get_height(image, heif_channel_interleaved) < grid.tile_height) {
-    decoded.failure = HeifTileFailure{heif_error_Invalid_input, heif_suberror_Unspecified,
-                                      "a tile's decoded picture is not the size stated"};
-  }
+  decoded.planes = PlanesOfHevcImage(image);
+  if (!decoded.planes) decoded.failure = NotConverted();
   return decoded;
 }
 
@@ -117,12 +89,11 @@ int ThreadsFor(const HeifGrid& grid) {
 // thread takes: a thread that finishes a tile takes the next one, whichever row it is in.
 class TileDecoder {
  public:
-  TileDecoder(const HeifGrid& grid, const heif_decoding_options& options, const ThreadWrapper& on_each_thread)
-      : grid_(grid), options_(options), on_each_thread_(on_each_thread), slots_(2 * std::size_t(grid.columns)) {
+  explicit TileDecoder(const HeifGrid& grid) : grid_(grid), slots_(2 * std::size_t(grid.columns)) {
     for (int thread = 0; thread < ThreadsFor(grid); ++thread) {
       // Without a thread of its own, Take decodes the tiles on this one.
       try {
-        workers_.emplace_back([this] { on_each_thread_([this] { Work(); }); });
+        workers_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
         break;
       }
@@ -154,11 +125,9 @@ class TileDecoder {
     }
     work_wanted_.notify_all();
     if (workers_.empty()) {
-      on_each_thread_([&] {
-        for (std::size_t column = 0; column < std::size_t(grid_.columns); ++column) {
-          tiles[column] = DecodeTileOrFail(std::size_t(row) * std::size_t(grid_.columns) + column);
-        }
-      });
+      for (std::size_t column = 0; column < std::size_t(grid_.columns); ++column) {
+        tiles[column] = DecodeTileOrFail(std::size_t(row) * std::size_t(grid_.columns) + column);
+      }
       return tiles;
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -172,7 +141,7 @@ class TileDecoder {
   // On a thread of its own an allocation that fails cannot be let out.
   DecodedTile DecodeTileOrFail(std::size_t tile) const {
     try {
-      return DecodeTile(grid_, grid_.tiles[tile], options_);
+      return DecodeTile(grid_, grid_.tiles[tile]);
     } catch (const std::bad_alloc&) {
       DecodedTile failed;
       failed.failure = NoMemory();
@@ -208,8 +177,6 @@ class TileDecoder {
   }
 
   const HeifGrid& grid_;
-  const heif_decoding_options& options_;
-  const ThreadWrapper& on_each_thread_;
   std::vector<DecodedTile> slots_;  // two tile rows; tile t in slot t modulo their count
   std::vector<std::thread> workers_;
   std::mutex mutex_;
@@ -222,6 +189,35 @@ class TileDecoder {
   bool stopping_ = false;
 };
 
+// The format of a decoded tile's planes, for a grid whose colour profile `file_encoding` states when it
+// has one; nothing for a tile that does not cover the tile size or a layout other than the grid's.
+std::optional<PlaneFormat> FormatOf(const HeifGrid& grid, const DecodedPlanes& planes,
+                                    const std::optional<YCbCrEncoding>& file_encoding) {
+  PlaneFormat format;
+  format.colour = planes.grey ? PlaneFormat::Colour::kGrey : PlaneFormat::Colour::kYCbCr;
+  format.bits = planes.bits;
+  format.chroma_shift_x = planes.chroma_shift_x;
+  format.chroma_shift_y = planes.chroma_shift_y;
+  format.encoding = file_encoding.value_or(planes.stream_encoding.value_or(YCbCrEncoding{}));
+  const bool expected_chroma = planes.grey ? grid.chroma_format == 0
+                                           : grid.chroma_format != 0 && planes.chroma_shift_x == ChromaShiftX(grid) &&
+                                                 planes.chroma_shift_y == ChromaShiftY(grid);
+  if (!expected_chroma || planes.width < grid.tile_width || planes.height < grid.tile_height) return std::nullopt;
+  for (int plane = 1; plane < (planes.grey ? 1 : 3); ++plane) {
+    if (planes.planes[plane].width < grid.tile_width >> planes.chroma_shift_x ||
+        planes.planes[plane].height < grid.tile_height >> planes.chroma_shift_y) {
+      return std::nullopt;
+    }
+  }
+  return format;
+}
+
+bool SameFormat(const PlaneFormat& a, const PlaneFormat& b) {
+  return a.colour == b.colour && a.bits == b.bits && a.chroma_shift_x == b.chroma_shift_x &&
+         a.chroma_shift_y == b.chroma_shift_y && a.encoding.matrix_coefficients == b.encoding.matrix_coefficients &&
+         a.encoding.full_range == b.encoding.full_range;
+}
+
 }  // namespace
 
 PixelSize UprightSize(const HeifGrid& grid) {
@@ -232,53 +228,79 @@ PixelSize UprightSize(const HeifGrid& grid) {
 std::int64_t HeifGridBytes(const HeifGrid& grid) {
   const std::int64_t tile_pixels = std::int64_t{grid.tile_width} * grid.tile_height;
   const std::int64_t sample_bytes = grid.luma_bits > 8 ? 2 : 1;
-  // The planes at 4:4:4 at most, and libheif's RGB beside them at the same depth; two rows of them, the
-  // one being turned into pixels and the next one being decoded.
-  const std::int64_t decoded_tile = tile_pixels * (3 * sample_bytes + 3 * sample_bytes);
-  const std::int64_t decoded_rows = 2 * std::int64_t{grid.columns} * decoded_tile;
+  // The planes at 4:4:4 at most; two rows of them, the one being shrunk and the next one being decoded.
+  const std::int64_t decoded_rows = 2 * std::int64_t{grid.columns} * tile_pixels * 3 * sample_bytes;
   std::size_t largest_coded = 0;
   for (const HeifGrid::Tile& tile : grid.tiles) {
     std::size_t coded = 0;
     for (const std::span<const unsigned char> extent : tile.extents) coded += extent.size();
     largest_coded = std::max(largest_coded, coded);
   }
-  // Each decoding thread holds the tile's own file and the decoder's tables.
-  const std::int64_t per_thread = std::int64_t(largest_coded) + 4096 + kWorkingPictures * tile_pixels * 3 * sample_bytes;
-  const std::int64_t decoding = decoded_rows + ThreadsFor(grid) * per_thread + std::int64_t{grid.width} * 3;
-  const PixelSize stored(grid.width, grid.height);
-  return decoding + AreaResampler::BytesNeeded(stored, StoredAreaSize(grid.upright), AreaResampler::kRgb) +
+  // Each decoding thread holds the tile's data put together, when it lies in pieces, and the decoder's tables.
+  const std::int64_t per_thread = std::int64_t(largest_coded) + kWorkingPictures * tile_pixels * 3 * sample_bytes;
+  const std::int64_t decoding = decoded_rows + ThreadsFor(grid) * per_thread + std::int64_t{grid.width} * 3 * sample_bytes;
+  PlaneFormat format;
+  format.bits = grid.luma_bits;
+  return decoding + PlanesToArea::BytesNeeded(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), format) +
          kUprightBytes;
 }
 
-std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
-                                                     const ThreadWrapper& on_each_thread) {
-  AreaResampler resampler(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
-  if (!resampler.IsValid()) return NoMemory();
-  std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
-  TileDecoder decoder(grid, options, on_each_thread);
+bool DecodesGrid(const HeifGrid& grid) {
+  return grid.tile_width % (1 << ChromaShiftX(grid)) == 0 && grid.tile_height % (1 << ChromaShiftY(grid)) == 0;
+}
+
+std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaSamples* samples) {
+  const PixelSize size(grid.width, grid.height);
+  const PixelSize area = StoredAreaSize(grid.upright);
+  std::optional<PlaneFormat> format;
+  std::optional<PlanesToArea> shrink;
+  // A row of each plane put together from the row's tiles.
+  std::vector<std::uint8_t> rows[3];
+  int row_bytes[3] = {};
+  TileDecoder decoder(grid);
   for (int row = 0; row < grid.rows; ++row) {
     const std::span<DecodedTile> decoded = decoder.Take(row);
     for (const DecodedTile& tile : decoded) {
       if (tile.failure) return *tile.failure;
     }
+    for (std::size_t column = 0; column < decoded.size(); ++column) {
+      const std::size_t tile = std::size_t(row) * std::size_t(grid.columns) + column;
+      const std::optional<PlaneFormat> tile_format =
+          FormatOf(grid, *decoded[column].planes, NclxEncodingOf(grid.tiles[tile].colour));
+      if (!tile_format || (format && !SameFormat(*format, *tile_format))) return NotConverted();
+      if (format) continue;
+      format = tile_format;
+      if (!PlanesToArea::Converts(*format)) return NotConverted();
+      shrink.emplace(size, area, *format, StoredRowsToMake(area, grid.upright, samples));
+      if (!shrink->IsValid()) return NoMemory();
+      const int sample_bytes = format->bits > 8 ? 2 : 1;
+      for (int plane = 0; plane < (format->colour == PlaneFormat::Colour::kGrey ? 1 : 3); ++plane) {
+        const int shift = plane == 0 ? 0 : format->chroma_shift_x;
+        row_bytes[plane] = ((grid.width + (1 << shift) - 1) >> shift) * sample_bytes;
+        rows[plane].resize(std::size_t(row_bytes[plane]));
+      }
+    }
     const int top = row * grid.tile_height;
     const int height = std::min(grid.tile_height, grid.height - top);
+    const int sample_bytes = format->bits > 8 ? 2 : 1;
     for (int y = 0; y < height; ++y) {
-      for (int column = 0; column < grid.columns; ++column) {
-        const DecodedTile& tile = decoded[std::size_t(column)];
-        const int left = column * grid.tile_width;
-        const int width = std::min(grid.tile_width, grid.width - left);
-        uint8_t* out = rgb.data() + std::size_t(left) * 3;
-        if (tile.planes) {
-          ConvertRow(*tile.planes, y, width, out);
-        } else {
-          std::memcpy(out, tile.rgb + tile.rgb_stride * y, std::size_t(width) * 3);
+      for (int plane = 0; plane < 3 && row_bytes[plane] > 0; ++plane) {
+        const int shift_x = plane == 0 ? 0 : format->chroma_shift_x;
+        const int shift_y = plane == 0 ? 0 : format->chroma_shift_y;
+        if ((y & ((1 << shift_y) - 1)) != 0) continue;
+        const int tile_bytes = (grid.tile_width >> shift_x) * sample_bytes;
+        for (std::size_t column = 0; column < decoded.size(); ++column) {
+          const DecodedPlanes::Plane& samples_of_tile = decoded[column].planes->planes[plane];
+          const int left = int(column) * tile_bytes;
+          const int bytes = std::min(tile_bytes, row_bytes[plane] - left);
+          std::memcpy(rows[plane].data() + left, samples_of_tile.samples + samples_of_tile.stride * (y >> shift_y),
+                      std::size_t(bytes));
         }
       }
-      resampler.AddRow(rgb.data());
+      shrink->AddRow(top + y, rows[0].data(), rows[1].data(), rows[2].data(), nullptr);
     }
   }
-  Raster picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
+  Raster picture = ApplyTransformation(shrink->TakePicture(), grid.upright);
   if (picture.IsNull()) return NoMemory();
   return picture;
 }

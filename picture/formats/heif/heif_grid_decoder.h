@@ -2,45 +2,37 @@
 
 #include <libheif/heif.h>
 
-#include <QtGlobal>
-
-#include <functional>
-#include <string>
+#include <cstdint>
 #include <variant>
 
 #include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
-
-// What libheif said when a tile could not be decoded, kept as text: its message lives no longer than the
-// tile's context.
-struct HeifTileFailure {
-  heif_error_code code = heif_error_Ok;
-  heif_suberror_code subcode = heif_suberror_Unspecified;
-  std::string message;
-};
 
 // The size of `grid` once turned upright.
 [[nodiscard]] PixelSize UprightSize(const HeifGrid& grid);
 
 // The memory DecodeHeifGrid takes at most for `grid`: two tile rows of decoded tiles, the decoders' working
-// memory for the tiles being decoded at the same time, a row of RGB pixels, the resampler and the turned
+// memory for the tiles being decoded at the same time, a row of each plane, the shrinking and the turned
 // copy; worked out from the sizes alone.
 [[nodiscard]] std::int64_t HeifGridBytes(const HeifGrid& grid);
 
-// Runs the function it is given on the calling thread, inside whatever that thread's decodes need.
-using ThreadWrapper = std::function<void(const std::function<void()>&)>;
+// Whether DecodeHeifGrid takes `grid` rather than leaving it to libheif: one of tiles whose chroma samples
+// each stand for whole pixels of a tile.
+[[nodiscard]] bool DecodesGrid(const HeifGrid& grid);
 
-// `grid` decoded one tile row at a time and fitted to the area. Up to 4 threads decode the tiles in
-// picture order, each through libheif with `options` from a file of its own and inside `on_each_thread`,
-// at most two tile rows ahead of the row being turned into pixels. A row's tiles are converted to RGB as
-// the whole picture's would be and added to the resampler top to bottom, the right and bottom tiles cut
-// at the output size, and released once their pixels are added. The result is kAreaWidth x kAreaHeight,
-// QImage::Format_RGB32, turned upright. The first tile that fails, in picture order, gives the failure; a
-// failed allocation gives heif_error_Memory_allocation_error.
-[[nodiscard]] std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
-                                                                   const heif_decoding_options& options,
-                                                                   const ThreadWrapper& on_each_thread);
+// `grid` decoded one tile row at a time by the program's HEVC decoder and fitted to the area. Up to 4
+// threads decode the tiles in picture order, each a picture of its own refused when its coded picture is
+// larger than a tile, at most two tile rows ahead of the row being shrunk. A row's tiles are put together
+// into rows of luma and chroma, the right and bottom tiles cut at the output size, and fitted to the area
+// by PlanesToArea as a single picture's planes are; their memory goes once their rows are added. The result is
+// kAreaWidth x kAreaHeight, turned upright, only the rows `samples` needs made when it is not null.
+// Otherwise the failure of the first tile that fails, in picture order (its message a static string);
+// heif_error_Unsupported_feature for tiles in a layout (depth, chroma, colour matrix) that PlanesToArea does
+// not convert or that differs from tile to tile; heif_error_Memory_allocation_error for memory that was not
+// there.
+[[nodiscard]] std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaSamples* samples);
 
 }  // namespace skyloom::picture

@@ -255,6 +255,13 @@ bool ApplyProperty(const Box& box, bool essential, HeifItemProperties& propertie
     properties.chroma_format = box.contents[16] & 3;
     properties.luma_bits = (box.contents[17] & 7) + 8;
     properties.chroma_bits = (box.contents[18] & 7) + 8;
+  } else if (box.type == Fourcc("av1C")) {
+    properties.decoder_configuration = box.whole;
+  } else if (box.type == Fourcc("auxC")) {
+    // A full box, then a name ended by a zero byte.
+    TakeFullBox(reader);
+    const Bytes rest = reader.Rest();
+    properties.auxiliary_type = rest.first(std::size_t(std::find(rest.begin(), rest.end(), 0) - rest.begin()));
   } else if (box.type == Fourcc("ispe")) {
     TakeFullBox(reader);
     const std::uint64_t width = reader.Take(4);
@@ -472,6 +479,11 @@ std::optional<PixelSize> PrimaryGridSize(const HeifMeta& meta) {
 std::optional<HeifGrid> ReadHeifGrid(std::span<const unsigned char> data) {
   const std::optional<HeifMeta> meta = ReadHeifMeta(data);
   if (!meta) return std::nullopt;
+  return ReadHeifGrid(*meta);
+}
+
+std::optional<HeifGrid> ReadHeifGrid(const HeifMeta& meta_box) {
+  const HeifMeta* meta = &meta_box;
   const HeifItem* grid_item = meta->Item(meta->primary);
   if (grid_item == nullptr || grid_item->type != Fourcc("grid") || !grid_item->located) return std::nullopt;
   const HeifItemProperties& properties = grid_item->properties;

@@ -18,10 +18,11 @@ namespace skyloom::picture {
 
 // The item properties of a HEIF picture that its decoding depends on.
 struct HeifItemProperties {
-  std::span<const unsigned char> decoder_configuration;  // the hvcC box, header included; empty without one
+  std::span<const unsigned char> decoder_configuration;  // the hvcC or av1C box, header included; empty without one
   int chroma_format = -1;  // from hvcC: 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4
   int luma_bits = 0;       // from hvcC
   int chroma_bits = 0;
+  std::span<const unsigned char> auxiliary_type;  // auxC's name for what an auxiliary picture holds, if it has one
   std::vector<std::span<const unsigned char>> colour;    // the colr boxes, headers included
   int width = 0;                                         // from ispe; 0 without one
   int height = 0;
@@ -112,5 +113,7 @@ struct HeifGrid {
 // with a column or row to spare, an unknown essential property. Damaged files come out as nothing too, so
 // that libheif refuses them in its own words.
 [[nodiscard]] std::optional<HeifGrid> ReadHeifGrid(std::span<const unsigned char> data);
+// The same from the file's meta box, read already.
+[[nodiscard]] std::optional<HeifGrid> ReadHeifGrid(const HeifMeta& meta);
 
 }  // namespace skyloom::picture

@@ -6,15 +6,15 @@
 namespace skyloom::picture {
 namespace {
 
-YCbCrEncoding EncodingOf(const heif_image* image) {
-  YCbCrEncoding encoding;
+// Whether the picture's profile states full range; a picture without one is.
+bool FullRangeOf(const heif_image* image) {
   heif_color_profile_nclx* nclx = nullptr;
+  bool full_range = true;
   if (Heif().heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
-    encoding.matrix_coefficients = nclx->matrix_coefficients;
-    encoding.full_range = nclx->full_range_flag != 0;
+    full_range = nclx->full_range_flag != 0;
   }
   Heif().heif_nclx_color_profile_free(nclx);
-  return encoding;
+  return full_range;
 }
 
 // Every sample value of `bits` bits as 8 bits; a table, so that a row costs a load a sample.
@@ -63,44 +63,31 @@ std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width,
   const heif_colorspace colorspace = Heif().heif_image_get_colorspace(image);
   const heif_chroma chroma = Heif().heif_image_get_chroma_format(image);
   ColourPlanes planes;
-  YCbCrEncoding encoding{0, true};
-  std::optional<Plane> luma;
-  std::optional<Plane> cb;
-  std::optional<Plane> cr;
-  if (colorspace == heif_colorspace_YCbCr &&
-      (chroma == heif_chroma_420 || chroma == heif_chroma_422 || chroma == heif_chroma_444)) {
-    planes.shift_x = chroma == heif_chroma_444 ? 0 : 1;
-    planes.shift_y = chroma == heif_chroma_420 ? 1 : 0;
-    const int chroma_width = (width + planes.shift_x) >> planes.shift_x;
-    const int chroma_height = (height + planes.shift_y) >> planes.shift_y;
-    planes.kind = ColourPlanes::Kind::kYCbCr;
-    luma = ReadPlane(image, heif_channel_Y, width, height);
-    cb = ReadPlane(image, heif_channel_Cb, chroma_width, chroma_height);
-    cr = ReadPlane(image, heif_channel_Cr, chroma_width, chroma_height);
-    encoding = EncodingOf(image);
-  } else if (colorspace == heif_colorspace_RGB && chroma == heif_chroma_444) {
+  bool full_range = true;
+  std::optional<Plane> green;
+  std::optional<Plane> blue;
+  std::optional<Plane> red;
+  if (colorspace == heif_colorspace_RGB && chroma == heif_chroma_444) {
     planes.kind = ColourPlanes::Kind::kRgb;
-    luma = ReadPlane(image, heif_channel_G, width, height);
-    cb = ReadPlane(image, heif_channel_B, width, height);
-    cr = ReadPlane(image, heif_channel_R, width, height);
+    green = ReadPlane(image, heif_channel_G, width, height);
+    blue = ReadPlane(image, heif_channel_B, width, height);
+    red = ReadPlane(image, heif_channel_R, width, height);
   } else if (colorspace == heif_colorspace_monochrome && chroma == heif_chroma_monochrome) {
     planes.kind = ColourPlanes::Kind::kGrey;
-    luma = ReadPlane(image, heif_channel_Y, width, height);
-    cb = luma;
-    cr = luma;
+    green = ReadPlane(image, heif_channel_Y, width, height);
+    blue = green;
+    red = green;
     // libheif passes grey on as decoded, in the range its profile states.
-    encoding.full_range = EncodingOf(image).full_range;
+    full_range = FullRangeOf(image);
   }
-  if (!luma || !cb || !cr || luma->bits != cb->bits || luma->bits != cr->bits || luma->bits < 8) return std::nullopt;
-  planes.luma = *luma;
-  planes.cb = *cb;
-  planes.cr = *cr;
-  const int bits = luma->bits;
-  if (planes.kind == ColourPlanes::Kind::kYCbCr) {
-    const std::optional<YCbCrToRgb> converter = YCbCrToRgb::For(encoding, bits);
-    if (!converter) return std::nullopt;
-    planes.converter = *converter;
-  } else if (!encoding.full_range) {
+  if (!green || !blue || !red || green->bits != blue->bits || green->bits != red->bits || green->bits < 8) {
+    return std::nullopt;
+  }
+  planes.green = *green;
+  planes.blue = *blue;
+  planes.red = *red;
+  const int bits = green->bits;
+  if (!full_range) {
     planes.to_byte = ByteTable(bits, [bits](std::uint32_t value) { return LimitedLumaToFull(value, bits); });
   } else if (bits > 8) {
     planes.to_byte = ByteTable(bits, [bits](std::uint32_t value) { return ScaleBits(value, bits); });
@@ -109,25 +96,14 @@ std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width,
 }
 
 void ConvertRow(const ColourPlanes& planes, int y, int width, uint8_t* rgb) {
-  const std::int64_t chroma_row = y >> planes.shift_y;
-  const uint8_t* luma = planes.luma.samples + planes.luma.stride * y;
-  const uint8_t* cb = planes.cb.samples + planes.cb.stride * chroma_row;
-  const uint8_t* cr = planes.cr.samples + planes.cr.stride * chroma_row;
-  const bool deep = planes.luma.bits > 8;
-  if (planes.kind == ColourPlanes::Kind::kYCbCr) {
-    if (deep) {
-      planes.converter.ConvertRow(reinterpret_cast<const uint16_t*>(luma), reinterpret_cast<const uint16_t*>(cb),
-                                  reinterpret_cast<const uint16_t*>(cr), width, planes.shift_x, rgb);
-    } else {
-      planes.converter.ConvertRow(luma, cb, cr, width, planes.shift_x, rgb);
-    }
-    return;
-  }
-  if (deep) {
-    InterleaveRow(reinterpret_cast<const uint16_t*>(cr), reinterpret_cast<const uint16_t*>(luma),
-                  reinterpret_cast<const uint16_t*>(cb), planes.to_byte, width, rgb);
+  const uint8_t* green = planes.green.samples + planes.green.stride * y;
+  const uint8_t* blue = planes.blue.samples + planes.blue.stride * y;
+  const uint8_t* red = planes.red.samples + planes.red.stride * y;
+  if (planes.green.bits > 8) {
+    InterleaveRow(reinterpret_cast<const uint16_t*>(red), reinterpret_cast<const uint16_t*>(green),
+                  reinterpret_cast<const uint16_t*>(blue), planes.to_byte, width, rgb);
   } else {
-    InterleaveRow(cr, luma, cb, planes.to_byte, width, rgb);
+    InterleaveRow(red, green, blue, planes.to_byte, width, rgb);
   }
 }
 

@@ -8,12 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "picture/pipeline/ycbcr_to_rgb.h"
 
 namespace skyloom::picture {
 
-// The planes of a picture libheif has decoded, read where libheif keeps them and converted to RGB a row at a
-// time, so that no full-size RGB copy is made.
+// The planes of a picture libheif has decoded to RGB or grey, read where libheif keeps them a row at a time,
+// so that no interleaved full-size copy is made.
 
 // One plane of a decoded picture, checked to hold the samples its picture's size needs.
 struct Plane {
@@ -26,24 +25,20 @@ struct Plane {
 // the image lacks it or it is smaller or stored otherwise.
 [[nodiscard]] std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, int width, int height);
 
-// The colour planes of a decoded picture and how they turn into RGB: luma and two chroma planes, G, B and
-// R as libheif converts them, or grey alone.
+// The colour planes of a decoded picture: G, B and R as libheif converts them, or grey alone.
 struct ColourPlanes {
-  enum class Kind { kYCbCr, kRgb, kGrey };
+  enum class Kind { kRgb, kGrey };
   Kind kind = Kind::kRgb;
-  Plane luma;  // green of RGB; the grey
-  Plane cb;    // blue of RGB
-  Plane cr;    // red of RGB
-  int shift_x = 0;  // chroma sample x >> shift_x of a row y >> shift_y
-  int shift_y = 0;
-  YCbCrToRgb converter;  // for kYCbCr
-  // For kRgb and kGrey deeper than 8 bits or grey in limited range: the 8-bit value of every sample, by
-  // the depth and range rules of pixel_rules.h; empty when the samples are those values already.
+  Plane green;  // the grey
+  Plane blue;
+  Plane red;
+  // Deeper than 8 bits or grey in limited range: the 8-bit value of every sample, by the depth and range
+  // rules of pixel_rules.h; empty when the samples are those values already.
   std::vector<std::uint8_t> to_byte;
 };
 
-// The colour planes of `image` for its top-left `width` x `height` pixels, with the converter its colour
-// matrix and range call for; nothing for a layout or a matrix that YCbCrToRgb does not take.
+// The colour planes of `image` for its top-left `width` x `height` pixels; nothing for a layout other than
+// planar RGB or grey.
 [[nodiscard]] std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width, int height);
 
 // Row `y` of the planes' picture as `width` pixels of 8-bit red, green, blue into `rgb`.
