@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <new>
 
 #include "picture/pipeline/pixel_rules.h"
+#include "picture/pipeline/resample_spans.h"
 
 namespace skyloom::picture {
 namespace {
@@ -48,7 +50,85 @@ int SampleAt(const void* row, int x, int bits) {
   return bits > 8 ? static_cast<const std::uint16_t*>(row)[x] : static_cast<const std::uint8_t*>(row)[x];
 }
 
+// Grey in limited range, as LimitedLumaToFull stretches it, in 8-bit units before it is rounded and clipped.
+float LimitedGrey(float value, int bits) {
+  return (value - float(16 << (bits - 8))) * (255.0f / float(219 << (bits - 8)));
+}
+
 }  // namespace
+
+// What clipping changes in the pixels whose colours fall outside the range, weighted as the resampler
+// weighs each pixel and summed for the target pixels it counts towards. The sums are in memory mapped
+// fresh, so that only the rows clipped pixels count towards take any.
+class PlanesToArea::ClipCorrection {
+ public:
+  ClipCorrection(PixelSize picture, PixelSize target, int channels)
+      : target_(target),
+        channels_(channels),
+        columns_(SpreadOf(picture.width(), target.width())),
+        rows_(SpreadOf(picture.height(), target.height())),
+        sums_(static_cast<float*>(std::calloc(std::size_t(target.area()) * std::size_t(channels), sizeof(float)))) {
+    if (!sums_) throw std::bad_alloc();
+  }
+
+  // Pixel `x` of row `y` changed by clipping by `amounts`, one for each channel.
+  void Add(int x, int y, const float* amounts) {
+    const Spread& row = rows_[std::size_t(y)];
+    const Spread& column = columns_[std::size_t(x)];
+    for (int down = 0; down < row.count; ++down) {
+      float* sums = sums_.get() + (std::size_t(row.first + down) * std::size_t(target_.width()) + std::size_t(column.first)) *
+                                      std::size_t(channels_);
+      for (int across = 0; across < column.count; ++across, sums += channels_) {
+        const float weight = row.weights[down] * column.weights[across];
+        for (int channel = 0; channel < channels_; ++channel) sums[channel] += weight * amounts[channel];
+      }
+    }
+  }
+
+  [[nodiscard]] const float* At(int x, int y) const {
+    return sums_.get() + (std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)) * std::size_t(channels_);
+  }
+
+  static std::int64_t BytesNeeded(PixelSize picture, PixelSize target, int channels) {
+    return (std::int64_t{picture.width()} + picture.height()) * std::int64_t{sizeof(Spread)} +
+           target.area() * channels * std::int64_t{sizeof(float)};
+  }
+
+ private:
+  // The target positions a source position counts towards, shrinking: one, or two where it straddles them.
+  struct Spread {
+    int first = 0;
+    int count = 0;
+    float weights[2] = {};
+  };
+  // The same weights as the resampler's taps, seen from the source.
+  static std::vector<Spread> SpreadOf(int source, int target) {
+    std::vector<Spread> spread(static_cast<std::size_t>(source));
+    ForEachResampleSpan(source, target, [&, position = 0](int first, std::span<const double> overlaps, double scale) mutable {
+      for (std::size_t tap = 0; tap < overlaps.size(); ++tap) {
+        Spread& of = spread[std::size_t(first) + tap];
+        if (of.count == 0) of.first = position;
+        if (of.count < 2) of.weights[of.count++] = float(overlaps[tap] / scale);
+      }
+      ++position;
+    });
+    return spread;
+  }
+
+  struct Free {
+    void operator()(float* sums) const { std::free(sums); }
+  };
+
+  PixelSize target_;
+  int channels_;
+  std::vector<Spread> columns_;
+  std::vector<Spread> rows_;
+  std::unique_ptr<float[], Free> sums_;
+};
+
+PlanesToArea::~PlanesToArea() = default;
+PlanesToArea::PlanesToArea(PlanesToArea&&) noexcept = default;
+PlanesToArea& PlanesToArea::operator=(PlanesToArea&&) noexcept = default;
 
 bool PlanesToArea::Converts(const PlaneFormat& format) {
   if (format.bits < 8 || format.bits > 16 || format.alpha_bits < 0 || format.alpha_bits > 16) return false;
@@ -65,7 +145,9 @@ std::int64_t PlanesToArea::BytesNeeded(PixelSize picture, PixelSize target, cons
   if (Enlarges(picture, target)) {
     return AreaResampler::BytesNeeded(picture, target, AreaResampler::kRgb) + std::int64_t{picture.width()} * 3 + tables;
   }
-  std::int64_t bytes = std::int64_t{target.width()} * target.height() * std::int64_t{sizeof(Pixel)} + tables;
+  std::int64_t bytes = std::int64_t{target.width()} * target.height() * std::int64_t{sizeof(Pixel)} + tables +
+                       ClipCorrection::BytesNeeded(picture, target, 3) +
+                       std::int64_t{picture.width()} * std::int64_t{sizeof(YCbCrToRgb::LumaRange)};
   const std::vector<PlaneLayout> layouts = LayoutsOf(format);
   for (const PlaneLayout& layout : layouts) bytes += AreaResampler::BytesNeeded(picture, target, layout);
   return bytes + std::int64_t{picture.width()} * std::int64_t(layouts.size()) * std::int64_t{sizeof(float)};
@@ -88,6 +170,14 @@ PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const PlaneForma
         if (!planes_.back().IsValid()) return;
       }
       if (StraightAlpha()) weighted_.resize(std::size_t(picture.width()) * layouts.size());
+      // Planes of green, blue and red in full range, and grey in full range, hold nothing outside the range.
+      const bool clips = format.colour == PlaneFormat::Colour::kGrey
+                             ? !format.encoding.full_range
+                             : format.encoding.matrix_coefficients != 0 || !format.encoding.full_range;
+      if (clips) {
+        clipping_ = std::make_unique<ClipCorrection>(picture, target, converter_ ? 3 : 1);
+        if (converter_) unclipped_luma_.resize(std::size_t((picture.width() + 1) >> format.chroma_shift_x) + 1);
+      }
     }
     const int bits = format.bits;
     if (format.colour == PlaneFormat::Colour::kGrey && !format.encoding.full_range) {
@@ -114,7 +204,7 @@ void PlanesToArea::AddRow(int y, const void* luma, const void* cb, const void* c
     return;
   }
   if (StraightAlpha()) {
-    AddStraightAlphaRow(luma, cb, cr, alpha);
+    AddStraightAlphaRow(y, luma, cb, cr, alpha);
     return;
   }
   const auto add = [](AreaResampler& plane, const void* row) {
@@ -124,6 +214,7 @@ void PlanesToArea::AddRow(int y, const void* luma, const void* cb, const void* c
       plane.SkipRow();
     }
   };
+  if (planes_[0].NeedsNextRow()) FindClipped(y, luma, cb, cr, nullptr);
   add(planes_[0], luma);
   // A chroma row is added with the first picture row it stands for.
   if (planes_.size() == 3 && (y & ((1 << format_.chroma_shift_y) - 1)) == 0) {
@@ -162,7 +253,7 @@ void PlanesToArea::AddConvertedRow(const void* luma, const void* cb, const void*
   resampler.AddRow(rgb_.data());
 }
 
-void PlanesToArea::AddStraightAlphaRow(const void* luma, const void* cb, const void* cr, const void* alpha) {
+void PlanesToArea::AddStraightAlphaRow(int y, const void* luma, const void* cb, const void* cr, const void* alpha) {
   // Every plane is at the picture's resolution, so one says for all whether the row counts.
   if (!planes_[0].NeedsNextRow()) {
     for (AreaResampler& plane : planes_) plane.SkipRow();
@@ -188,6 +279,52 @@ void PlanesToArea::AddStraightAlphaRow(const void* luma, const void* cb, const v
   }
   for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
     planes_[plane].AddRow(weighted_luma + plane * std::size_t(width));
+  }
+  FindClipped(y, luma, cb, cr, opacities);
+}
+
+void PlanesToArea::FindClipped(int y, const void* luma, const void* cb, const void* cr, const float* opacities) {
+  if (!clipping_) return;
+  const int bits = format_.bits;
+  const int width = picture_.width();
+  float amounts[3];
+  if (!converter_) {
+    // Grey in limited range: below black and above white.
+    const int black = 16 << (bits - 8);
+    const int white = 235 << (bits - 8);
+    for (int x = 0; x < width; ++x) {
+      const int value = SampleAt(luma, x, bits);
+      if (value >= black && value <= white) continue;
+      const float grey = LimitedGrey(float(value), bits);
+      amounts[0] = (std::clamp(grey, 0.0f, 255.0f) - grey) * (opacities != nullptr ? opacities[x] : 1.0f);
+      clipping_->Add(x, y, amounts);
+    }
+    return;
+  }
+  // The luma range that clips nothing depends on chroma alone, worked out once for each chroma row.
+  const int shift_x = format_.chroma_shift_x;
+  const int chroma_row = y >> format_.chroma_shift_y;
+  if (chroma_row != unclipped_row_) {
+    const int chroma_width = (width + (1 << shift_x) - 1) >> shift_x;
+    for (int x = 0; x < chroma_width; ++x) {
+      unclipped_luma_[std::size_t(x)] =
+          converter_->UnclippedLuma(float(SampleAt(cb, x, bits)), float(SampleAt(cr, x, bits)));
+    }
+    unclipped_row_ = chroma_row;
+  }
+  const float most = float((1 << bits) - 1);
+  for (int x = 0; x < width; ++x) {
+    const float value = float(SampleAt(luma, x, bits));
+    const YCbCrToRgb::LumaRange& unclipped = unclipped_luma_[std::size_t(x >> shift_x)];
+    if (value >= unclipped.low && value <= unclipped.high) continue;
+    const int chroma_x = x >> shift_x;
+    const YCbCrToRgb::Colour colour =
+        converter_->UnclippedColour(value, float(SampleAt(cb, chroma_x, bits)), float(SampleAt(cr, chroma_x, bits)));
+    const float opacity = opacities != nullptr ? opacities[x] : 1.0f;
+    amounts[0] = (std::clamp(colour.red, 0.0f, most) - colour.red) * opacity;
+    amounts[1] = (std::clamp(colour.green, 0.0f, most) - colour.green) * opacity;
+    amounts[2] = (std::clamp(colour.blue, 0.0f, most) - colour.blue) * opacity;
+    clipping_->Add(x, y, amounts);
   }
 }
 
@@ -227,14 +364,26 @@ Raster PlanesToArea::TakePicture() {
         cb = cb / average_opacity + half;
         cr = cr / average_opacity + half;
       }
+      // What clipping changed, averaged as the colours are: divided by the opacity, as they are.
+      const float* clipped = clipping_ ? clipping_->At(x, row) : nullptr;
+      const float unweight = straight_alpha ? 1.0f / planes.back()[at] : 1.0f;
       std::uint8_t red;
       std::uint8_t green;
       std::uint8_t blue;
       if (colour) {
-        const YCbCrToRgb::Rgb rgb = converter_->Convert(luma, cb, cr);
-        red = ColourByte(rgb.red);
-        green = ColourByte(rgb.green);
-        blue = ColourByte(rgb.blue);
+        YCbCrToRgb::Colour shown = converter_->UnclippedColour(luma, cb, cr);
+        if (clipped != nullptr) {
+          shown.red += clipped[0] * unweight;
+          shown.green += clipped[1] * unweight;
+          shown.blue += clipped[2] * unweight;
+        }
+        red = ColourByte(RoundAndClip(shown.red, most));
+        green = ColourByte(RoundAndClip(shown.green, most));
+        blue = ColourByte(RoundAndClip(shown.blue, most));
+      } else if (!format_.encoding.full_range) {
+        // Worked out in 8 bits and rounded once, rather than rounded at the depth and again by the table.
+        const float grey = LimitedGrey(luma, format_.bits) + (clipped != nullptr ? clipped[0] * unweight : 0.0f);
+        red = green = blue = std::uint8_t(RoundAndClip(grey, 255));
       } else {
         red = green = blue = ColourByte(RoundAndClip(luma, most));
       }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,12 +30,14 @@ struct PlaneFormat {
 // are read a row at a time and never converted whole.
 //
 // A picture the target shrinks (or keeps) in both directions is shrunk plane by plane and only then turned
-// into pixels: each target pixel is the colour of its area's averaged samples. Where every pixel of that
-// area has a colour inside the range, that is the average of their colours, within one level of averaging
-// the colours rounded pixel by pixel, and the same where they are all alike; where some colours fall
-// outside the range, each of which would be clipped, it is the average of the unclipped colours, clipped
-// once. A pixel with straight alpha counts by its opacity: luma and chroma are averaged times opacity, so
-// that what is averaged is what each pixel shows over black, and the average opacity put over black again.
+// into pixels: each target pixel is the colour of its area's averaged samples, which (the conversion being
+// linear) is the average of the pixels' colours. A pixel whose colour falls outside the range, which the
+// rules clip, is found from its luma and chroma as its row is added, and what clipping it takes away or
+// adds is summed for the target pixels it counts towards and added to their colour. So a target pixel is
+// the average of its pixels' colours as they show, rounded once: within one level of averaging the colours
+// rounded pixel by pixel, and the same where they are all alike. A pixel with straight alpha counts by its
+// opacity: luma and chroma are averaged times opacity, so that what is averaged is what each pixel shows
+// over black, and the average opacity put over black again.
 //
 // A picture the target enlarges in either direction is turned into pixels first, each as libheif's
 // conversion turns it (chroma from the nearest sample), and then stretched: between two pixels a colour
@@ -51,6 +54,9 @@ class PlanesToArea {
   // Precondition: Converts(format). Only the target rows in `made` are made; the others read as zero.
   // Check IsValid: the memory may not be there.
   PlanesToArea(PixelSize picture, PixelSize target, const PlaneFormat& format, const TargetRows& made = TargetRows());
+  ~PlanesToArea();
+  PlanesToArea(PlanesToArea&&) noexcept;
+  PlanesToArea& operator=(PlanesToArea&&) noexcept;
 
   [[nodiscard]] bool IsValid() const;
 
@@ -65,8 +71,10 @@ class PlanesToArea {
 
  private:
   [[nodiscard]] bool StraightAlpha() const { return format_.alpha_bits > 0 && !format_.premultiplied; }
-  void AddStraightAlphaRow(const void* luma, const void* cb, const void* cr, const void* alpha);
+  void AddStraightAlphaRow(int y, const void* luma, const void* cb, const void* cr, const void* alpha);
   void AddConvertedRow(const void* luma, const void* cb, const void* cr, const void* alpha);
+  // Finds the pixels of row `y` whose colours are clipped and adds what clipping changes, times opacity.
+  void FindClipped(int y, const void* luma, const void* cb, const void* cr, const float* opacities);
   [[nodiscard]] std::uint8_t ColourByte(int value) const {
     return colour_bytes_.empty() ? std::uint8_t(value) : colour_bytes_[std::size_t(value)];
   }
@@ -81,6 +89,11 @@ class PlanesToArea {
   // straight alpha. Converting pixels: one resampler of RGB.
   std::vector<AreaResampler> planes_;
   std::vector<std::uint8_t> rgb_;  // a row of converted pixels
+  class ClipCorrection;
+  std::unique_ptr<ClipCorrection> clipping_;  // shrinking a picture whose colours may be clipped
+  // The luma range that clips no channel for each chroma sample of the chroma row last seen.
+  std::vector<YCbCrToRgb::LumaRange> unclipped_luma_;
+  int unclipped_row_ = -1;
   std::vector<float> weighted_;  // a row of each plane's samples times opacity, for straight alpha shrunk
   std::vector<std::uint8_t> colour_bytes_;  // the 8-bit value of every colour value at the depth; empty at 8 bits
   std::vector<std::uint8_t> alpha_bytes_;   // the same for alpha

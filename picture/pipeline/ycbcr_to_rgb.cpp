@@ -60,14 +60,12 @@ std::optional<YCbCrToRgb> YCbCrToRgb::For(YCbCrEncoding encoding, int bits) {
   return converter;
 }
 
-YCbCrToRgb::Rgb YCbCrToRgb::Convert(float luma, float cb, float cr) const {
-  const int most = (1 << bits_) - 1;
+YCbCrToRgb::Colour YCbCrToRgb::UnclippedColour(float luma, float cb, float cr) const {
   const float limited_offset = float(16 << (bits_ - 8));
   if (gbr_) {
-    if (full_range_) return {RoundAndClip(cr, most), RoundAndClip(luma, most), RoundAndClip(cb, most)};
-    return {RoundAndClip((cr - limited_offset) * kLimitedChromaScale, most),
-            RoundAndClip((luma - limited_offset) * kLimitedLumaScale, most),
-            RoundAndClip((cb - limited_offset) * kLimitedChromaScale, most)};
+    if (full_range_) return {cr, luma, cb};
+    return {(cr - limited_offset) * kLimitedChromaScale, (luma - limited_offset) * kLimitedLumaScale,
+            (cb - limited_offset) * kLimitedChromaScale};
   }
   const float half = float(1 << (bits_ - 1));
   float y = luma;
@@ -78,9 +76,33 @@ YCbCrToRgb::Rgb YCbCrToRgb::Convert(float luma, float cb, float cr) const {
     blue_difference *= kLimitedChromaScale;
     red_difference *= kLimitedChromaScale;
   }
-  return {RoundAndClip(y + red_from_cr_ * red_difference, most),
-          RoundAndClip(y + green_from_cb_ * blue_difference + green_from_cr_ * red_difference, most),
-          RoundAndClip(y + blue_from_cb_ * blue_difference, most)};
+  return {y + red_from_cr_ * red_difference, y + green_from_cb_ * blue_difference + green_from_cr_ * red_difference,
+          y + blue_from_cb_ * blue_difference};
+}
+
+YCbCrToRgb::Rgb YCbCrToRgb::Convert(float luma, float cb, float cr) const {
+  const int most = (1 << bits_) - 1;
+  const Colour colour = UnclippedColour(luma, cb, cr);
+  return {RoundAndClip(colour.red, most), RoundAndClip(colour.green, most), RoundAndClip(colour.blue, most)};
+}
+
+YCbCrToRgb::LumaRange YCbCrToRgb::UnclippedLuma(float cb, float cr) const {
+  const float most = float((1 << bits_) - 1);
+  const float offset = full_range_ ? 0.0f : float(16 << (bits_ - 8));
+  const float scale = full_range_ ? 1.0f : kLimitedLumaScale;
+  // Each channel is scale x (luma - offset) plus what chroma adds (for G, B and R planes, only green takes
+  // luma); at luma = offset it is what chroma adds alone.
+  const Colour added = UnclippedColour(offset, cb, cr);
+  LumaRange range{offset + (0.0f - added.green) / scale, offset + (most - added.green) / scale};
+  if (gbr_) {
+    const bool inside = added.red >= 0.0f && added.red <= most && added.blue >= 0.0f && added.blue <= most;
+    return inside ? range : LumaRange{1.0f, 0.0f};
+  }
+  for (const float channel : {added.red, added.blue}) {
+    range.low = std::max(range.low, offset + (0.0f - channel) / scale);
+    range.high = std::min(range.high, offset + (most - channel) / scale);
+  }
+  return range;
 }
 
 }  // namespace skyloom::picture

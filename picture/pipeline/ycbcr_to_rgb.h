@@ -30,8 +30,25 @@ class YCbCrToRgb {
     int blue;
   };
   // The colour of `luma`, `cb` and `cr`, samples (or averages of samples, not whole) at the depth given:
-  // each channel 0 to 2^bits - 1.
+  // each channel 0 to 2^bits - 1, UnclippedColour rounded and clipped.
   [[nodiscard]] Rgb Convert(float luma, float cb, float cr) const;
+
+  // The same colour before it is rounded and clipped, each channel at the depth, and possibly outside
+  // 0 to 2^bits - 1.
+  struct Colour {
+    float red;
+    float green;
+    float blue;
+  };
+  [[nodiscard]] Colour UnclippedColour(float luma, float cb, float cr) const;
+
+  // The luma that keeps every channel of UnclippedColour(luma, cb, cr) within 0 to 2^bits - 1: from low
+  // to high; empty (low > high) when no luma does.
+  struct LumaRange {
+    float low;
+    float high;
+  };
+  [[nodiscard]] LumaRange UnclippedLuma(float cb, float cr) const;
 
  private:
   bool gbr_ = false;  // the planes hold green, blue and red as they are

@@ -21,7 +21,8 @@ namespace {
 // 876 ms with 2, 1341 ms with 1 and 1380 ms on the calling thread alone (medians side by side on a shared,
 // busy machine). Threads cost a second picture while the rows are filtered, but filtered on the calling
 // thread the picture comes out in libde265's own memory and is copied, so the heap peak is 71.5 MiB with
-// threads and 70.6 MiB without.
+// threads and 70.6 MiB without. With one core, a worker thread only hands the work over: on the calling
+// thread alone the same picture decoded in 917 ms against 954 ms with one worker.
 constexpr int kMostThreads = 4;
 // Encoders pad a picture to whole coding blocks, 64 samples at most, and crop the padding off again.
 constexpr std::uint64_t kMostPadding = 64;
@@ -290,9 +291,10 @@ HevcDecoder::HevcDecoder(const HevcSettings& settings) : state_(new (std::nothro
   }
   static de265_image_allocation allocation{GetBuffer, ReleaseBuffer};
   De265().de265_set_image_allocation_functions(state_->context, &allocation, state_.get());
-  const int threads = settings.worker_threads != HevcSettings::kProgramsChoice
-                          ? settings.worker_threads
-                          : std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+  const int cores = QThread::idealThreadCount();
+  const int threads = settings.worker_threads != HevcSettings::kProgramsChoice ? settings.worker_threads
+                      : cores > 1                                            ? std::min(cores, kMostThreads)
+                                                                             : 0;
   if (threads > 0) (void)De265().de265_start_worker_threads(state_->context, threads);
 }
 
