@@ -55,6 +55,13 @@ float LimitedGrey(float value, int bits) {
   return (value - float(16 << (bits - 8))) * (255.0f / float(219 << (bits - 8)));
 }
 
+// A channel `value` at a depth whose largest value is `most`, clipped, scaled to 8 bits and put over black
+// by `opacity`, rounded once: an average of pixels whose colours are not whole, where rounding the colour
+// first and then the product would add up to half a level more.
+int OverBlackUnrounded(float value, int most, float opacity) {
+  return RoundAndClip(std::clamp(value, 0.0f, float(most)) * (255.0f / float(most)) * opacity, 255);
+}
+
 }  // namespace
 
 // What clipping changes in the pixels whose colours fall outside the range, weighted as the resampler
@@ -261,7 +268,8 @@ void PlanesToArea::AddStraightAlphaRow(int y, const void* luma, const void* cb, 
   }
   const int width = picture_.width();
   const int bits = format_.bits;
-  const float opacity_scale = 1.0f / float((1 << format_.alpha_bits) - 1);
+  // Each pixel's opacity as the rules take it: its alpha rounded to 8 bits.
+  const float opacity_scale = 1.0f / 255.0f;
   const float half = float(1 << (bits - 1));
   const bool colour = planes_.size() == 4;
   float* weighted_luma = weighted_.data();
@@ -269,7 +277,9 @@ void PlanesToArea::AddStraightAlphaRow(int y, const void* luma, const void* cb, 
   float* weighted_cr = weighted_cb + width;
   float* opacities = weighted_luma + std::size_t(width) * (planes_.size() - 1);
   for (int x = 0; x < width; ++x) {
-    const float opacity = float(SampleAt(alpha, x, format_.alpha_bits)) * opacity_scale;
+    const int stored_opacity = SampleAt(alpha, x, format_.alpha_bits);
+    const float opacity =
+        float(alpha_bytes_.empty() ? stored_opacity : alpha_bytes_[std::size_t(stored_opacity)]) * opacity_scale;
     opacities[x] = opacity;
     weighted_luma[x] = float(SampleAt(luma, x, bits)) * opacity;
     if (!colour) continue;
@@ -336,7 +346,6 @@ Raster PlanesToArea::TakePicture() {
   std::vector<std::vector<float>> planes;
   for (AreaResampler& plane : planes_) planes.push_back(plane.TakePlane());
   const int most = (1 << format_.bits) - 1;
-  const int most_opacity = (1 << std::max(format_.alpha_bits, 1)) - 1;
   const float half = float(1 << (format_.bits - 1));
   const bool straight_alpha = StraightAlpha();
   const bool colour = converter_.has_value();
@@ -349,27 +358,21 @@ Raster PlanesToArea::TakePicture() {
       float luma = planes[0][at];
       float cb = colour ? planes[1][at] : 0.0f;
       float cr = colour ? planes[2][at] : 0.0f;
-      std::uint8_t opacity = 255;
-      if (straight_alpha) {
-        // Averaged times opacity: divided by the average opacity, the colour the pixels show over black,
-        // which that opacity then puts over black again.
-        const float average_opacity = planes.back()[at];
-        const int stored_opacity = RoundAndClip(average_opacity * float(most_opacity), most_opacity);
-        opacity = alpha_bytes_.empty() ? std::uint8_t(stored_opacity) : alpha_bytes_[std::size_t(stored_opacity)];
-        if (opacity == 0) {
-          out[x] = OpaquePixel(0, 0, 0);
-          continue;
-        }
-        luma /= average_opacity;
-        cb = cb / average_opacity + half;
-        cr = cr / average_opacity + half;
+      // Averaged times opacity, and divided by the average opacity: the colour the pixels show over black,
+      // which that opacity then puts over black again, as OverBlack puts a pixel. What clipping changed is
+      // averaged and divided the same way.
+      const float opacity = straight_alpha ? planes.back()[at] : 1.0f;
+      if (opacity * 255.0f < 0.5f) {
+        out[x] = OpaquePixel(0, 0, 0);
+        continue;
       }
-      // What clipping changed, averaged as the colours are: divided by the opacity, as they are.
+      const float unweight = 1.0f / opacity;
+      if (straight_alpha) {
+        luma *= unweight;
+        cb = cb * unweight + half;
+        cr = cr * unweight + half;
+      }
       const float* clipped = clipping_ ? clipping_->At(x, row) : nullptr;
-      const float unweight = straight_alpha ? 1.0f / planes.back()[at] : 1.0f;
-      std::uint8_t red;
-      std::uint8_t green;
-      std::uint8_t blue;
       if (colour) {
         YCbCrToRgb::Colour shown = converter_->UnclippedColour(luma, cb, cr);
         if (clipped != nullptr) {
@@ -377,17 +380,24 @@ Raster PlanesToArea::TakePicture() {
           shown.green += clipped[1] * unweight;
           shown.blue += clipped[2] * unweight;
         }
-        red = ColourByte(RoundAndClip(shown.red, most));
-        green = ColourByte(RoundAndClip(shown.green, most));
-        blue = ColourByte(RoundAndClip(shown.blue, most));
-      } else if (!format_.encoding.full_range) {
-        // Worked out in 8 bits and rounded once, rather than rounded at the depth and again by the table.
-        const float grey = LimitedGrey(luma, format_.bits) + (clipped != nullptr ? clipped[0] * unweight : 0.0f);
-        red = green = blue = std::uint8_t(RoundAndClip(grey, 255));
-      } else {
-        red = green = blue = ColourByte(RoundAndClip(luma, most));
+        if (straight_alpha) {
+          out[x] = OpaquePixel(OverBlackUnrounded(shown.red, most, opacity), OverBlackUnrounded(shown.green, most, opacity),
+                               OverBlackUnrounded(shown.blue, most, opacity));
+        } else {
+          out[x] = OpaquePixel(ColourByte(RoundAndClip(shown.red, most)), ColourByte(RoundAndClip(shown.green, most)),
+                               ColourByte(RoundAndClip(shown.blue, most)));
+        }
+        continue;
       }
-      out[x] = OpaquePixel(OverBlack(red, opacity), OverBlack(green, opacity), OverBlack(blue, opacity));
+      int grey = 0;
+      if (!format_.encoding.full_range) {
+        // Worked out in 8 bits and rounded once, rather than rounded at the depth and again by the table.
+        const float limited = LimitedGrey(luma, format_.bits) + (clipped != nullptr ? clipped[0] * unweight : 0.0f);
+        grey = straight_alpha ? OverBlackUnrounded(limited, 255, opacity) : RoundAndClip(limited, 255);
+      } else {
+        grey = straight_alpha ? OverBlackUnrounded(luma, most, opacity) : ColourByte(RoundAndClip(luma, most));
+      }
+      out[x] = OpaquePixel(grey, grey, grey);
     }
   }
   return picture;

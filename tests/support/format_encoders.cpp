@@ -125,6 +125,97 @@ QByteArray EncodeHeifSamples(const HeifSamples& samples, HeifCodec codec) {
   return out;
 }
 
+QByteArray EncodeHeifPicture(const QImage& image, const HeifPicture& coding) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+  const int width = pixels.width();
+  const int height = pixels.height();
+  const bool grey = coding.chroma == HeifChroma::kGrey;
+  const int shift_x = coding.chroma == HeifChroma::k420 || coding.chroma == HeifChroma::k422 ? 1 : 0;
+  const int shift_y = coding.chroma == HeifChroma::k420 ? 1 : 0;
+  constexpr heif_chroma kChromas[] = {heif_chroma_monochrome, heif_chroma_420, heif_chroma_422, heif_chroma_444};
+  heif_image* picture = nullptr;
+  ExpectOk(heif_image_create(width, height, grey ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                             kChromas[int(coding.chroma)], &picture),
+           "create");
+  // The matrix's Kr and Kb; the luma and chroma of a colour in 0-1 and -0.5-0.5, then at the depth.
+  const double kr = coding.matrix == 1 ? 0.2126 : coding.matrix == 9 ? 0.2627 : 0.299;
+  const double kb = coding.matrix == 1 ? 0.0722 : coding.matrix == 9 ? 0.0593 : 0.114;
+  const double most = double((1 << coding.bits) - 1);
+  const double unit = double(1 << (coding.bits - 8));
+  const auto stored = [&](double value, bool is_chroma) {
+    const double level = coding.full_range ? (is_chroma ? value + 0.5 : value) * most
+                                           : (is_chroma ? 128 + 224 * value : 16 + 219 * value) * unit;
+    return std::uint16_t(std::clamp(std::lround(level), 0l, long(most)));
+  };
+  const auto sample = [&](int plane, QRgb colour) {
+    const double red = qRed(colour) / 255.0;
+    const double green = qGreen(colour) / 255.0;
+    const double blue = qBlue(colour) / 255.0;
+    if (coding.matrix == 0) return stored(plane == 0 ? green : plane == 1 ? blue : red, false);
+    const double luma = kr * red + (1 - kr - kb) * green + kb * blue;
+    if (plane == 0) return stored(luma, false);
+    return stored(plane == 1 ? (blue - luma) / (2 * (1 - kb)) : (red - luma) / (2 * (1 - kr)), coding.matrix != 0);
+  };
+  const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_Alpha};
+  for (int plane = 0; plane < 4; ++plane) {
+    if ((grey && plane == 1) || (grey && plane == 2) || (plane == 3 && !alpha)) continue;
+    const bool chroma = plane == 1 || plane == 2;
+    const int plane_width = chroma ? (width + (1 << shift_x) - 1) >> shift_x : width;
+    const int plane_height = chroma ? (height + (1 << shift_y) - 1) >> shift_y : height;
+    ExpectOk(heif_image_add_plane(picture, channels[plane], plane_width, plane_height, coding.bits), "plane");
+    int stride = 0;
+    uint8_t* samples = heif_image_get_plane(picture, channels[plane], &stride);
+    for (int y = 0; y < plane_height; ++y) {
+      for (int x = 0; x < plane_width; ++x) {
+        double sum = 0;
+        int count = 0;
+        // A chroma sample is the average of the pixels it stands for.
+        for (int dy = 0; dy < (chroma ? 1 << shift_y : 1); ++dy) {
+          for (int dx = 0; dx < (chroma ? 1 << shift_x : 1); ++dx) {
+            const int px = std::min(width - 1, (chroma ? x << shift_x : x) + dx);
+            const int py = std::min(height - 1, (chroma ? y << shift_y : y) + dy);
+            const QRgb colour = pixels.pixel(px, py);
+            sum += plane == 3 ? std::lround(qAlpha(colour) / 255.0 * most) : sample(plane, colour);
+            ++count;
+          }
+        }
+        const auto value = std::uint16_t(std::lround(sum / count));
+        if (coding.bits > 8) {
+          reinterpret_cast<std::uint16_t*>(samples + std::ptrdiff_t(stride) * y)[x] = value;
+        } else {
+          samples[std::ptrdiff_t(stride) * y + x] = std::uint8_t(value);
+        }
+      }
+    }
+  }
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  nclx->matrix_coefficients = static_cast<heif_matrix_coefficients>(coding.matrix);
+  nclx->full_range_flag = coding.full_range ? 1 : 0;
+  ExpectOk(heif_image_set_nclx_color_profile(picture, nclx), "profile");
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  ExpectOk(heif_context_get_encoder_for_format(
+               context, coding.codec == HeifCodec::kHevc ? heif_compression_HEVC : heif_compression_AV1, &encoder),
+           "encoder");
+  ExpectOk(heif_encoder_set_lossy_quality(encoder, coding.quality), "quality");
+  constexpr const char* kChromaNames[] = {"420", "420", "422", "444"};
+  if (!grey) ExpectOk(heif_encoder_set_parameter_string(encoder, "chroma", kChromaNames[int(coding.chroma)]), "chroma");
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = static_cast<heif_orientation>(coding.orientation);
+  options->output_nclx_profile = nclx;
+  ExpectOk(heif_context_encode_image(context, picture, encoder, options, nullptr), "encode");
+  QByteArray out;
+  heif_writer writer{1, AppendBytes};
+  ExpectOk(heif_context_write(context, &writer, &out), "write");
+  heif_nclx_color_profile_free(nclx);
+  heif_encoding_options_free(options);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  heif_image_release(picture);
+  return out;
+}
+
 QByteArray EncodeJxl(const QImage& image, Compression compression, int orientation, JxlPasses passes, float distance,
                      int effort) {
   const bool alpha = image.hasAlphaChannel();

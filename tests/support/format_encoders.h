@@ -35,6 +35,23 @@ struct HeifSamples {
 };
 [[nodiscard]] QByteArray EncodeHeifSamples(const HeifSamples& samples, HeifCodec codec);
 
+// A picture coded as luma and chroma, as cameras and phones code theirs: the colours of `image` turned into
+// luma and chroma by the matrix (ITU-T H.273: 6 BT.601, 1 BT.709, 9 BT.2020; 0 keeps G, B and R), in full or
+// limited range, at `bits` bits (8, 10 or 12), chroma averaged over the pixels each sample stands for, or
+// luma alone for grey; lossily coded at `quality`, its colour profile stating the matrix and the range, and
+// the image's alpha, when it has one, as its alpha picture. Shown turned as EXIF `orientation` says.
+enum class HeifChroma { kGrey, k420, k422, k444 };
+struct HeifPicture {
+  HeifCodec codec = HeifCodec::kHevc;
+  HeifChroma chroma = HeifChroma::k420;
+  int bits = 8;
+  int matrix = 6;
+  bool full_range = true;
+  int quality = 60;
+  int orientation = 1;
+};
+[[nodiscard]] QByteArray EncodeHeifPicture(const QImage& image, const HeifPicture& coding);
+
 enum class JxlPasses { kSingle, kProgressive };
 
 // `image` as a JPEG XL file with EXIF `orientation`, with its alpha channel when the image has one.

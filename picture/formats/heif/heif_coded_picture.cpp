@@ -43,6 +43,12 @@ std::variant<DecodedPlanes, heif_error> DecodePlanes(const HeifCodedItem& item, 
   return std::move(*planes);
 }
 
+// The size of an item's coded picture: its ispe size, turned back by a quarter turn listed before it.
+PixelSize CodedSize(const HeifItemProperties& properties) {
+  const PixelSize size(properties.width, properties.height);
+  return Has(properties.upright_before_size, Transformation::kRotate90) ? size.transposed() : size;
+}
+
 // Whether `plane` holds the samples of a picture of `size` pixels, one for each 1 << shift of them.
 bool Covers(const DecodedPlanes::Plane& plane, PixelSize size, int shift_x, int shift_y, int bits) {
   const int width = (size.width() + (1 << shift_x) - 1) >> shift_x;
@@ -60,13 +66,12 @@ std::optional<HeifCodedPicture> ReadCodedPicture(const HeifMeta& meta) {
   if (properties.width <= 0 || properties.cropped || properties.unknown_essential) return std::nullopt;
   std::optional<HeifCodedItem> colour = CodedItemOf(*item);
   if (!colour) return std::nullopt;
-  HeifCodedPicture picture{std::move(*colour), std::nullopt, PixelSize(properties.width, properties.height),
-                           properties.upright, NclxEncodingOf(properties.colour)};
+  HeifCodedPicture picture{std::move(*colour), std::nullopt, CodedSize(properties), properties.upright,
+                           NclxEncodingOf(properties.colour)};
   if (const HeifItem* alpha = AlphaItemOf(meta, item->id)) {
     const HeifItemProperties& alpha_properties = alpha->properties;
-    if (alpha->type != item->type || alpha_properties.width != properties.width ||
-        alpha_properties.height != properties.height || alpha_properties.cropped ||
-        alpha_properties.unknown_essential || alpha_properties.upright != Transformation::kNone) {
+    if (alpha->type != item->type || CodedSize(alpha_properties) != picture.stored || alpha_properties.cropped ||
+        alpha_properties.unknown_essential || alpha_properties.upright != properties.upright) {
       return std::nullopt;
     }
     picture.alpha = CodedItemOf(*alpha);

@@ -27,7 +27,7 @@ struct HeifCodedPicture {
 
 // The primary picture of `meta` as such a picture: an 'hvc1' or 'av01' item with an ispe size and no clean
 // aperture or essential property this reader does not know, and an alpha picture, if any, of the same
-// codec and size. Nothing for anything else, which libheif decodes instead.
+// codec, size and transformation. Nothing for anything else, which libheif decodes instead.
 [[nodiscard]] std::optional<HeifCodedPicture> ReadCodedPicture(const HeifMeta& meta);
 
 // `picture` decoded by the program's HEVC or AV1 decoder (each coded picture refused when it shows more

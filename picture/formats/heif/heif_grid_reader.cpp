@@ -269,6 +269,7 @@ bool ApplyProperty(const Box& box, bool essential, HeifItemProperties& propertie
     if (!reader.Ok() || width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff) return false;
     properties.width = int(width);
     properties.height = int(height);
+    properties.upright_before_size = properties.upright;
   } else if (box.type == Fourcc("colr")) {
     properties.colour.push_back(box.whole);
   } else if (box.type == Fourcc("irot")) {

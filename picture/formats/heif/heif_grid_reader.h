@@ -28,6 +28,9 @@ struct HeifItemProperties {
   int height = 0;
   // irot and imir in the order the item lists them, as one transformation of the decoded picture.
   Transformation upright = Transformation::kNone;
+  // Those of them listed before ispe, whose size is the picture's after them: libheif writes ispe after
+  // irot and imir, with the size turned, where phones write it first, with the size as coded.
+  Transformation upright_before_size = Transformation::kNone;
   bool cropped = false;              // clap: a clean aperture cuts the picture
   bool unknown_essential = false;    // an essential property this reader does not know
   std::vector<std::span<const unsigned char>> boxes;  // every property box of the item, in order
