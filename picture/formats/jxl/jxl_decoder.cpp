@@ -159,14 +159,9 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
         // keeps the products below from overflowing.
         const std::int64_t pixels = std::min(std::int64_t{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
         const std::int64_t channels = std::int64_t{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
-        const std::int64_t decoding = request.held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
-        // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
-        if (auto error = CheckDecodeMemory(size, decoding)) return *error;
-        const PixelSize stored_area = StoredAreaSize(upright);
-        if (auto error =
-                CheckDecodeMemory(size, decoding + OrderedRows::BytesNeeded(size, stored_area))) {
-          return *error;
-        }
+        const DecodeCost cost{size, pixels * channels * kWorkingBytesPerSample + OrderedRows::HeldBytes(size), size,
+                              AreaResampler::kRgb};
+        if (auto error = CheckDecodeCost(request, cost)) return *error;
         resampler = std::make_unique<OrderedRows>(size, upright, request.area);
         if (!resampler->IsValid()) return OutOfMemory();
         sink.rows = resampler.get();

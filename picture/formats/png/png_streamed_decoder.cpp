@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "picture/pipeline/area_resampler.h"
+#include "picture/decode_contract.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_row_filters.h"
@@ -283,9 +284,9 @@ const unsigned char* ResampledPixels(const Header& header, const unsigned char* 
   return out;
 }
 
-// The picture, through the resampler to `stored` that `make_resampler` makes for its size and pixel layout.
+// The picture, through the resampler that `make_resampler` makes for its size and pixel layout.
 template <typename MakeResampler>
-std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
+std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, std::int64_t held_bytes,
                                      const MakeResampler& make_resampler) {
   ChunkReader chunks(data);
   std::optional<Chunk> chunk = chunks.Next();
@@ -313,8 +314,7 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelS
   // Image data too short for its rows fails in libpng anyway: no need to size anything for it twice.
   const std::uint64_t image_data_bytes = chunk->contents.size() + chunks.RunBytes("IDAT");
   if ((image_data_bytes + 1) * kMostInflatedPerByte < std::uint64_t{stride} * header->height) return std::nullopt;
-  const std::int64_t bytes_needed =
-      held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
+  const std::int64_t bytes_needed = DecodeCostBytes(held_bytes, {size, own_bytes, size, resampled});
   // Beyond the limit libpng, which needs less, decodes it; within, the memory is held before it is taken.
   if (bytes_needed > DecodeMemoryLimit() || CheckDecodeMemory(size, bytes_needed)) return std::nullopt;
 
@@ -403,14 +403,14 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelS
 
 std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
                                         const TargetRows& made) {
-  return DecodeStreamed(data, stored, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+  return DecodeStreamed(data, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
     return AreaResampler(size, stored, layout, made);
   });
 }
 
 std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Transformation upright,
                                         const AreaRequest& area, std::int64_t held_bytes) {
-  return DecodeStreamed(data, StoredAreaSize(upright), held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+  return DecodeStreamed(data, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
     return AreaResampler(size, upright, area, layout);
   });
 }
