@@ -79,6 +79,22 @@
     image1.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), kAreaWidth, kAreaHeight), 0, 0);
   }
 
+  // The file as the browser is to decode it: a JPEG's EXIF blocks renamed, so that it decodes the
+  // picture as stored (browsers turn it by its orientation whatever they are asked); the module turns
+  // it afterwards, as the desktop does.
+  function asStored(bytes, format) {
+    if (format !== 2) return new Blob([bytes]);
+    const copy = bytes.slice();
+    for (let at = 2; at + 10 <= copy.length && copy[at] === 0xFF;) {
+      const marker = copy[at + 1];
+      if (marker === 0xDA || marker === 0xD9) break;
+      const length = (copy[at + 2] << 8) | copy[at + 3];
+      if (marker === 0xE1 && String.fromCharCode(...copy.subarray(at + 4, at + 8)) === 'Exif') copy[at + 7] = 0x78;
+      at += 2 + length;
+    }
+    return new Blob([copy]);
+  }
+
   // The picture's stored rows as the browser decodes them, without its colour profile or orientation
   // applied, drawn over black a strip at a time and handed to the module.
   async function handOverRows(file, width, height) {
@@ -134,7 +150,7 @@
     if (module.skyloom_begin_picture(width, height, orientation) !== 0) {
       throw new Refusal(text(module.skyloom_sentence()));
     }
-    await handOverRows(file, width, height);
+    await handOverRows(asStored(bytes, format), width, height);
     module.skyloom_show_picture();
     drawPictureArea();
     return kFormatNames[format];
