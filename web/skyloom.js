@@ -156,13 +156,16 @@
     return kFormatNames[format];
   }
 
-  async function runCommand(command) {
+  // Each command's time is left in the page's performance timeline under its name, for measuring.
+  async function runCommand(command, name) {
     if (busy) return;
     busy = true;
     mainWindow.setAttribute('aria-busy', 'true');
+    const start = performance.now();
     try {
       await command();
     } finally {
+      performance.measure(name, { start, end: performance.now() });
       busy = false;
       mainWindow.setAttribute('aria-busy', 'false');
     }
@@ -182,7 +185,7 @@
       text2.value = `Image: ${file.name}`;
       backgroundName = file.name.includes('.') ? file.name.slice(0, file.name.lastIndexOf('.')) : file.name;
       element('status').textContent = '';
-    });
+    }, 'Load Image');
   }
 
   function loadImage() {
@@ -193,11 +196,13 @@
 
   function createBackground() {
     return runCommand(async () => {
+      const start = performance.now();
       module.skyloom_create_background();
+      performance.measure('Create Background in the module', { start, end: performance.now() });
       drawPictureArea();
       vertexCounter.value = text(module.skyloom_vertex_counter());
       polygonCounter.value = text(module.skyloom_polygon_counter());
-    });
+    }, 'Create Background');
   }
 
   function saveBackground() {
@@ -212,7 +217,7 @@
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    });
+    }, 'Save Background');
   }
 
   function showAbout() {

@@ -72,7 +72,7 @@ class Browser:
         self.process = subprocess.Popen(
             [chromium, "--headless=new", "--no-sandbox", "--remote-debugging-pipe", "--no-first-run",
              "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--disable-extensions", "--mute-audio", f"--user-data-dir={self.profile}",
+             "--disable-sync", "--disable-extensions", "--mute-audio", "--disable-dev-shm-usage", f"--user-data-dir={self.profile}",
              "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=descriptors, pass_fds=(3, 4, to_browser_read, from_browser_write))
