@@ -38,7 +38,7 @@ void PictureArea::paintEvent(QPaintEvent* event) {
 }
 
 void SetPicture(PictureArea& area, const QImage& picture) {
-  picture::SetSurfacePicture(area.surface(), picture);
+  picture::SetSurfacePicture(area.surface(), picture, nullptr);
   area.update();
 }
 

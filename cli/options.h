@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/fit_to_area.h"
 
 namespace skyloom::cli {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "picture/area_rows.h"
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
 #include "save/output_file.h"
@@ -66,29 +66,13 @@ std::array<int, mesh::kGridColumns> SampledAreaColumns() {
   return columns;
 }
 
-picture::LoadResult LoadJobPicture(const QString& picture) {
-  if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture);
+picture::LoadResult LoadJobPicture(const QString& picture, const picture::LoadOptions& options) {
+  if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture, options);
   QFile input;
   if (!input.open(stdin, QIODevice::ReadOnly)) {
     return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
   }
-  return picture::LoadPicture(input);
-}
-
-// The picture fitted as `fit` asks. Crop and pad keep the proportions of the picture's own size,
-// which the loader reports beside the area picture it stretched.
-picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit) {
-  picture::LoadResult loaded = LoadJobPicture(picture);
-  if (fit == picture::Fit::kStretch || !loaded.IsLoaded()) return loaded;
-  if (loaded.upright_size.isEmpty()) {
-    return {QImage(), picture::LoadError{picture::LoadFailure::kDamaged,
-                                         QStringLiteral("It states no size, so it cannot be cropped or padded")}};
-  }
-  QImage fitted = picture::RefitArea(loaded.picture, loaded.upright_size, fit);
-  if (fitted.isNull()) {
-    return {QImage(), picture::LoadError{picture::LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")}};
-  }
-  return {std::move(fitted), std::nullopt, loaded.upright_size, loaded.format};
+  return picture::LoadPicture(input, options);
 }
 
 }  // namespace
@@ -117,14 +101,14 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     // sampled columns). Crop and pad fit the whole area picture anew, so it is made whole.
     const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
     const std::array<int, mesh::kGridColumns> sampled_columns = SampledAreaColumns();
-    std::optional<picture::AreaRowsScope> only_sampled_rows;
-    if (fit_ == picture::Fit::kStretch) only_sampled_rows.emplace(sampled_rows, sampled_columns);
-    const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_);
+    const picture::AreaSamples sampled(sampled_rows, sampled_columns);
+    const picture::LoadOptions options{fit_ == picture::Fit::kStretch ? &sampled : nullptr, fit_};
+    const picture::LoadResult loaded = LoadJobPicture(job.picture, options);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     picture_size = loaded.upright_size;
     picture_format = loaded.format;
     if (stop_asked_()) return ended(ConversionEnd::kAbandoned, std::nullopt, 0);
-    picture::SetSurfacePicture(surface_, loaded.picture);
+    picture::SetSurfacePicture(surface_, loaded.picture, options.samples);
   }
 
   NoCounterBoxes counters;

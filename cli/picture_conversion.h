@@ -10,7 +10,7 @@
 #include "cli/convert_plan.h"
 #include "cli/options.h"
 #include "mesh/mesh_store.h"
-#include "picture/fit_to_area.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "mesh/raster_surface.h"
 #include "save/failure.h"
 #include "save/output_folders.h"

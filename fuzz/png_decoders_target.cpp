@@ -12,8 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "picture/png_decoder.h"
-#include "picture/png_layout.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/png/png_layout.h"
 
 namespace {
 
@@ -36,11 +37,12 @@ std::vector<std::uint8_t> WithMatchingCrcs(const std::uint8_t* data, std::size_t
 void CompareDecoders(std::span<const unsigned char> bytes) {
   using skyloom::picture::DecodePng;
   using skyloom::picture::LoadError;
-  const std::variant<QImage, LoadError> streamed = DecodePng(bytes, 0);
-  const std::variant<QImage, LoadError> by_libpng = DecodePng(bytes, 0, skyloom::picture::PngDecoders::kLibpngOnly);
+  using skyloom::picture::DecodeOutcome;
+  const DecodeOutcome streamed = DecodePng({bytes, 0});
+  const DecodeOutcome by_libpng = DecodePng({bytes, 0}, skyloom::picture::PngDecoders::kLibpngOnly);
   if (streamed.index() != by_libpng.index()) __builtin_trap();
-  if (const auto* picture = std::get_if<QImage>(&streamed)) {
-    if (*picture != std::get<QImage>(by_libpng)) __builtin_trap();
+  if (const auto* picture = std::get_if<skyloom::picture::DecodedPicture>(&streamed)) {
+    if (picture->area != std::get<skyloom::picture::DecodedPicture>(by_libpng).area) __builtin_trap();
   } else if (std::get<LoadError>(streamed).reason != std::get<LoadError>(by_libpng).reason) {
     __builtin_trap();
   }

@@ -6,20 +6,20 @@
 #include <array>
 #include <cstring>
 
-#include "picture/bmp_decoder.h"
-#include "picture/heif_decoder.h"
-#include "picture/ico_decoder.h"
-#include "picture/jpeg_decoder.h"
-#include "picture/jpeg_layout.h"
-#include "picture/jxl_decoder.h"
-#include "picture/netpbm_decoder.h"
-#include "picture/png_decoder.h"
-#include "picture/png_layout.h"
-#include "picture/qt_decoder.h"
-#include "picture/raw_decoder.h"
-#include "picture/svg_decoder.h"
-#include "picture/tga_decoder.h"
-#include "picture/xbm_decoder.h"
+#include "picture/formats/bmp/bmp_decoder.h"
+#include "picture/formats/heif/heif_decoder.h"
+#include "picture/formats/ico/ico_decoder.h"
+#include "picture/formats/jpeg/jpeg_decoder.h"
+#include "picture/formats/jpeg/jpeg_layout.h"
+#include "picture/formats/jxl/jxl_decoder.h"
+#include "picture/formats/netpbm/netpbm_decoder.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/png/png_layout.h"
+#include "picture/formats/qt/qt_decoder.h"
+#include "picture/formats/raw/raw_decoder.h"
+#include "picture/formats/svg/svg_decoder.h"
+#include "picture/formats/tga/tga_decoder.h"
+#include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
 namespace {
@@ -53,7 +53,7 @@ constexpr std::array kFormats = {
         .suffixes = "png",
         .mime_types = "image/png",
         .sniff = Sniff<LooksLikePng>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodePng(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodePng(request); },
     },
     // AVIF and HEIF are one container, read by libheif alike; the brand tells them apart, for the name.
     PictureFormat{
@@ -61,14 +61,14 @@ constexpr std::array kFormats = {
         .suffixes = "avif",
         .mime_types = "image/avif",
         .sniff = Sniff<LooksLikeAvif>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodeHeif(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodeHeif(request); },
     },
     PictureFormat{
         .name = "HEIF",
         .suffixes = "heic heif hif",
         .mime_types = "image/heif",
         .sniff = Sniff<LooksLikeHeif>,
-        .decode = [](Data data, qint64 held_bytes) { return DecodeHeif(data, held_bytes); },
+        .decode = [](const DecodeRequest& request) { return DecodeHeif(request); },
     },
     PictureFormat{
         .name = "JPEG XL",

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "picture/picture_loader.h"
+#include "picture/decode_contract.h"
 
 namespace skyloom::picture {
 
@@ -44,9 +44,8 @@ struct PictureFormat {
   std::string_view mime_types;
   // Whether the data is of this format, as far as the rows above have not taken it.
   bool (*sniff)(const FormatProbe& probe);
-  // The picture as the picture area shows it (see LoadResult::picture), or why not; `held_bytes` is what
-  // the data already takes in memory, counted against kDecodeMemoryLimit.
-  std::variant<QImage, LoadError> (*decode)(std::span<const unsigned char> data, qint64 held_bytes);
+  // The picture as the picture area shows it and its own size, or why not (see decode_contract.h).
+  DecodeOutcome (*decode)(const DecodeRequest& request);
 };
 
 // Every row, in the order the loader tries them (the reasons for the order are beside the rows in

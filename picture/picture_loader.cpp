@@ -9,12 +9,12 @@
 #include <utility>
 #include <variant>
 
-#include "picture/decode_limit.h"
-#include "picture/fit_to_area.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/format_table.h"
-#include "picture/memory_budget.h"
-#include "picture/picture_bytes.h"
-#include "picture/source_size.h"
+#include "picture/limits/memory_budget.h"
+#include "picture/input/picture_bytes.h"
 
 namespace skyloom::picture {
 namespace {
@@ -22,19 +22,28 @@ namespace {
 LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
 
 // The decoding of one picture; its allocations are held from the budget by the caller's scope.
-LoadResult Decode(const PictureBytes& bytes) {
-  const SourceSizeRecord source_size;
+LoadResult Decode(const PictureBytes& bytes, const LoadOptions& options) {
   const std::span<const unsigned char> data = bytes.Data();
   if (data.empty()) return Failed({LoadFailure::kEmpty, QStringLiteral("The file is empty")});
   // The first format of the table that takes the data decodes it (see format_table.cpp for the order).
   const FormatProbe probe(data);
   const PictureFormat& format = FormatOf(probe);
-  auto decoded = format.decode(data, bytes.HeldBytes());
+  DecodeOutcome decoded = format.decode({data, bytes.HeldBytes(), options.samples});
   // A mapped file cut short reads as zeros past its new end, which a decoder may take for damage or even
   // for pixels: the change is the reason, whatever the decoder said.
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
-  return {std::get<QImage>(std::move(decoded)), std::nullopt, source_size.Upright(), FormatName(format, probe)};
+  DecodedPicture& picture = std::get<DecodedPicture>(decoded);
+  if (options.fit != Fit::kStretch) {
+    if (picture.upright_size.empty()) {
+      return Failed({LoadFailure::kDamaged, QStringLiteral("It states no size, so it cannot be cropped or padded")});
+    }
+    picture.area = RefitArea(picture.area, picture.upright_size, options.fit);
+    if (picture.area.IsNull()) {
+      return Failed({LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")});
+    }
+  }
+  return {ImageOf(picture.area), std::nullopt, QSizeOf(picture.upright_size), FormatName(format, probe)};
 }
 
 // Runs `load` with everything it allocates held from the process's budget until it returns.
@@ -54,26 +63,26 @@ LoadResult WithinBudget(const Load& load) {
 
 }  // namespace
 
-QImage PictureFromImage(QImage image) { return FitToArea(image, QImageIOHandler::TransformationNone); }
+QImage PictureFromImage(QImage image) { return ImageOf(FitToArea(image, Transformation::kNone, nullptr)); }
 
-LoadResult LoadPicture(const QString& path) {
+LoadResult LoadPicture(const QString& path, const LoadOptions& options) {
   if (QFileInfo(path).isDir())
     return Failed({LoadFailure::kFolder, QStringLiteral("It is a folder, not a picture file")});
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return Failed({LoadFailure::kCannotRead, file.errorString()});
-  return LoadPicture(file);
+  return LoadPicture(file, options);
 }
 
-LoadResult LoadPicture(QIODevice& device) {
-  return WithinBudget([&device] {
+LoadResult LoadPicture(QIODevice& device, const LoadOptions& options) {
+  return WithinBudget([&device, &options] {
     PictureBytes bytes;
     if (auto error = bytes.Read(device, DecodeMemoryLimit())) return Failed(std::move(*error));
-    return Decode(bytes);
+    return Decode(bytes, options);
   });
 }
 
-LoadResult LoadPicture(const PictureBytes& bytes) {
-  return WithinBudget([&bytes] { return Decode(bytes); });
+LoadResult LoadPicture(const PictureBytes& bytes, const LoadOptions& options) {
+  return WithinBudget([&bytes, &options] { return Decode(bytes, options); });
 }
 
 }  // namespace skyloom::picture

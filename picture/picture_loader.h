@@ -7,39 +7,16 @@
 
 #include <optional>
 
-#include "mesh/raster_surface.h"
+#include "picture/area_size.h"
+#include "picture/load_error.h"
+#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 
 class QIODevice;
 
 namespace skyloom::picture {
 
 class PictureBytes;
-
-// Every picture is shown stretched to the picture area, whatever its own size and proportions.
-inline constexpr int kAreaWidth = mesh::kPictureWidth;
-inline constexpr int kAreaHeight = mesh::kPictureHeight;
-
-// A picture whose decoding, done the way this loader does it, would need more memory than this is refused
-// before anything is decoded. Anything below it loads, however many pixels it has.
-inline constexpr qint64 kDecodeMemoryLimit = qint64{1} << 30;
-
-enum class LoadFailure {
-  kCannotRead,      // the file cannot be opened or read; the reason is the system's
-  kFolder,          // the path names a folder
-  kEmpty,           // the file holds no bytes
-  kNotPicture,      // no reader recognises the content
-  kDamaged,         // the content is recognised but cannot be decoded as it stands
-  kTruncated,       // the picture data stops before the picture is complete
-  kTooLarge,        // decoding would need more than kDecodeMemoryLimit
-  kMissingLibrary,  // the format is known, but the library that decodes it is not installed
-};
-
-struct LoadError {
-  LoadFailure failure;
-  // One short sentence without the path, starting with a capital and without a final full stop, so that a
-  // caller can show "Cannot load <path>: <reason>".
-  QString reason;
-};
 
 struct LoadResult {
   QImage picture;                  // when loaded: kAreaWidth x kAreaHeight, QImage::Format_RGB32 (0xFFRRGGBB)
@@ -53,21 +30,31 @@ struct LoadResult {
   [[nodiscard]] bool IsLoaded() const { return !error.has_value(); }
 };
 
+// What a caller asks of a load beyond the picture itself.
+struct LoadOptions {
+  // The pixels of the area the caller reads, or null when it reads them all, as a window showing the area
+  // does; with them only the rows that hold them are made (the others read as zero). Must outlive the load.
+  const AreaSamples* samples = nullptr;
+  // How a picture of other proportions than the area's is fitted to it. Crop and pad keep the proportions
+  // of the picture's own size, so a file that states none is refused for them.
+  Fit fit = Fit::kStretch;
+};
+
 // Loads the picture file at `path` as the picture area displays it. The format is recognised from the
 // content, never from the name; every format Qt's image readers know is accepted, the first frame of an
 // animation is taken, the EXIF orientation is applied, transparent pixels are put over black, and the
 // result is stretched to the area (see PictureFromImage). JPEGs are decoded at the smallest DCT scale that
 // still covers the area, and PNGs row by row into the area picture, so neither costs a full-size decode.
 // A file that is missing, a folder, empty, not a picture, damaged, truncated or too large gives an error.
-[[nodiscard]] LoadResult LoadPicture(const QString& path);
+[[nodiscard]] LoadResult LoadPicture(const QString& path, const LoadOptions& options = {});
 
 // The same from the current position of `device`, which must be open for reading, to its end. A regular
 // file is mapped rather than read; any other device, a pipe or standard input for one, is read into
 // memory. A mapped file that another program shortens or extends before the load ends fails as truncated.
-[[nodiscard]] LoadResult LoadPicture(QIODevice& device);
+[[nodiscard]] LoadResult LoadPicture(QIODevice& device, const LoadOptions& options = {});
 
 // The same from bytes already read or mapped (PictureBytes::Read).
-[[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes);
+[[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes, const LoadOptions& options = {});
 
 // `image` (not null, any size and format) as the picture area displays it: composited over black and
 // stretched to kAreaWidth x kAreaHeight without keeping proportions, by area averaging along a direction

@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_rows.h"
 
 namespace skyloom::picture {
 
-void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
+void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture, const AreaSamples* samples) {
   // RGB32 holds 0xFFRRGGBB pixels, the surface's own layout, and its rows of 640 pixels lie one
   // after the other without padding, so the surface takes them as they are.
   QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
@@ -21,13 +21,11 @@ void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture) {
   // stay as they are for as long as it does (an image written through another reference is detached
   // from them first).
   // All alpha bytes at once: the AND of every pixel is worked out many pixels to an instruction,
-  // where a search for the first transparent one goes pixel by pixel (0.05 against 0.2 ms). Inside an
-  // AreaRowsScope only its rows are made and ever read, so only they are looked at: the others are
-  // left untouched.
+  // where a search for the first transparent one goes pixel by pixel. A picture made for `samples` is only
+  // made and ever read at their rows, so only they are looked at: the others are left untouched.
   Pixel every_bit_of_all = ~Pixel{0};
-  const AreaRowsScope* rows = AreaRowsScope::Current();
   for (int y = 0; y < mesh::kPictureHeight; ++y) {
-    if (rows != nullptr && !rows->Has(y)) continue;
+    if (samples != nullptr && !samples->Has(y)) continue;
     const Pixel* row = pixels + std::size_t(y) * mesh::kPictureWidth;
     for (std::size_t x = 0; x < std::size_t{mesh::kPictureWidth}; ++x) every_bit_of_all &= row[x];
   }

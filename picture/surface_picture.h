@@ -3,13 +3,14 @@
 #include <QImage>
 
 #include "mesh/raster_surface.h"
+#include "picture/pipeline/area_rows.h"
 
 namespace skyloom::picture {
 
 // Makes `picture` (640 x 480, as the picture loader gives it; any format) the picture of
 // `surface` and redraws the surface with it. The window and the command-line tool both go
-// through here, so they sample the same pixels. Inside an AreaRowsScope (area_rows.h) the picture is
-// only made at the scope's rows, and the surface must only be read there.
-void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture);
+// through here, so they sample the same pixels. A picture loaded for `samples` (area_rows.h) is only made at
+// their rows, and the surface must only be read there; null for a picture made whole.
+void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture, const AreaSamples* samples);
 
 }  // namespace skyloom::picture

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picture/exif_orientation.h"
-#include "picture/png_layout.h"
+#include "picture/formats/png/png_layout.h"
+#include "picture/pipeline/exif_orientation.h"
 
 namespace skyloom::web {
 namespace {

@@ -19,11 +19,12 @@
 #include <variant>
 #include <vector>
 
-#include "picture/heif_decoder.h"
-#include "picture/hevc_decoder_plugin.h"
-#include "picture/jpeg_decoder.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/formats/heif/heif_decoder.h"
+#include "picture/formats/heif/hevc_decoder_plugin.h"
+#include "picture/formats/jpeg/jpeg_decoder.h"
 #include "picture/picture_loader.h"
-#include "picture/png_decoder.h"
+#include "picture/formats/png/png_decoder.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"
@@ -62,7 +63,7 @@ void LoadPicture(benchmark::State& state, const QString& path) {
 
 void DecodeJpegFloor(benchmark::State& state, const PhotoFixture& fixture) {
   const picture::JpegScale scale =
-      picture::ChooseJpegScale(fixture.width, fixture.height, QSize(picture::kAreaWidth, picture::kAreaHeight));
+      picture::ChooseJpegScale(fixture.width, fixture.height, picture::PixelSize(picture::kAreaWidth, picture::kAreaHeight));
   state.SetLabel(std::to_string(scale.numerator) + "/" + std::to_string(scale.denominator));
   {
     const MemoryMeter meter;
@@ -99,21 +100,21 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
                                             std::size_t(bytes.size()));
   {
     const MemoryMeter meter;
-    const std::variant<QImage, picture::LoadError> decoded = picture::DecodePng(data, 0, decoders);
-    if (!std::holds_alternative<QImage>(decoded)) {
+    const picture::DecodeOutcome decoded = picture::DecodePng({data, 0}, decoders);
+    if (!std::holds_alternative<picture::DecodedPicture>(decoded)) {
       state.SkipWithError("the PNG decoder refuses the picture");
       return;
     }
     ReportMemory(state, meter);
     // The photograph as well as the tests' small pictures: the same pixels as libpng's.
-    const std::variant<QImage, picture::LoadError> by_libpng =
-        picture::DecodePng(data, 0, picture::PngDecoders::kLibpngOnly);
-    if (!std::holds_alternative<QImage>(by_libpng) || std::get<QImage>(by_libpng) != std::get<QImage>(decoded)) {
+    const picture::DecodeOutcome by_libpng =
+        picture::DecodePng({data, 0}, picture::PngDecoders::kLibpngOnly);
+    if (!std::holds_alternative<picture::DecodedPicture>(by_libpng) || std::get<picture::DecodedPicture>(by_libpng).area != std::get<picture::DecodedPicture>(decoded).area) {
       state.SkipWithError("the PNG decoders give different pixels");
       return;
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng(data, 0, decoders));
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng({data, 0}, decoders));
 }
 
 void Register(const std::vector<PhotoFixture>& fixtures) {
@@ -153,13 +154,13 @@ void DecodeHeifWith(benchmark::State& state, const QString& path, picture::HeifG
   const QByteArray bytes = ReadAll(path);
   {
     const MemoryMeter meter;
-    if (!std::holds_alternative<QImage>(picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids))) {
+    if (!std::holds_alternative<picture::DecodedPicture>(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids))) {
       state.SkipWithError("the HEIF decoder refuses the picture");
       return;
     }
     ReportMemory(state, meter);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids));
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids));
 }
 
 // A library's own full-size decode of `path`, run by `decode`.
@@ -236,7 +237,7 @@ int LoadOnce(const char* path) {
 int DecodeHeifOnce(const char* path, picture::HeifGrids grids) {
   const QByteArray bytes = ReadAll(QFile::decodeName(path));
   const MemoryMeter meter;
-  const std::variant<QImage, picture::LoadError> decoded = picture::DecodeHeif(BytesOf(bytes), bytes.size(), grids);
+  const picture::DecodeOutcome decoded = picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids);
   if (const auto* error = std::get_if<picture::LoadError>(&decoded)) {
     std::fprintf(stderr, "bench_picture: %s: %s\n", path, qPrintable(error->reason));
     return 1;

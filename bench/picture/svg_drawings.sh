@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times the SVG drawing program on heavy drawings of the kinds people draw, in one run on this machine: the
-# figures the drawing's time limits are set from (picture/svg_decoder.cpp).
+# figures the drawing's time limits are set from (picture/formats/svg/svg_decoder.cpp).
 #   bench/picture/svg_drawings.sh [build folder]      (default build/release; needs hyperfine and python3)
 # Each drawing is drawn at 640 x 480 by skyloom-svg-draw alone, as the loader starts it; hyperfine medians.
 set -euo pipefail

@@ -56,7 +56,7 @@ TEST(DeviceScale, CreateBackgroundSavesTheSameBytesAtEveryScale) {
   const QByteArray saved = ReadFile(folder.filePath(QStringLiteral("window.BTG")));
 
   mesh::RasterSurface surface({8, 104});
-  picture::SetSurfacePicture(surface, BuiltinGalaxy());
+  picture::SetSurfacePicture(surface, BuiltinGalaxy(), nullptr);
   mesh::MeshStore core_store;
   trace::TraceLog sampling, file;
   IgnoredCounters counters;

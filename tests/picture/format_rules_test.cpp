@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/picture_loader.h"
-#include "picture/webp_orientation.h"
+#include "picture/formats/qt/webp_orientation.h"
 #include "tests/picture/format_fixtures.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"

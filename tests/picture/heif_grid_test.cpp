@@ -8,8 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "picture/heif_decoder.h"
-#include "picture/heif_grid_reader.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/formats/heif/heif_decoder.h"
+#include "picture/formats/heif/heif_grid_reader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/heif_grid_writer.h"
@@ -80,7 +81,7 @@ TEST(HeifGridReaderTest, ReadsTheLayoutAndTheTilesBytes) {
   EXPECT_EQ(grid->tile_height, 64);
   // Coded losslessly from RGB, the tiles are 4:4:4.
   EXPECT_EQ(grid->chroma_format, 3);
-  EXPECT_EQ(grid->upright, QImageIOHandler::TransformationNone);
+  EXPECT_EQ(grid->upright, Transformation::kNone);
   ASSERT_EQ(grid->tiles.size(), 6u);
   for (std::size_t index = 0; index < 6; ++index) {
     const HeifGrid::Tile& tile = grid->tiles[index];
@@ -96,7 +97,7 @@ TEST(HeifGridReaderTest, ReadsTheLayoutAndTheTilesBytes) {
 struct TransformationCase {
   std::string name;
   std::vector<QByteArray> properties;
-  QImageIOHandler::Transformations upright;
+  Transformation upright;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(TransformationCase)
 
@@ -113,17 +114,17 @@ using testing::IrotBox;
 INSTANTIATE_TEST_SUITE_P(
     HeifGrid, HeifGridTransformationTest,
     ::testing::Values(
-        TransformationCase{"QuarterAnticlockwise", {IrotBox(1)}, QImageIOHandler::TransformationRotate270},
-        TransformationCase{"HalfTurn", {IrotBox(2)}, QImageIOHandler::TransformationRotate180},
-        TransformationCase{"QuarterClockwise", {IrotBox(3)}, QImageIOHandler::TransformationRotate90},
-        TransformationCase{"TopAndBottomExchanged", {ImirBox(0)}, QImageIOHandler::TransformationFlip},
-        TransformationCase{"LeftAndRightExchanged", {ImirBox(1)}, QImageIOHandler::TransformationMirror},
+        TransformationCase{"QuarterAnticlockwise", {IrotBox(1)}, Transformation::kRotate270},
+        TransformationCase{"HalfTurn", {IrotBox(2)}, Transformation::kRotate180},
+        TransformationCase{"QuarterClockwise", {IrotBox(3)}, Transformation::kRotate90},
+        TransformationCase{"TopAndBottomExchanged", {ImirBox(0)}, Transformation::kFlip},
+        TransformationCase{"LeftAndRightExchanged", {ImirBox(1)}, Transformation::kMirror},
         // Turned a quarter anticlockwise, then left and right exchanged: the transverse; the other way
         // round, the transpose.
         TransformationCase{"TurnThenMirror", {IrotBox(1), ImirBox(1)},
-                           QImageIOHandler::TransformationMirrorAndRotate90},
+                           Transformation::kMirrorAndRotate90},
         TransformationCase{"MirrorThenTurn", {ImirBox(1), IrotBox(1)},
-                           QImageIOHandler::TransformationFlipAndRotate90}),
+                           Transformation::kFlipAndRotate90}),
     testing::CaseName{});
 
 struct FallbackCase {
@@ -184,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 QImage Decoded(const QByteArray& file, HeifGrids grids) {
-  std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), file.size(), grids);
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
   }
-  return std::get<QImage>(decoded);
+  return ImageOf(std::get<DecodedPicture>(decoded).area);
 }
 
 struct CornerCase {
@@ -274,7 +275,7 @@ class HeifGridDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(HeifGridDamagedTest, IsRefusedAsTheWholeDecodeRefusesIt) {
   const QByteArray file = GetParam().make();
   for (const HeifGrids grids : {HeifGrids::kTileRows, HeifGrids::kWhole}) {
-    std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), file.size(), grids);
+    DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
     ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString()) << int(grids);
@@ -326,7 +327,7 @@ TEST_P(HeifItemCountTest, IsRefusedBeforeLibheifReadsTheItems) {
   grid.size = QSize(64 * grid.columns, 64 * grid.rows);
   const QByteArray file =
       testing::WriteHeifGrid(std::vector<CodedPicture>(std::size_t(grid.columns * grid.rows), tile), grid);
-  const std::variant<QImage, LoadError> decoded = DecodeHeif(Bytes(file), 0);
+  const DecodeOutcome decoded = DecodeHeif({Bytes(file), 0});
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason);
 }

@@ -107,7 +107,7 @@ TEST_P(LimitedRangeBlackTest, BecomesAHoleInTheMesh) {
   const LoadResult result = LoadPicture(folder.Write("picture", testing::EncodeHeifSamples(kLimitedGrey, GetParam().codec)));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, result.picture);
+  SetSurfacePicture(surface, result.picture, nullptr);
   mesh::MeshStore store;
   trace::NoTrace trace;
   const std::int16_t samples = mesh::SampleGrid(store, surface, trace);

@@ -1,4 +1,4 @@
-#include "picture/hevc_decoder_plugin.h"
+#include "picture/formats/heif/hevc_decoder_plugin.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>

@@ -1,4 +1,4 @@
-#include "picture/hevc_sequence_size.h"
+#include "picture/formats/heif/hevc_sequence_size.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "picture/decode_limit.h"
-#include "picture/memory_budget.h"
-#include "picture/picture_bytes.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/limits/memory_budget.h"
+#include "picture/input/picture_bytes.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/picture/svg_fixtures.h"

@@ -1,4 +1,4 @@
-#include "picture/mapped_file.h"
+#include "picture/input/mapped_file.h"
 
 #include <signal.h>
 #include <sys/mman.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
-#include "picture/shared_library.h"
+#include "picture/libraries/shared_library.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"

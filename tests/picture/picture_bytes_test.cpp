@@ -1,4 +1,4 @@
-#include "picture/picture_bytes.h"
+#include "picture/input/picture_bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "picture/mapped_file.h"
+#include "picture/input/mapped_file.h"
+#include "picture/limits/memory_budget.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"

@@ -1,4 +1,4 @@
-#include "picture/pixel_rules.h"
+#include "picture/pipeline/pixel_rules.h"
 
 #include <cmath>
 

@@ -16,10 +16,11 @@
 #include <variant>
 #include <vector>
 
-#include "picture/pixel_rules.h"
-#include "picture/png_decoder.h"
-#include "picture/png_row_filters.h"
-#include "picture/png_streamed_decoder.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/pipeline/pixel_rules.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/png/png_row_filters.h"
+#include "picture/formats/png/png_streamed_decoder.h"
 #include "tests/picture/png_fixtures.h"
 #include "tests/support/case_name.h"
 
@@ -204,9 +205,9 @@ TEST_P(StreamedLayoutTest, GivesLibpngsPixels) {
   if (param.idat_bytes > 0) png = WithIdatChunksOf(png, param.idat_bytes);
   const QImage expected = LibpngPixels(png, param.width, param.height);
   ASSERT_FALSE(expected.isNull());
-  const std::optional<QImage> streamed = DecodePngStreamed(Bytes(png), QSize(param.width, param.height), 0);
+  const std::optional<Raster> streamed = DecodePngStreamed(Bytes(png), PixelSize(param.width, param.height), 0);
   ASSERT_TRUE(streamed.has_value()) << "the streamed decoder left the picture to libpng";
-  EXPECT_EQ(*streamed, expected);
+  EXPECT_EQ(ImageOf(*streamed), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,13 +307,13 @@ TEST_P(StreamedFaultTest, OutcomeIsLibpngs) {
   PngParts parts;
   GetParam().make_fault(parts);
   const QByteArray png = Assemble(parts);
-  const std::variant<QImage, LoadError> decoded = DecodePng(Bytes(png), 0);
-  const std::variant<QImage, LoadError> by_libpng = DecodePng(Bytes(png), 0, PngDecoders::kLibpngOnly);
-  EXPECT_EQ(DecodePngStreamed(Bytes(png), QSize(640, 480), 0).has_value(), GetParam().streamed);
+  const DecodeOutcome decoded = DecodePng({Bytes(png), 0});
+  const DecodeOutcome by_libpng = DecodePng({Bytes(png), 0}, PngDecoders::kLibpngOnly);
+  EXPECT_EQ(DecodePngStreamed(Bytes(png), PixelSize(640, 480), 0).has_value(), GetParam().streamed);
   if (!GetParam().failure) {
-    ASSERT_TRUE(std::holds_alternative<QImage>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
-    ASSERT_TRUE(std::holds_alternative<QImage>(by_libpng));
-    EXPECT_EQ(std::get<QImage>(decoded), std::get<QImage>(by_libpng));
+    ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
+    ASSERT_TRUE(std::holds_alternative<DecodedPicture>(by_libpng));
+    EXPECT_EQ(ImageOf(std::get<DecodedPicture>(decoded).area), ImageOf(std::get<DecodedPicture>(by_libpng).area));
     return;
   }
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << "the damaged file loaded";

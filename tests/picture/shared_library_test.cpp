@@ -6,7 +6,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
-#include "picture/shared_library.h"
+#include "picture/libraries/shared_library.h"
 
 namespace skyloom::picture {
 namespace {

@@ -1,3 +1,4 @@
+#include "picture/formats/qimage_edge.h"
 #include "picture/surface_picture.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <vector>
 
 #include "mesh/raster_surface.h"
-#include "picture/area_resampler.h"
-#include "picture/area_rows.h"
+#include "picture/pipeline/area_resampler.h"
+#include "picture/pipeline/area_rows.h"
 #include "tests/support/resident_pages.h"
 
 namespace skyloom::picture {
@@ -20,7 +21,7 @@ TEST(SurfacePicture, KeepsThePictureAsItWasSetWhateverBecomesOfTheImage) {
   QImage image(640, 480, QImage::Format_RGB32);
   image.fill(qRgb(0x11, 0x22, 0x33));
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image);
+  SetSurfacePicture(surface, image, nullptr);
   image.setPixel(0, 0, qRgb(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(surface.ReadPixel({0, 0}), 0x332211);
   image = QImage();
@@ -34,7 +35,7 @@ TEST(SurfacePicture, MakesAPictureWithoutAlphaOpaque) {
   std::vector<QRgb> pixels(640 * 480, 0x00112233u);
   const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image);
+  SetSurfacePicture(surface, image, nullptr);
   EXPECT_EQ(surface.ReadPixel({639, 479}), 0x332211);
   EXPECT_EQ(surface.Displayed()[0], 0xFF112233u);
 }
@@ -49,7 +50,7 @@ TEST_P(OnePixelNotOpaque, IsMadeOpaque) {
   pixels[index] = 0x7F445566u;
   const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image);
+  SetSurfacePicture(surface, image, nullptr);
   EXPECT_EQ(surface.Displayed()[index], 0xFF445566u);
   EXPECT_EQ(surface.Displayed()[640 * 480 - 1 - index], 0xFF112233u);
 }
@@ -59,18 +60,18 @@ INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque, ::testing::Values(0, 640 * 2
                            return row.param == 0 ? "First" : row.param == 640 * 480 - 1 ? "Last" : "Middle";
                          });
 
-// Inside a scope of area rows the picture is made at those rows alone: the surface takes it as it is,
-// without copying it or looking at the rows that were never made.
-TEST(SurfacePicture, InsideAScopeOfRowsSharesThePictureWithoutTouchingTheOtherRows) {
+// A picture made for the samples of a few rows is made at those rows alone: the surface takes it as it
+// is, without copying it or looking at the rows that were never made.
+TEST(SurfacePicture, MadeForSampledRowsIsSharedWithoutTouchingTheOtherRows) {
   const int sampled[] = {5, 18};
-  const AreaRowsScope scope(sampled);
-  AreaResampler resampler(QSize(1, 1), QSize(640, 480), AreaResampler::kGrey,
-                          StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone));
+  const AreaSamples samples(sampled);
+  AreaResampler resampler(PixelSize(1, 1), PixelSize(640, 480), AreaResampler::kGrey,
+                          StoredRowsToMake(PixelSize(640, 480), Transformation::kNone, &samples));
   const unsigned char grey = 0x44;
   resampler.AddRow(&grey);
-  const QImage picture = resampler.TakePicture();
+  const QImage picture = ImageOf(resampler.TakePicture());
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, picture);
+  SetSurfacePicture(surface, picture, &samples);
   EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 0, 4));
   EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 6, 17));
   EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 19, 479));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "picture/svg_draw_count.h"
+#include "picture/formats/svg/svg_draw_count.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "picture/svg_numbers.h"
-#include "picture/svg_shape_cost.h"
+#include "picture/formats/svg/svg_numbers.h"
+#include "picture/formats/svg/svg_shape_cost.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

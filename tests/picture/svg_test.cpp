@@ -10,8 +10,8 @@
 #include <zlib.h>
 
 #include "picture/picture_loader.h"
-#include "picture/svg_renderer.h"
-#include "picture/svg_self_contained.h"
+#include "picture/formats/svg/svg_renderer.h"
+#include "picture/formats/svg/svg_self_contained.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/picture/svg_fixtures.h"
 #include "tests/support/case_name.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/ycbcr_to_rgb.h"
+#include "picture/pipeline/ycbcr_to_rgb.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

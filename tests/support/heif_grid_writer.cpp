@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "picture/heif_grid_reader.h"
+#include "picture/formats/heif/heif_grid_reader.h"
 
 namespace skyloom::testing {
 namespace {

@@ -1,0 +1,120 @@
+#include "picture/formats/qt/qt_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QString>
+
+#include "picture/formats/qimage_edge.h"
+#include "picture/pipeline/area_resampler.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/pipeline/fit_to_area.h"
+#include "picture/libraries/library_diagnostics.h"
+#include "picture/formats/qt/mng_layout.h"
+#include "picture/pipeline/orientation.h"
+#include "picture/input/truncation.h"
+#include "picture/formats/qt/webp_orientation.h"
+
+namespace skyloom::picture {
+namespace {
+
+// The decoded image and the stretching of it; rows are converted one at a time.
+qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, QSize size,
+                     Transformation upright) {
+  const QImage::Format format = reader.imageFormat();
+  // Qt's XPM reader reports an indexed picture for a few colours, but Qt's allocation limit counts its
+  // image at 4 bytes a pixel (a 16500 x 16500 XPM is refused at 1024 MiB, 16000 x 16000 is not); counted
+  // so, it is refused here as too large instead of coming back from the reader as unreadable.
+  const int bits =
+      format == QImage::Format_Invalid || format_name == "xpm" ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
+  return decoded + AreaResampler::BytesNeeded(SizeOf(size), StoredAreaSize(upright)) + qint64{size.width()} * 4;
+}
+
+// Formats that the program's own readers take (see format_table.cpp); data that Qt's readers still take for
+// one of them is data those readers refused to recognise, which Qt's would show wrongly.
+bool IsOwnReadersFormat(const QByteArray& format) {
+  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
+         format == "ico" || format == "cur";
+}
+
+// Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
+Transformation UprightOf(const QByteArray& format, const QImageReader& reader, std::span<const unsigned char> data) {
+  if (format == "webp") return ExifTransformation(WebpOrientation(data));
+  return TransformationOf(reader.transformation());
+}
+
+}  // namespace
+
+DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
+  const qint64 held_bytes = request.held_bytes;
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return LoadError{LoadFailure::kCannotRead, buffer.errorString()};
+  const QByteArray format = QImageReader::imageFormat(&buffer);
+  if (format.isEmpty()) {
+    return LoadError{LoadFailure::kNotPicture,
+                     QStringLiteral("The file is not a picture in any format this program reads")};
+  }
+  const QString format_name = QString::fromLatin1(format.toUpper());
+  // Drawings are drawn only by the drawing program, which keeps them to their own bytes and within its
+  // limits; Qt's SVG reader here would open the files a drawing names. It claims any gzip data, so what
+  // reaches it is compressed data that does not unpack to the start of a drawing.
+  if (format == "svg" || format == "svgz") {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
+  }
+  if (IsOwnReadersFormat(format)) {
+    return LoadError{LoadFailure::kDamaged,
+                     QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};
+  }
+  // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
+  const QuietDiagnostics quiet;
+  QImageReader reader(&buffer, format);
+  // The picture is turned upright after it is stretched, when it is small.
+  reader.setAutoTransform(false);
+  const Transformation upright = UprightOf(format, reader, data);
+  const QSize size = reader.size();
+  if (format == "mng") {
+    // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
+    const MngLargestImage image = FindLargestMngImage(data);
+    if (auto error = CheckDecodeMemory(image.width, image.height, held_bytes + image.bytes + kUprightBytes)) {
+      return *error;
+    }
+  }
+  if (size.isValid()) {
+    if (auto error =
+            CheckDecodeMemory(SizeOf(size), held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
+      return *error;
+    }
+  }
+  if (EndsBeforePicture(format, data)) {
+    return LoadError{
+        LoadFailure::kTruncated,
+        QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
+  }
+  if (HoldsFarFewerPixels(format, data)) {
+    return LoadError{LoadFailure::kDamaged,
+                     QStringLiteral("The %1 data is damaged: its codes hold far fewer pixels than the %2 x %3 it declares")
+                         .arg(format_name)
+                         .arg(size.width())
+                         .arg(size.height())};
+  }
+  // The limit is the process's, set once even when several workers load at the same time; the
+  // estimate above has already kept the decoding within it.
+  [[maybe_unused]] static const bool limit_set = [] {
+    QImageReader::setAllocationLimit(static_cast<int>(DecodeMemoryLimit() >> 20));
+    return true;
+  }();
+  QImage image = reader.read();
+  if (image.isNull()) {
+    return LoadError{
+        LoadFailure::kDamaged,
+        QStringLiteral("The %1 data is damaged or incomplete (%2)").arg(format_name, reader.errorString())};
+  }
+  return FitDecoded(image, upright, request);
+}
+
+}  // namespace skyloom::picture

@@ -1,0 +1,158 @@
+#include "picture/formats/svg/svg_decoder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <chrono>
+
+#include "picture/formats/qimage_edge.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/formats/svg/svg_draw_count.h"
+#include "picture/formats/svg/svg_renderer.h"
+#include "picture/formats/svg/svg_self_contained.h"
+#include "picture/formats/svg/svg_text.h"
+
+namespace skyloom::picture {
+namespace {
+
+// Enough for any XML declaration, comments and document type a drawing starts with.
+constexpr qsizetype kHeadBytes = 4096;
+
+QByteArray BytesOf(std::span<const unsigned char> data) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+// What Qt Svg keeps of a drawing, measured on drawings of many small elements and of a few long paths:
+// 250 000 rectangles in 14.6 MB of text took 184 MB, 500 000 empty groups in 2.8 MB took 224 MB, and 2000
+// paths of 1000 points in 17.3 MB took 136 MB. These cover each with room to spare.
+constexpr qint64 kTreeBytesPerElement = 800;
+constexpr qint64 kTreeBytesPerTextByte = 10;
+
+// The drawing program itself, with Qt and its libraries mapped: it draws a small drawing within an address
+// space of 72 MiB, and text in eight families within 76 MiB on a system of 127 fonts. A system of many more
+// fonts maps more of them, larger ones among them, for text.
+constexpr qint64 kDrawingProgramBytes = qint64{128} << 20;
+constexpr qint64 kFontBytes = qint64{128} << 20;
+
+// The longest a drawing may take to draw, of the processor and in all: Qt Svg is stopped then. The
+// heaviest of the drawings measured took 0.40 s (an illustration of 3700 elements in 880 KB, and one of
+// 3000 curved shapes filled and stroked); a drawing the count lets through can still take longer, as a
+// path crossing itself thousands of times does.
+constexpr std::chrono::seconds kMostProcessorTime{3};
+constexpr std::chrono::milliseconds kMostDrawingTime{6'000};
+
+}  // namespace
+
+bool LooksLikeSvg(std::span<const unsigned char> data) {
+  QByteArray head;
+  if (IsGzip(data)) {
+    // Compressed XML is taken for a drawing even when the file stops before its first element, so that
+    // the reason given is that it stops early; Qt's readers would otherwise take it for a drawing too.
+    if (Gunzip(data, kHeadBytes, &head) == Unpacked::kDamaged) return false;
+    if (head.trimmed().startsWith('<')) return true;
+  } else {
+    head = BytesOf(data).left(kHeadBytes);
+  }
+  // Qt's own SVG reader claims any text that starts like this, and it would open the files a drawing names;
+  // so such text is always this decoder's, even when the drawing's first element lies beyond the head.
+  const QByteArray start = head.left(16);
+  if (start.contains("<?xml") || start.contains("<svg") || start.contains("<!--") || start.contains("<!DOCTYPE svg")) {
+    return true;
+  }
+  QXmlStreamReader reader(head);
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        return reader.name() == u"svg";
+      case QXmlStreamReader::StartDocument:
+      case QXmlStreamReader::Comment:
+      case QXmlStreamReader::DTD:
+      case QXmlStreamReader::ProcessingInstruction:
+        break;
+      case QXmlStreamReader::Characters:
+        if (!reader.isWhitespace()) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+DecodeOutcome DecodeSvg(const DecodeRequest& request) {
+  const std::span<const unsigned char> data = request.data;
+  const LoadError too_large{LoadFailure::kTooLarge,
+                            QStringLiteral("The drawing is too large: its SVG text is more than the %1 MiB allowed")
+                                .arg(kSvgTextLimit >> 20)};
+  QByteArray unpacked;
+  if (IsGzip(data)) {
+    switch (Gunzip(data, kSvgTextLimit + 1, &unpacked)) {
+      case Unpacked::kWhole:
+        break;
+      case Unpacked::kCut:
+        if (unpacked.size() > kSvgTextLimit) return too_large;
+        return LoadError{LoadFailure::kTruncated,
+                         QStringLiteral("The file is truncated: the compressed SVG data ends before the drawing does")};
+      case Unpacked::kDamaged:
+        return LoadError{LoadFailure::kDamaged, QStringLiteral("The compressed SVG data is damaged")};
+    }
+  } else if (data.size() > std::size_t(kSvgTextLimit)) {
+    return too_large;
+  }
+  const QSize area(kAreaWidth, kAreaHeight);
+  const QByteArray& source = IsGzip(data) ? unpacked : BytesOf(data);
+  // The copy made without what reaches outside is at most the text again, with the reader's own buffers;
+  // counting the drawing meanwhile keeps a record of every named element. Drawings it carries are read the
+  // same way, one inside another, within their own limit of text.
+  const bool may_carry = source.contains("base64,");
+  const qint64 inner_text = may_carry ? kMostInnerText : 0;
+  const qint64 copying = request.held_bytes + unpacked.size() + 3 * qint64{source.size()} + 4 * inner_text;
+  const qint64 counting = SvgDrawCount::BytesNeeded(source.size() + inner_text, kMostDrawUnits);
+  if (auto too_much = CheckDecodeMemory(SizeOf(area), copying + counting)) return *too_much;
+  auto read = MakeSelfContained(source, area);
+  if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
+  const SelfContainedSvg& text = std::get<SelfContainedSvg>(read);
+  // The drawing program holds Qt Svg's trees, the images of the pictures it carries (the largest once more
+  // while it is converted for drawing) and the canvas; this process the answer and the canvas again.
+  const qint64 images = text.image_bytes + text.largest_image_bytes;
+  const qint64 canvas_bytes = qint64{kAreaWidth} * kAreaHeight * 4;
+  const qint64 drawing_program = kDrawingProgramBytes + (text.holds_text ? kFontBytes : 0) +
+                                 kTreeBytesPerTextByte * (text.tree_text + text.text.size()) +
+                                 kTreeBytesPerElement * text.elements + images + canvas_bytes;
+  const qint64 drawing = copying + text.text.size() + drawing_program + 2 * canvas_bytes;
+  if (drawing > DecodeMemoryLimit()) {
+    if (images > DecodeMemoryLimit() / 2) {
+      return LoadError{LoadFailure::kTooLarge,
+                       QStringLiteral("The drawing is too large: the %1 pictures it carries would take %2 MiB decoded, "
+                                      "more than the %3 MiB of memory allowed")
+                           .arg(text.images)
+                           .arg(images >> 20)
+                           .arg(DecodeMemoryLimit() >> 20)};
+    }
+    return LoadError{LoadFailure::kTooLarge,
+                     QStringLiteral("The drawing is too large: reading its %1 elements would need more than the %2 MiB "
+                                    "of memory allowed")
+                         .arg(text.elements)
+                         .arg(DecodeMemoryLimit() >> 20)};
+  }
+  if (auto too_much = CheckDecodeMemory(SizeOf(area), drawing)) return *too_much;
+  // Qt Svg is started only now, for a drawing that passed every check above.
+  QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return OutOfMemory();
+  canvas.fill(Qt::transparent);
+  const DrawingLimits limits{kMostDrawingTime, kMostProcessorTime, drawing_program};
+  auto drawn = DrawSvg(text.text, text.holds_text, limits, &canvas);
+  if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
+  const QSize stated_size = std::get<QSize>(drawn);
+  // A premultiplied pixel over black is its colour as it stands, made opaque.
+  for (int y = 0; y < canvas.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  canvas.reinterpretAsFormat(QImage::Format_RGB32);
+  return Decoded(RasterOf(canvas), SizeOf(stated_size));
+}
+
+}  // namespace skyloom::picture

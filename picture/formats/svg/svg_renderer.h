@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <chrono>
+#include <variant>
+
+#include "picture/load_error.h"
+
+namespace skyloom::picture {
+
+// Qt Svg draws in a program of the installation's own, skyloom-svg-draw, started for each drawing: Qt Svg
+// is never mapped into the loading process; text is laid out with fonts whether or not the process that
+// loads has a GUI; and a drawing that takes longer than it may is stopped, whatever Qt Svg is doing, as is
+// one that brings Qt Svg down, without harm to the program that loads it. An installed program finds the
+// drawing program in the library folder beside its own (lib/skyloom under the same prefix, wherever that
+// prefix was moved to); a program in the build tree uses the one built there.
+//
+// What the drawing program may take. The processor time and the address space are the operating system's
+// limits on the program, set before it is sent a byte of the drawing; the address space is left unlimited
+// in a build with AddressSanitizer, whose shadow memory alone is terabytes of it.
+struct DrawingLimits {
+  std::chrono::milliseconds wall_time;
+  std::chrono::seconds processor_time;
+  qint64 address_space = 0;  // bytes; 0 for no limit
+};
+
+// Whether the drawing program's address space is limited in this build.
+[[nodiscard]] bool LimitsAddressSpace();
+
+// Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas`
+// (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, within
+// `limits`; `holds_text` says that it holds text elements, which need fonts. The size the drawing states, or
+// why it was not drawn.
+[[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text,
+                                                     const DrawingLimits& limits, QImage* canvas);
+
+}  // namespace skyloom::picture

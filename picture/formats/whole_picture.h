@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "picture/load_error.h"
+
+namespace skyloom::picture {
+
+// What the program's own readers share: each decodes the whole picture into a QImage of 32-bit pixels,
+// straight (QImage::Format_ARGB32) when it has transparency, and fits that to the area.
+
+// A too-large error when a picture of `size` decoded into 32-bit pixels and fitted to the area, besides
+// the `held_bytes` its data takes in memory, would need more than kDecodeMemoryLimit. `size` may be any
+// size a header can state, however large.
+[[nodiscard]] std::optional<LoadError> CheckWholePictureMemory(QSize size, qint64 held_bytes);
+
+// A picture of `size` in `format`, or the error for memory that is not there.
+[[nodiscard]] std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format format);
+
+// "The file is truncated: the <format> data ends before the picture does".
+[[nodiscard]] LoadError TruncatedData(const char* format_name);
+
+// "The <format> data is damaged (<detail>)".
+[[nodiscard]] LoadError DamagedData(const char* format_name, const QString& detail);
+
+// Little-endian fields; the caller has checked that the bytes are there.
+[[nodiscard]] inline std::uint32_t Le16At(std::span<const unsigned char> data, std::size_t offset) {
+  return std::uint32_t{data[offset]} | (std::uint32_t{data[offset + 1]} << 8);
+}
+[[nodiscard]] inline std::uint32_t Le32At(std::span<const unsigned char> data, std::size_t offset) {
+  return Le16At(data, offset) | (Le16At(data, offset + 2) << 16);
+}
+
+}  // namespace skyloom::picture

@@ -1,0 +1,309 @@
+#include "picture/pipeline/area_resampler.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "picture/pipeline/resample_spans.h"
+
+namespace skyloom::picture {
+namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The hot loop: one source row added, weighted, into the sums of a target row.
+void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, float weight, std::size_t count) {
+  for (std::size_t index = 0; index < count; ++index) sums[index] += weight * float(bytes[index]);
+}
+
+int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
+
+// StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
+// summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
+// 0 on the same pixel adds nothing. With SSE2 the channels of a pixel are worked out side by side (the
+// same single-precision operations, so again the same bytes) and four pixels stored at once.
+// RgbTinyPng of bench_resampler, a 64 x 48 picture stretched ten times each way, took 1.85 ms with
+// StretchRow, 1.27 ms with this loop in plain C++ and 0.52 ms with SSE2 (medians of 5 on the development
+// machine while other builds ran).
+template <int kStride, int kRed, int kGreen, int kBlue, typename PairTap>
+void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out) {
+#if defined(__SSE2__)
+  if constexpr (kStride >= 3 && kLittleEndian) {
+    // Four floats from a pixel's first channel: for three-byte pixels the fourth is the next pixel's (the
+    // sums end in one float to spare), ignored like alpha. A Pixel lies in memory as blue, green, red, alpha.
+    constexpr int kToPixel = _MM_SHUFFLE(3, kRed, kGreen, kBlue);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    // Channels truncated after adding a half, as ToChannel does; the packs saturate them to 0-255.
+    const auto channels = [&](const PairTap& tap) {
+      __m128 value = _mm_mul_ps(_mm_set1_ps(tap.first_weight), _mm_loadu_ps(sums + tap.first));
+      value = _mm_add_ps(value, _mm_mul_ps(_mm_set1_ps(tap.second_weight), _mm_loadu_ps(sums + tap.second)));
+      value = _mm_shuffle_ps(value, value, kToPixel);
+      return _mm_cvttps_epi32(_mm_add_ps(value, half));
+    };
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+      const __m128i low = _mm_packs_epi32(channels(taps[x]), channels(taps[x + 1]));
+      const __m128i high = _mm_packs_epi32(channels(taps[x + 2]), channels(taps[x + 3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+    for (; x < count; ++x) {
+      const __m128i words = _mm_packs_epi32(channels(taps[x]), channels(taps[x]));
+      out[x] = Pixel(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(words, words), opaque)));
+    }
+    return;
+  }
+#endif
+  for (int x = 0; x < count; ++x) {
+    const PairTap& tap = taps[x];
+    const float* first = sums + tap.first;
+    const float* second = sums + tap.second;
+    float red = tap.first_weight * first[kRed];
+    float green = tap.first_weight * first[kGreen];
+    float blue = tap.first_weight * first[kBlue];
+    red += tap.second_weight * second[kRed];
+    green += tap.second_weight * second[kGreen];
+    blue += tap.second_weight * second[kBlue];
+    out[x] = OpaquePixel(ToChannel(red), ToChannel(green), ToChannel(blue));
+  }
+}
+
+}  // namespace
+
+// One target row from the column sums of a source row: each channel the weighted sum of the columns the
+// target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
+// longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
+// Pixel picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
+// two interleaved rounds on the development machine while seven other builds ran: within the noise).
+void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
+  const auto stride = std::size_t(layout_.bytes_per_pixel);
+  for (int x = 0; x < target_.width(); ++x) {
+    const float* weights = &columns_.weight[std::size_t(columns_.offset[x])];
+    const float* pixel = sums + std::size_t(columns_.first[x]) * stride;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    for (int tap = 0; tap < columns_.count[x]; ++tap, pixel += stride) {
+      red += weights[tap] * pixel[layout_.red];
+      green += weights[tap] * pixel[layout_.green];
+      blue += weights[tap] * pixel[layout_.blue];
+    }
+    out[x] = OpaquePixel(ToChannel(red), ToChannel(green), ToChannel(blue));
+  }
+}
+
+// Sums are kept for every byte of a pixel, alpha included, so that the row loop runs straight.
+const AreaResampler::PixelLayout AreaResampler::kPixel{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
+                                                      kLittleEndian ? 0 : 3};
+
+AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
+  Taps taps;
+  taps.first.reserve(std::size_t(target));
+  taps.count.reserve(std::size_t(target));
+  taps.offset.reserve(std::size_t(target));
+  taps.weight.reserve(std::size_t(source) + 2 * std::size_t(target));
+  ForEachResampleSpan(source, target, [&taps](int first, std::span<const double> overlaps, double scale) {
+    taps.first.push_back(first);
+    taps.count.push_back(int(overlaps.size()));
+    taps.offset.push_back(int(taps.weight.size()));
+    for (const double overlap : overlaps) taps.weight.push_back(float(overlap / scale));
+  });
+  return taps;
+}
+
+int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
+  // Target rows open from the arrival of their first source row until their last; both only grow.
+  const int targets = int(rows.first.size());
+  int most = 1;
+  int lowest = 0;
+  int highest = 0;
+  for (int row = 0; row < source_rows; ++row) {
+    while (lowest < targets && rows.first[lowest] + rows.count[lowest] - 1 < row) ++lowest;
+    while (highest < targets && rows.first[highest] <= row) ++highest;
+    most = std::max(most, highest - lowest);
+  }
+  return most;
+}
+
+std::int64_t AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
+  // Shrinking, a source row straddles at most two target rows; growing, it is one of the two taps of the
+  // target rows that sample within one source row of it, 2 * target / source of them and the ends.
+  if (source_rows >= target_rows) return 2;
+  // A picture without rows has nothing to resample; its size is refused before any table is made.
+  if (source_rows <= 0) return 2;
+  return 2 * (std::int64_t{target_rows} / source_rows) + 3;
+}
+
+std::int64_t AreaResampler::TapBytes(int source, int target) {
+  // Along a direction, the weights of all targets cover the source once, plus one shared pixel at each
+  // boundary, or two a target when it grows. Three ints per target besides.
+  const std::int64_t weights = std::int64_t{source} + 2 * std::int64_t{target};
+  return weights * std::int64_t{sizeof(float)} + 3 * std::int64_t{target} * std::int64_t{sizeof(int)};
+}
+
+std::int64_t AreaResampler::BytesNeeded(PixelSize source, PixelSize target, PixelLayout layout) {
+  // Worked out from the sizes alone: the tables themselves are as long as the source, so building them
+  // to measure them would spend the memory this estimate is there to refuse.
+  const std::int64_t sums =
+      (OpenRowsBound(source.height(), target.height()) * source.width() * layout.bytes_per_pixel + 1) *
+      std::int64_t{sizeof(float)};
+  const std::int64_t taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height())) +
+                      std::int64_t{target.width()} * std::int64_t{sizeof(PairTap)};
+  // With only some target rows made, one bit for each source row says whether it is needed.
+  const std::int64_t needed_rows = std::int64_t{source.height()} / 8 + 1;
+  return sums + taps + needed_rows + std::int64_t{target.width()} * target.height() * 4;
+}
+
+std::vector<AreaResampler::PairTap> AreaResampler::MakePairTaps(const Taps& columns, int bytes_per_pixel) {
+  std::vector<PairTap> pairs;
+  pairs.reserve(columns.first.size());
+  for (std::size_t x = 0; x < columns.first.size(); ++x) {
+    const float* weights = &columns.weight[std::size_t(columns.offset[x])];
+    const int first = columns.first[x] * bytes_per_pixel;
+    if (columns.count[x] == 1) {
+      pairs.push_back({first, first, weights[0], 0.0f});
+    } else {
+      assert(columns.count[x] == 2);
+      pairs.push_back({first, first + bytes_per_pixel, weights[0], weights[1]});
+    }
+  }
+  return pairs;
+}
+
+AreaResampler::PairStretch AreaResampler::PairStretchFor(PixelLayout layout) {
+  const auto is = [layout](PixelLayout other) {
+    return layout.bytes_per_pixel == other.bytes_per_pixel && layout.red == other.red && layout.green == other.green &&
+           layout.blue == other.blue;
+  };
+  constexpr PixelLayout kPixelHere{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2, kLittleEndian ? 0 : 3};
+  if (is(kPixelHere)) return &StretchPairs<kPixelHere.bytes_per_pixel, kPixelHere.red, kPixelHere.green, kPixelHere.blue, PairTap>;
+  if (is(kRgb)) return &StretchPairs<kRgb.bytes_per_pixel, kRgb.red, kRgb.green, kRgb.blue, PairTap>;
+  if (is(kGrey)) return &StretchPairs<kGrey.bytes_per_pixel, kGrey.red, kGrey.green, kGrey.blue, PairTap>;
+  return nullptr;
+}
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, RowLoop row_loop)
+    : AreaResampler(source, target, layout, TargetRows(), row_loop) {}
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
+                             RowLoop row_loop)
+    : source_(source), target_(target), layout_(layout), row_loop_(row_loop), made_(made) {
+  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+  try {
+    columns_ = MakeTaps(source.width(), target.width());
+    if (row_loop == RowLoop::kFitting && source.width() <= target.width()) {
+      pair_stretch_ = PairStretchFor(layout);
+      if (pair_stretch_ != nullptr) pair_columns_ = MakePairTaps(columns_, layout.bytes_per_pixel);
+    }
+    rows_ = MakeTaps(source.height(), target.height());
+    open_rows_ = MostOpenRows(rows_, source.height());
+    assert(open_rows_ <= OpenRowsBound(source.height(), target.height()));
+    // One float to spare at the end, read and ignored by the two-tap loop.
+    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + 1,
+                 0.0f);
+    if (!made_.AreAll()) {
+      needed_source_rows_.assign(std::size_t(source.height()), false);
+      for (int row = 0; row < target.height(); ++row) {
+        if (!made_.Has(row)) continue;
+        const auto first = needed_source_rows_.begin() + rows_.first[row];
+        std::fill(first, first + rows_.count[row], true);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (made_.AreAll()) {
+    picture_ = Raster::ForWriting(target);
+  } else {
+    // The pages of the rows made are left to fault in as they are written: asked for a run of rows at a
+    // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
+    // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
+    picture_ = Raster::Untouched(target);
+  }
+}
+
+void AreaResampler::AddRow(const void* row) {
+  if (IsValid() && rows_added_ < source_.height()) Advance(static_cast<const unsigned char*>(row));
+}
+
+bool AreaResampler::NeedsNextRow() const {
+  if (!IsValid() || rows_added_ >= source_.height()) return false;
+  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(rows_added_)];
+}
+
+void AreaResampler::SkipRow() {
+  assert(!NeedsNextRow());
+  if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
+}
+
+int AreaResampler::UnneededRowsAhead() const {
+  if (!IsValid() || needed_source_rows_.empty()) return 0;
+  const auto next = needed_source_rows_.begin() + std::min(rows_added_, source_.height());
+  return static_cast<int>(std::find(next, needed_source_rows_.end(), true) - next);
+}
+
+void AreaResampler::SkipRows(int count) {
+  assert(count <= UnneededRowsAhead());
+  for (int i = 0; i < count; ++i) SkipRow();
+}
+
+void AreaResampler::Advance(const unsigned char* row) {
+  const int source_row = rows_added_++;
+  const std::size_t row_size = std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel);
+  while (next_row_to_open_ < target_.height() && rows_.first[next_row_to_open_] <= source_row) {
+    if (made_.Has(next_row_to_open_)) {
+      float* sums = &sums_[std::size_t(next_row_to_open_ % open_rows_) * row_size];
+      std::fill(sums, sums + row_size, 0.0f);
+    }
+    ++next_row_to_open_;
+  }
+  for (int target_row = first_open_row_; target_row < next_row_to_open_; ++target_row) {
+    const int tap = source_row - rows_.first[target_row];
+    if (tap < 0 || tap >= rows_.count[target_row] || !made_.Has(target_row)) continue;
+    assert(row != nullptr);
+    AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], row,
+                rows_.weight[std::size_t(rows_.offset[target_row] + tap)], row_size);
+  }
+  while (first_open_row_ < next_row_to_open_ &&
+         rows_.first[first_open_row_] + rows_.count[first_open_row_] - 1 <= source_row) {
+    const int target_row = first_open_row_++;
+    if (made_.Has(target_row)) FinishRow(target_row);
+  }
+}
+
+bool AreaResampler::SameRowTaps(int target_row, int other_row) const {
+  const int count = rows_.count[target_row];
+  if (rows_.first[target_row] != rows_.first[other_row] || count != rows_.count[other_row]) return false;
+  const auto weights = rows_.weight.begin();
+  return std::equal(weights + rows_.offset[target_row], weights + rows_.offset[target_row] + count,
+                    weights + rows_.offset[other_row]);
+}
+
+void AreaResampler::FinishRow(int target_row) {
+  Pixel* out = picture_.Row(target_row);
+  // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
+  // bottom, come out the same.
+  if (row_loop_ == RowLoop::kFitting && target_row > 0 && made_.Has(target_row - 1) &&
+      SameRowTaps(target_row, target_row - 1)) {
+    const Pixel* previous = picture_.Row(target_row - 1);
+    std::copy(previous, previous + target_.width(), out);
+    return;
+  }
+  const float* sums =
+      &sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel)];
+  if (pair_stretch_ != nullptr) {
+    pair_stretch_(sums, pair_columns_.data(), target_.width(), out);
+  } else {
+    StretchRow(sums, out);
+  }
+}
+
+}  // namespace skyloom::picture

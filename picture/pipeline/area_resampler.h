@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/raster.h"
+
+namespace skyloom::picture {
+
+// Stretches a picture that arrives row by row, top to bottom, to a fixed size without keeping proportions.
+// Along a direction that shrinks, every target pixel is the average of the source area it covers; along
+// one that grows, it is interpolated between the two nearest source pixels. The source is read one row at
+// a time, so a picture never has to be in memory whole.
+class AreaResampler {
+ public:
+  // Where the colours sit in the bytes of a source pixel.
+  struct PixelLayout {
+    int bytes_per_pixel;
+    int red;
+    int green;
+    int blue;
+  };
+  // A Pixel in memory on this machine: premultiplied 0xAARRGGBB.
+  static const PixelLayout kPixel;
+  // Three bytes red, green, blue.
+  static constexpr PixelLayout kRgb{3, 0, 1, 2};
+  // One byte of grey.
+  static constexpr PixelLayout kGrey{1, 0, 0, 0};
+
+  // The memory a resampler from `source` to `target` takes at most, the target picture included; worked
+  // out from the sizes in constant time, so that a hostile size costs nothing to refuse.
+  [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target, PixelLayout layout = kPixel);
+
+  // How target rows are made from the column sums. Where the columns do not shrink, every target pixel
+  // draws on two source pixels at most, and kFitting takes a loop made for that; a row that draws on the
+  // same source rows as the one above it is copied. kGeneral works out every row with the loop for any
+  // number of taps. Both give the same bytes: kGeneral is there to show it.
+  enum class RowLoop { kFitting, kGeneral };
+
+  // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout = kPixel, RowLoop row_loop = RowLoop::kFitting);
+  // The same, making only the target rows in `made`: source rows are summed into those rows alone, and
+  // the other rows of the target picture are never written, nor their memory touched; they read as zero.
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
+                RowLoop row_loop = RowLoop::kFitting);
+
+  [[nodiscard]] bool IsValid() const { return !picture_.IsNull(); }
+
+  // The next source row: source.width() pixels in the layout given, colours premultiplied by their
+  // alpha if they have one. Rows beyond source.height() are ignored.
+  void AddRow(const void* row);
+
+  // Whether the next source row counts towards a target row that is made; when it does not, SkipRow
+  // stands for it, and the work of getting its pixels can be left out. Always true while all rows are made
+  // and source rows remain.
+  [[nodiscard]] bool NeedsNextRow() const;
+  // The next source row, which NeedsNextRow says is not needed, without its pixels.
+  void SkipRow();
+  // How many source rows from the next one on are not needed, one after another: rows that a decoder can
+  // pass over without making their pixels. 0 while all rows are made.
+  [[nodiscard]] int UnneededRowsAhead() const;
+  // The next `count` source rows, which UnneededRowsAhead says are not needed, without their pixels.
+  void SkipRows(int count);
+
+  // The target picture, each pixel the premultiplied average made opaque: the source as it looks over
+  // black. Complete once every source row has been added; rows not made are 0.
+  [[nodiscard]] Raster TakePicture() { return std::move(picture_); }
+
+ private:
+  // For each target position, the run of source positions it draws on and their weights.
+  struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> offset;  // into weight
+    std::vector<float> weight;
+  };
+  // One target pixel of columns that do not shrink: the offsets in the sums of the two source pixels it
+  // draws on and their weights; when one is enough, the second is the same pixel with weight 0.
+  struct PairTap {
+    int first;
+    int second;
+    float first_weight;
+    float second_weight;
+  };
+  using PairStretch = void (*)(const float* sums, const PairTap* taps, int count, Pixel* out);
+
+  [[nodiscard]] static Taps MakeTaps(int source, int target);
+  [[nodiscard]] static std::vector<PairTap> MakePairTaps(const Taps& columns, int bytes_per_pixel);
+  [[nodiscard]] static PairStretch PairStretchFor(PixelLayout layout);
+  [[nodiscard]] bool SameRowTaps(int target_row, int other_row) const;
+  [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
+  // At least MostOpenRows, without building the taps.
+  [[nodiscard]] static std::int64_t OpenRowsBound(int source_rows, int target_rows);
+  // At least the bytes of the taps along one direction, without building them.
+  [[nodiscard]] static std::int64_t TapBytes(int source, int target);
+
+  // AddRow, with null for a row no target row that is made needs.
+  void Advance(const unsigned char* row);
+  void FinishRow(int target_row);
+  void StretchRow(const float* sums, Pixel* out) const;
+
+  PixelSize source_;
+  PixelSize target_;
+  PixelLayout layout_;
+  Taps columns_;
+  Taps rows_;
+  std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set
+  PairStretch pair_stretch_ = nullptr;
+  RowLoop row_loop_;
+  TargetRows made_;
+  std::vector<bool> needed_source_rows_;  // empty while all rows are made
+  int open_rows_ = 0;        // target rows accumulated at the same time, at most
+  std::vector<float> sums_;  // open_rows_ rows of sums for every byte of a source row
+  int rows_added_ = 0;
+  int first_open_row_ = 0;  // the lowest target row not finished yet
+  int next_row_to_open_ = 0;
+  Raster picture_;
+};
+
+}  // namespace skyloom::picture

@@ -1,0 +1,53 @@
+# Checks that every include among the loader's sources runs down its layers, never up:
+#   0  picture/load_error.h, area_size.h, pixel_size.h   the words every layer shares
+#   1  picture/input/, picture/limits/, picture/libraries/
+#   2  picture/pipeline/
+#   3  picture/decode_contract.*                   what a decoder is asked and what it gives back
+#   4  picture/formats/                             a family may include another it contains (a camera
+#                                                   file's JPEG preview, an icon's PNG)
+#   5  picture/format_table.*
+#   6  picture/picture_loader.*, picture/surface_picture.*
+# Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
+function(layer_of path out)
+  if(path MATCHES "^picture/(load_error|area_size|pixel_size)\\.h$")
+    set(${out} 0 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/(input|limits|libraries)/")
+    set(${out} 1 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/pipeline/")
+    set(${out} 2 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/decode_[a-z_]+\\.(h|cpp)$")
+    set(${out} 3 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/formats/")
+    set(${out} 4 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/format_table\\.")
+    set(${out} 5 PARENT_SCOPE)
+  elseif(path MATCHES "^picture/(picture_loader|surface_picture)\\.")
+    set(${out} 6 PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/picture/*.h ${SOURCE_DIR}/picture/*.cpp)
+set(upward "")
+foreach(source IN LISTS sources)
+  layer_of(${source} from)
+  if(from STREQUAL "")
+    list(APPEND upward "${source} sits in no layer")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"picture/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    layer_of(${included} to)
+    if(to STREQUAL "" OR to GREATER from)
+      list(APPEND upward "${source} (layer ${from}) includes ${included} (layer ${to})")
+    endif()
+  endforeach()
+endforeach()
+if(upward)
+  list(JOIN upward "\n  " lines)
+  message(FATAL_ERROR "Includes that run up the loader's layers:\n  ${lines}")
+endif()
+list(LENGTH sources count)
+message(STATUS "Every include of the loader's ${count} sources runs down its layers")
