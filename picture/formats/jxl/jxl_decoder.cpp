@@ -26,9 +26,8 @@ namespace {
 // until the 1:8 DC image covers the area.
 constexpr int kMostThreads = 4;
 
-// What libjxl may keep of the picture being decoded: floating-point planes, one per channel. (Handing its
-// pixels over as floats a group at a time, it took 38 MiB at the peak for a 12 MP RGB picture, well
-// under the 137 MiB this counts.)
+// What libjxl may keep of the picture being decoded: floating-point planes, one per channel; more than it
+// was measured to take while handing its pixels over as floats (the README's performance section).
 constexpr std::int64_t kWorkingBytesPerSample = 4;
 
 LoadError Damaged() {
@@ -171,7 +170,7 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
         if (!resampler) return Damaged();
         // As floats: libjxl hands 8-bit pixels over only after making the whole picture in memory, but floats
-        // as each group is done (a 12 MP picture: 178 against 40 MiB at the peak, libjxl 0.7).
+        // as each group is done, a fraction of the peak.
         const JxlPixelFormat pixel_format{std::uint32_t(sink.channels), JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
         if (Jxl().JxlDecoderSetMultithreadedImageOutCallback(decoder.get(), &pixel_format, PrepareSink, TakePixels,
                                                              ReleaseSink, &sink) != JXL_DEC_SUCCESS) {

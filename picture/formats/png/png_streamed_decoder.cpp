@@ -20,11 +20,10 @@
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_row_filters.h"
 
-// Measured on a 4000 x 3000 RGB photograph (bench_picture, idle machine): inflating its 16 MB of image
-// data takes zlib 175 ms, libdeflate 90 ms but only from and into whole buffers (36 MB inflated), ISA-L
-// 76 ms streaming; undoing the filters takes 42 ms and resampling about 10. With the inflater alone on a
-// second thread, the load takes about as long as the inflating: 105 ms, where libpng row by row takes
-// 210. Faster unfiltering (SIMD) would only shorten the side that already waits.
+// Inflating is most of a PNG's load, and ISA-L streams it fastest (libdeflate only inflates whole buffers);
+// with the inflater alone on a second thread, the load takes about as long as the inflating, half of
+// libpng's row by row (the README's performance section has the figures). Faster unfiltering (SIMD) would
+// only shorten the side that already waits.
 namespace skyloom::picture {
 namespace {
 
@@ -346,8 +345,7 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, std::i
         if (!good) queue.Stop();
       };
       // Rows that all fit in the blocks at once are inflated here, before they are resampled: for a small
-      // picture, starting the second thread costs more than the picture (a 64 x 48 convert waited 1.7 ms
-      // for it to start on the development machine while other builds ran).
+      // picture, starting the second thread costs more than the picture.
       std::jthread inflating;
       if (block_count <= kBlocks) {
         inflate();
