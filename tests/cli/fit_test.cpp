@@ -13,7 +13,7 @@
 #include "btg/byte_source.h"
 #include "btg/reader.h"
 #include "tests/cli/cli_process.h"
-#include "tests/picture/format_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "picture/format_table.h"
-#include "tests/picture/format_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 

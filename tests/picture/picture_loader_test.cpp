@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 
 namespace skyloom::picture {
 namespace {

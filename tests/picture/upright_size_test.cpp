@@ -10,9 +10,9 @@
 
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
-#include "tests/picture/format_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 

@@ -23,8 +23,8 @@
 #include "picture/pipeline/orientation.h"
 #include "picture/picture_loader.h"
 #include "picture/pipeline/pixel_rules.h"
-#include "tests/picture/jpeg_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/jpeg/jpeg_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

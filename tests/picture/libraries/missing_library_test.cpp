@@ -10,7 +10,7 @@
 
 #include "picture/picture_loader.h"
 #include "picture/libraries/shared_library.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 

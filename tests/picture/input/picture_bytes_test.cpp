@@ -17,7 +17,7 @@
 #include "picture/input/mapped_file.h"
 #include "picture/limits/memory_budget.h"
 #include "picture/picture_loader.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

@@ -12,8 +12,8 @@
 #include "picture/picture_loader.h"
 #include "picture/formats/svg/svg_renderer.h"
 #include "picture/formats/svg/svg_self_contained.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/svg_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/svg/svg_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

@@ -10,7 +10,7 @@
 
 #include "picture/formats/heif/heif_decoder.h"
 #include "picture/formats/heif/heif_grid_reader.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/heif_grid_writer.h"
 

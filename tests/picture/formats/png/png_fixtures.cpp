@@ -1,4 +1,4 @@
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 
 #include <QtEndian>
 

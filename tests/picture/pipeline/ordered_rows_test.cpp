@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "picture/pipeline/area_resampler.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

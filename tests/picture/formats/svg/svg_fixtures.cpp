@@ -1,4 +1,4 @@
-#include "tests/picture/svg_fixtures.h"
+#include "tests/picture/formats/svg/svg_fixtures.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "tests/picture/jpeg_fixtures.h"
+#include "tests/picture/formats/jpeg/jpeg_fixtures.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/libraries/heif_library.h"
 #include "picture/picture_loader.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 

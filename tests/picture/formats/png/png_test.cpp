@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "picture/picture_loader.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

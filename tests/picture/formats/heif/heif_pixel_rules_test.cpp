@@ -11,7 +11,7 @@
 #include "mesh/triangulation.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 #include "trace/trace_sink.h"

@@ -20,7 +20,7 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_row_filters.h"
 #include "picture/formats/png/png_streamed_decoder.h"
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

@@ -23,8 +23,8 @@
 #include "picture/limits/memory_budget.h"
 #include "picture/input/picture_bytes.h"
 #include "picture/picture_loader.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/svg_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/svg/svg_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {
