@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"WebpExifQuarterClockwise",
                 [] { return WebpWithExifOrientation(StoredForQuarterClockwise(Banded(96, 48)), 6, false); }},
         FitCase{"TgaWithoutId", [] { return EncodeTga(Banded(96, 48), {}); }}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         PictureCase{"CameraDngDeveloped", "sensor.dng",
                     [](const QString& p) { WriteWholeFile(p, MakeDng(WavesPicture(320, 240), 3)); }}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

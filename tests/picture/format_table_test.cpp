@@ -156,7 +156,7 @@ TEST_P(FormatTaken, ByTheRowOfItsFormat) {
   EXPECT_EQ(FormatName(taken, probe).toStdString(), row.format);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTaken, ::testing::ValuesIn(TakenCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTaken, ::testing::ValuesIn(TakenCases()), testing::CaseName());
 
 TEST(FormatTable, EveryNamedRowHasACaseAbove) {
   const std::vector<TakenCase> cases = TakenCases();

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         UprightCase{"IcoHoldingAPng", [] { return testing::EncodeIcon(Banded(96, 48), 1, 0, true); }, {96, 48}, 0},
         UprightCase{"SvgOfStatedSize", [] { return BandedSvg("width=\"200\" height=\"100\"", 200, 100); }, {200, 100}, 0},
         UprightCase{"SvgOfViewBox", [] { return BandedSvg("viewBox=\"0 0 320 160\"", 320, 160); }, {320, 160}, 0}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

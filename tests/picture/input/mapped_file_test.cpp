@@ -56,7 +56,6 @@ struct LengthChangeCase {
   std::size_t bytes;
   MappedFile::Change change;
 };
-
 SKYLOOM_PRINT_CASE_BY_NAME(LengthChangeCase)
 
 class MappedFileLengthTest : public ::testing::TestWithParam<LengthChangeCase> {};

@@ -42,7 +42,6 @@ struct PositionCase {
   const char* name;
   qint64 position;
 };
-
 SKYLOOM_PRINT_CASE_BY_NAME(PositionCase)
 
 class MappedPictureBytesTest : public ::testing::TestWithParam<PositionCase> {};
@@ -112,7 +111,6 @@ struct ChangeDuringLoadCase {
   std::optional<LoadFailure> failure;  // none: loaded
   const char* reason;
 };
-
 SKYLOOM_PRINT_CASE_BY_NAME(ChangeDuringLoadCase)
 
 class ChangeDuringLoadTest : public ::testing::TestWithParam<ChangeDuringLoadCase> {};

@@ -5,7 +5,6 @@
 #include "tests/support/case_name.h"
 #include "tests/support/resident_pages.h"
 
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,16 +12,13 @@
 namespace skyloom::picture {
 namespace {
 
-using skyloom::testing::CaseName;
-
 // One row of grey levels stretched along its length; worked by hand.
 struct ResampleCase {
   const char* name;
   std::vector<unsigned char> source;
   std::vector<int> expected;
 };
-
-void PrintTo(const ResampleCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(ResampleCase)
 
 class AreaResamplerTest : public ::testing::TestWithParam<ResampleCase> {};
 
@@ -48,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResampleCase{"ShrinkToOne", {10, 20, 30, 40}, {25}},
         // Centres aligned: the source is sampled at 0 (clamped from -0.25), 0.25, 0.75 and 1 (from 1.25).
         ResampleCase{"EnlargeTwice", {0, 200}, {0, 50, 150, 200}}, ResampleCase{"SameSize", {7, 8, 9}, {7, 8, 9}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 TEST(AreaResamplerLayoutTest, ColumnsAndRowsShrinkTogetherInEveryLayout) {
   // A 2 x 2 picture into one pixel: the mean of each channel, whichever byte holds it.
@@ -74,8 +70,7 @@ struct AreaCase {
   QSize target;
   std::vector<int> expected;  // rows of target.width()
 };
-
-void PrintTo(const AreaCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(AreaCase)
 
 class AreaMeanTest : public ::testing::TestWithParam<AreaCase> {};
 
@@ -119,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {25, 100, 10}},
         // Three rows into one, each row counted whole: (30 + 60 + 150) / 3 = 80 and (0 + 3 + 255) / 3 = 86.
         AreaCase{"RowsIntoOne", 2, {30, 0, 60, 3, 150, 255}, QSize(2, 1), {80, 86}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 // The loop for columns that do not shrink against the loop for any number of taps, on pictures of every
 // layout: growing by whole and by broken factors, from one pixel, to widths that are and are not a multiple
@@ -129,8 +124,7 @@ struct LoopCase {
   QSize source;
   QSize target;
 };
-
-void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(LoopCase)
 
 class RowLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
@@ -182,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"GrowingAcrossShrinkingDown", QSize(50, 300), QSize(640, 7)},
                       LoopCase{"SameWidth", QSize(64, 3), QSize(64, 11)},
                       LoopCase{"SameSize", QSize(13, 5), QSize(13, 5)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 // A grey column of two rows, 40 and 200, grown to eight, worked by hand: target row y samples the source
 // at (y + 0.5) / 4 - 0.5, clamped to the rows there are, so rows 0 and 1 take row 0 alone, row 2 is
@@ -220,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         MadeRowsCase{"BelowOneNotMade", {false, true, false, false, false, false, false, true},
                      {-1, 40, -1, -1, -1, -1, -1, 200}},
         MadeRowsCase{"None", {false, false, false, false, false, false, false, false}, {-1, -1, -1, -1, -1, -1, -1, -1}}),
-    CaseName{});
+    testing::CaseName());
 
 // Pictures resampled with only the sample rows of the area made, against the same pictures made whole:
 // each made row the same bytes, every other row zero and its memory never touched, and the source rows
@@ -314,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         SomeRowsCase{"SameSize", QSize(640, 480), QSize(640, 480), AreaResampler::kQRgb, AreaResampler::RowLoop::kFitting},
         SomeRowsCase{"TurnedAreaGeneralLoop", QSize(100, 90), QSize(480, 640), AreaResampler::kRgb,
                      AreaResampler::RowLoop::kGeneral}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -14,8 +14,6 @@
 namespace skyloom::picture {
 namespace {
 
-using skyloom::testing::CaseName;
-
 // The stored rows made for area rows 0, 5 and 479 asked for, and, where given, area columns 0, 5 and
 // 639, as each transformation stores them.
 struct StoredRowsCase {
@@ -65,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture stretched to another size is not the area picture.
         StoredRowsCase{"OtherSize", Turn::TransformationNone, QSize(320, 240), false, {}},
         StoredRowsCase{"TurnedToTheUnturnedSize", Turn::TransformationRotate90, QSize(640, 480), true, {}}),
-    CaseName{});
+    testing::CaseName());
 
 TEST(AreaSamples, WithoutThemEveryRowIsMade) {
   EXPECT_TRUE(StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone, nullptr).AreAll());

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, OrderedRowsTest,
                                            OrderCase{"BottomFirstOneThread", Order::kBottomFirst, 1, {150, 110}},
                                            OrderCase{"ShuffledFourThreads", Order::kShuffled, 4, {150, 110}},
                                            OrderCase{"ShuffledFourThreadsEnlarged", Order::kShuffled, 4, {41, 29}}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

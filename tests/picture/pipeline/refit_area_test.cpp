@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"TallPaddedFirstColumn", kTall, Fit::kPad, {140, 240}, kGreen},
                       FitCase{"TallPaddedTop", kTall, Fit::kPad, {320, 5}, kRed},
                       FitCase{"TallPaddedBottom", kTall, Fit::kPad, {499, 474}, kBlue}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(RefitAreaOfTheAreasProportions, ChangesNothing) {
   const QImage stretched = PictureFromImage(Banded(QSize(400, 300)));

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ten bits: mid grey 512 is 128 once its two low bits are dropped; 1023 is white.
         ConversionCase{"TenBitGrey", {6, true}, 10, 512, 512, 512, 128, 128, 128},
         ConversionCase{"TenBitWhite", {9, true}, 10, 1023, 512, 512, 255, 255, 255}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(YCbCrToRgb, SubsampledChromaIsTakenFromTheNearestSample) {
   const std::optional<YCbCrToRgb> converter = YCbCrToRgb::For({0, true}, 8);

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QImageIOHandler::TransformationMirrorAndRotate90},
         TransformationCase{"MirrorThenTurn", {ImirBox(1), IrotBox(1)},
                            QImageIOHandler::TransformationFlipAndRotate90}),
-    testing::CaseName{});
+    testing::CaseName());
 
 struct FallbackCase {
   std::string name;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return testing::WriteHeifGrid(ColouredTiles(), ResizedThreeByTwo(QSize(128, 100))); }},
         FallbackCase{"CutInTheMiddleOfTheTiles", [] { return ColouredGrid().chopped(200); }},
         FallbackCase{"CutInTheMetaBox", [] { return ColouredGrid().left(300); }}),
-    testing::CaseName{});
+    testing::CaseName());
 
 QImage Decoded(const QByteArray& file, HeifGrids grids) {
   DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CornerCase{"MirroredLeftToRight", {ImirBox(1)}, {2, 0, 5, 3}},
                       CornerCase{"MirroredTopToBottom", {ImirBox(0)}, {3, 5, 0, 2}},
                       CornerCase{"TurnedThenMirrored", {IrotBox(1), ImirBox(1)}, {5, 2, 3, 0}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(HeifGridDecodeTest, CutsTheLastColumnAndRowAtTheOutputSize) {
   // 150 x 100 stretched to 640 x 480: the tiles' edges at x = 64 and 128 land at 273 and 546, the row edge
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "only 5 tile images in file)"},
         DamagedCase{"Truncated", [] { return PhotoGrid(GridDamage::kNone).chopped(300); }, LoadFailure::kTruncated,
                     "The file is truncated: the HEIF data ends before the picture does"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // libheif reads every item before it can be asked anything, in time that grows with the square of their
 // count: a grid of more than 4096 items (the tiles and the grid itself) is refused from its boxes first.
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCountCase{"OneItemPastTheLimit", 64, 64,
                                     "The picture is too large: its HEIF data lists 4097 items, more than the 4096 "
                                     "allowed"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // Each list counted as its box states it, even where the file is cut short inside the box.
 QByteArray TestBox(const char* type, const QByteArray& contents) {
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                  MetaOf(TestBox("iinf", Be(0, 4) + Be(2, 2) + InfeEntries(2)) +
                         TestBox("iloc", Be(1, 1) + Be(0, 3) + Be(0x4400, 2) + Be(9, 2))),
                  "item locations", 9}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

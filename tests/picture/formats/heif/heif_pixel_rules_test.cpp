@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                      qRgb(255, 255, 255)},
         HeifRuleCase{"HeicTenBitFullGrey", HeifCodec::kHevc, kTenBitFullGrey, qRgb(1, 1, 1), qRgb(255, 255, 255)},
         HeifRuleCase{"AvifTwelveBitFullGrey", HeifCodec::kAv1, kTwelveBitFullGrey, qRgb(1, 1, 1), qRgb(255, 255, 255)}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // Black in limited range is black on the surface, so Create Background leaves a hole there: the left half
 // of the grid, sample columns 0 to 17 (x = 5 to 311), is black, which leaves the 18 of 35 columns of cells
@@ -116,7 +116,7 @@ TEST_P(LimitedRangeBlackTest, BecomesAHoleInTheMesh) {
 
 INSTANTIATE_TEST_SUITE_P(HeifAvif, LimitedRangeBlackTest,
                          ::testing::Values(CodecCase{"Heic", HeifCodec::kHevc}, CodecCase{"Avif", HeifCodec::kAv1}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

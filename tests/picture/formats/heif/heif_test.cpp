@@ -40,18 +40,18 @@ INSTANTIATE_TEST_SUITE_P(Heif, SampleColourTest,
                                            ColourCase{"LossyHeicOddSize", LossyHeic, {801, 599}, 6},
                                            ColourCase{"AvifEnlarged", Avif, {64, 48}, 1},
                                            ColourCase{"AvifOddSize", Avif, {801, 599}, 1}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Heif, FormatOrientationTest,
                          ::testing::Values(OrientationCase{"HeicTurnedHalfRound", Heic, 3, "DCBA"},
                                            OrientationCase{"HeicQuarterClockwise", Heic, 6, "CADB"},
                                            OrientationCase{"AvifMirrored", Avif, 2, "BADC"},
                                            OrientationCase{"AvifTransposed", Avif, 5, "ACBD"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Heif, TransparencyTest,
                          ::testing::Values(TransparencyCase{"Heic", Heic}, TransparencyCase{"Avif", Avif}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 // Saturated colours in small blocks, lossily coded with 4:2:0 chroma: many decoded colours fall outside
 // 0-255 before they are clipped, as in the dark, vivid parts of a photo.
@@ -90,10 +90,16 @@ QImage LibheifPicture(const QByteArray& file) {
   return fitted;
 }
 
-class DecodedColourTest : public ::testing::TestWithParam<HeifCodec> {};
+struct CodecCase {
+  std::string name;
+  HeifCodec codec;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(CodecCase)
+
+class DecodedColourTest : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(DecodedColourTest, AreLibheifsRgbOfTheDecodedPicture) {
-  const QByteArray file = testing::EncodeHeif(SaturatedBlocks(), GetParam(), Compression::kLossy, 1, 40);
+  const QByteArray file = testing::EncodeHeif(SaturatedBlocks(), GetParam().codec, Compression::kLossy, 1, 40);
   ASSERT_NE(LoadHeifLibrary(), nullptr);
   const QImage expected = LibheifPicture(file);
   ASSERT_FALSE(expected.isNull());
@@ -107,10 +113,9 @@ TEST_P(DecodedColourTest, AreLibheifsRgbOfTheDecodedPicture) {
   EXPECT_EQ(differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeifAvif, DecodedColourTest, ::testing::Values(HeifCodec::kHevc, HeifCodec::kAv1),
-                         [](const ::testing::TestParamInfo<HeifCodec>& row) {
-                           return std::string(row.param == HeifCodec::kHevc ? "Heic" : "Avif");
-                         });
+INSTANTIATE_TEST_SUITE_P(HeifAvif, DecodedColourTest,
+                         ::testing::Values(CodecCase{"Heic", HeifCodec::kHevc}, CodecCase{"Avif", HeifCodec::kAv1}),
+                         testing::CaseName());
 
 // `heif` with the size box of its picture claiming `width` x `height` pixels.
 QByteArray WithStatedSize(QByteArray heif, quint32 width, quint32 height) {
@@ -149,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure::kTooLarge,
                     "The picture is too large: libheif refuses it (Memory allocation error: Security limit exceeded: "
                     "Image size 2147483647x2147483647 exceeds the maximum image size 119304647x119304647)"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

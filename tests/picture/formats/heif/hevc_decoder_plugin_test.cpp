@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodedCase{"WithoutSampleOffset", 256, 192, heif_chroma_420, 8, {{"x265:sao", "0"}}},
                       // Rows that do not decode in parallel.
                       CodedCase{"WithoutParallelRows", 256, 192, heif_chroma_420, 8, {{"x265:wpp", "0"}}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(HevcSequenceSize, HevcSequenceSizeTest,
                                            SequenceCase{"NotASequence", "4401" + kPhoto.substr(4), std::nullopt},
                                            // Of a layer above the base one, which is not decoded.
                                            SequenceCase{"UpperLayer", "4209" + kPhoto.substr(4), std::nullopt}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

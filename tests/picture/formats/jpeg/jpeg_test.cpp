@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-#include <ostream>
 #include <span>
 #include <string>
 #include <variant>
@@ -49,8 +48,7 @@ struct OrientationCase {
   QSize stored_size;
   const char* upright;  // quadrants after turning: top left, top right, bottom left, bottom right
 };
-
-void PrintTo(const OrientationCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(OrientationCase)
 
 class OrientationTest : public ::testing::TestWithParam<OrientationCase> {};
 
@@ -85,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
                                            OrientationCase{"HalfTurnIntel", 3, false, {320, 240}, "DCBA"},
                                            OrientationCase{
                                                "QuarterClockwiseReducedScale", 6, true, {1500, 2000}, "CADB"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testing::CaseName());
 
 // The smallest DCT scale that still covers the target, and the size it gives.
 struct ScaleCase {
@@ -96,8 +94,7 @@ struct ScaleCase {
   int denominator;
   QSize scaled;
 };
-
-void PrintTo(const ScaleCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(ScaleCase)
 
 class JpegScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -119,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
                                            ScaleCase{"ToBeTurnedSideways", {2000, 1500}, {480, 640}, 1, 2, {1000, 750}},
                                            ScaleCase{
                                                "TooShortForAnyReduction", {5000, 400}, {640, 480}, 1, 1, {5000, 400}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testing::CaseName());
 
 TEST(JpegDecodeTest, ReducedScaleGivesThePictureOfAFullDecode) {
   const QByteArray jpeg = Encode(testing::SmoothPhoto(2560, 1920), "jpeg", 92);
@@ -485,8 +482,7 @@ struct LayoutCase {
   bool complete;
   int orientation;
 };
-
-void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(LayoutCase)
 
 class JpegLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -570,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "00"
                        "FFD9"),
                    true, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 // The end of a scan's data is looked for many bytes at a time: wherever a stuffed pair, a restart marker,
 // fill bytes or the ending marker fall against those steps, the scan ends at the ending marker and at

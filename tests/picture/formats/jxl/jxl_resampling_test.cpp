@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Jxl, JxlResamplingTest,
                          ::testing::Values(JxlCase{"Opaque1000x700", QImage::Format_RGB32, 1000, 700},
                                            JxlCase{"Translucent1000x700", QImage::Format_ARGB32, 1000, 700},
                                            JxlCase{"Enlarged401x299", QImage::Format_RGB32, 401, 299}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -30,16 +30,16 @@ INSTANTIATE_TEST_SUITE_P(Jxl, SampleColourTest,
                                            ColourCase{"JxlShrunk", Jxl, {1280, 960}, 0},
                                            ColourCase{"LossyJxl", LossyJxl, {320, 240}, 4},
                                            ColourCase{"JxlFromItsDcImage", LargeJxl, {5120, 3840}, 4}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Jxl, FormatOrientationTest,
                          ::testing::Values(OrientationCase{"JxlQuarterAnticlockwise", Jxl, 8, "BDAC"},
                                            OrientationCase{"JxlTransversed", Jxl, 7, "DBCA"},
                                            OrientationCase{"JxlMirroredTopToBottom", Jxl, 4, "CDAB"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Jxl, TransparencyTest, ::testing::Values(TransparencyCase{"Jxl", Jxl}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 QByteArray NoisyJxl() { return testing::EncodeJxl(testing::NoiseImage(128, 96), Compression::kLossy); }
 
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file is truncated: the JPEG XL data ends before the picture does"},
         BadFileCase{"DamagedJxl", [] { return Damaged(NoisyJxl(), "\xFF\x0A", 2); }, LoadFailure::kDamaged,
                     "The JPEG XL data is damaged: libjxl cannot decode it"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -35,14 +35,14 @@ INSTANTIATE_TEST_SUITE_P(Raw, SampleColourTest,
                                            ColourCase{"DngShrunk", Dng, {720, 540}, 2},
                                            ColourCase{"DngPreview", DngWithPreview, {64, 48}, 3},
                                            ColourCase{"DngColourFilter", MosaicDng, {128, 96}, 2}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Raw, FormatOrientationTest,
                          ::testing::Values(OrientationCase{"DngQuarterClockwise", Dng, 6, "CADB"},
                                            OrientationCase{"DngQuarterAnticlockwise", Dng, 8, "BDAC"},
                                            OrientationCase{"DngPreviewQuarterClockwise", DngWithPreview, 6, "CADB"},
                                            OrientationCase{"DngColourFilterHalfRound", MosaicDng, 3, "DCBA"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 // A camera's preview is shown when it covers the area, the sensor data otherwise. The preview here is the
 // picture mirrored, so that it shows which of the two was taken.
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Raw, CameraPreviewTest,
                          ::testing::Values(PreviewCase{"LargePreview", {800, 600}, "BADC"},
                                            PreviewCase{"PreviewOfTheAreaSize", {640, 480}, "BADC"},
                                            PreviewCase{"SmallPreview", {320, 240}, "ABCD"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 // A camera file whose picture claims a photometric interpretation that has no meaning.
 QByteArray DngWithUnknownPhotometric() {
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure::kTruncated, "The file is truncated: the camera data ends before the picture does"},
         BadFileCase{"DamagedDng", DngWithUnknownPhotometric, LoadFailure::kDamaged,
                     "The camera raw data is damaged (Unsupported file format or not RAW file)"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

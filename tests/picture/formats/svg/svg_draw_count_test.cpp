@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The use that closes a cycle adds nothing: a holds a copy of b, whose copy of a is left out.
         CountCase{"Cycle", "<svg <g id=a <rect > <use use=b > > <g id=b <use use=a > > >", 1 + (3 + 2) + 2},
         CountCase{"UseOfItself", "<svg <g id=a <use use=a > > >", 3}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // A copy drawn larger than what it names was counted at counts as many times more: a path of 100 units
 // in a group drawn at half size, copied at twice the size.

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SvgLengthTest,
                                            LengthCase{"FontUnits", "3em", std::nullopt},
                                            LengthCase{"NoNumber", "px", std::nullopt},
                                            LengthCase{"TwoNumbers", "1 2", std::nullopt}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 TEST(SvgNumbersTest, ReadsNumbersWrittenWithoutSeparators) {
   SvgNumbers numbers(u"1-2.5.5,3e1 -.5e-1");

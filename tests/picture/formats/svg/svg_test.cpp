@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "data:image/png;base64," +
                                              Encode(testing::QuadrantImage(4, 4), "png").toBase64() + "'/>"),
                     {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // A drawing that names a picture file, by its full path, as an address or relative to the working folder,
 // or a drawing in another file, is shown without it: the loader reads the drawing's own bytes and nothing else.
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const QByteArray inner = Packed(testing::NestedDrawingNaming("magenta.png", 0));
                      return Drawing("0 0 40 30", testing::ImageOver(40, 30, testing::DataUrl(inner, "image/svg+xml")));
                    }}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // The reason a drawing that would draw far more than any drawing may is refused with, before Qt Svg draws
 // any of it.
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "'/><g id='a'>" + QByteArray("<use href='#p'/>").repeated(100) +
                                                   "</g>" + QByteArray("<use href='#a'/>").repeated(100)),
                        LoadFailure::kTooLarge, kTooMuchDrawing}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

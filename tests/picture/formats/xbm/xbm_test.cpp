@@ -19,7 +19,6 @@ struct XbmCase {
   bool sixteen_bit;
   const char* separator;  // between values
 };
-
 SKYLOOM_PRINT_CASE_BY_NAME(XbmCase)
 
 class XbmTest : public ::testing::TestWithParam<XbmCase> {};
