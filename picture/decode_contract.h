@@ -6,6 +6,7 @@
 
 #include "picture/load_error.h"
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
@@ -16,9 +17,10 @@ struct DecodeRequest {
   std::span<const unsigned char> data;
   // What those bytes already take in memory, counted against the budget with the decoder's own estimate.
   std::int64_t held_bytes = 0;
-  // The pixels of the area the caller reads, or null when it reads them all (the window shows the area).
-  // A decoder that makes only these saves the work of the others; the rest of the area reads as zero.
-  const AreaSamples* samples = nullptr;
+  // What the caller asks of the area: the pixels it reads (a decoder that makes only those saves the work
+  // of the others; the rest of the area reads as zero) and how the picture is fitted to it. A decoder
+  // hands both to the pipeline (AreaResampler's area constructor, or FitDecoded) and need not look inside.
+  AreaRequest area;
 };
 
 // What a decoder gives back.

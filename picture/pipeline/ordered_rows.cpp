@@ -24,8 +24,8 @@ std::int64_t OrderedRows::BytesNeeded(PixelSize source, PixelSize target) {
   return held + AreaResampler::BytesNeeded(source, target, AreaResampler::kRgb);
 }
 
-OrderedRows::OrderedRows(PixelSize source, PixelSize target)
-    : source_(source), resampler_(source, target, AreaResampler::kRgb) {
+OrderedRows::OrderedRows(PixelSize source, Transformation transformation, const AreaRequest& area)
+    : source_(source), resampler_(source, transformation, area, AreaResampler::kRgb) {
   try {
     rows_ = std::vector<Row>(std::size_t(source.height()));
   } catch (const std::bad_alloc&) {

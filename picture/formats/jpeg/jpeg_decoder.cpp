@@ -191,6 +191,16 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
 
 }  // namespace
 
+PixelSize ScaleTarget(PixelSize size, Transformation upright, Fit fit) {
+  // The part shown must still cover the part of the area it fills once decoded at the scale.
+  const Placement placed = PlaceInArea(size, upright, fit);
+  const auto covering = [](int filled, int whole, int shown) {
+    return int((std::int64_t{filled} * whole + shown - 1) / shown);
+  };
+  return {covering(placed.target.size.width(), size.width(), placed.source.size.width()),
+          covering(placed.target.size.height(), size.height(), placed.source.size.height())};
+}
+
 JpegScale ChooseJpegScale(int width, int height, PixelSize target) {
   JpegScale best{1, 1, PixelSize(width, height)};
   for (int eighths = 1; eighths <= kEighths; ++eighths) {
@@ -231,7 +241,8 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   Decompressor decompressor;
   const Transformation upright =
       preview != nullptr ? preview->upright : ExifTransformation(layout.orientation);
-  const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
+  const JpegScale scale = ChooseJpegScale(layout.width, layout.height,
+                                          ScaleTarget(PixelSize(layout.width, layout.height), upright, request.area.fit));
   const int numerator = scale.numerator * kEighths / scale.denominator;
   if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) {
     return DecoderError(stream, decompressor);
@@ -242,8 +253,8 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   const PixelSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
   const PixelSize stored = StoredAreaSize(upright);
-  // A picture decoded at the stored area size is the area picture itself, pixel for pixel; any other is
-  // stretched to it a strip of rows at a time, as they come, and never held whole.
+  // A picture decoded at the stored area size is the area picture itself, pixel for pixel, whatever the
+  // fit; any other is stretched to it a strip of rows at a time, as they come, and never held whole.
   const bool decoded_at_area_size = decoded_size == stored;
   const int strip_rows = decoded_at_area_size ? decoded_size.height() : StripRows(decompressor.info);
   const std::int64_t row_bytes = std::int64_t{decoded_size.width()} * kBytesPerPixel;
@@ -310,7 +321,7 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
     if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(stream, decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.Height(), fitted.Width());
   } else {
-    AreaResampler resampler(decoded_size, stored, AreaResampler::kPixel, StoredRowsToMake(stored, upright, request.samples));
+    AreaResampler resampler(decoded_size, upright, request.area, AreaResampler::kPixel);
     if (!resampler.IsValid()) return OutOfMemory();
     std::vector<JSAMPLE> strip;
     std::vector<JSAMPROW> strip_starts;

@@ -167,7 +167,7 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
                 CheckDecodeMemory(size, decoding + OrderedRows::BytesNeeded(size, stored_area))) {
           return *error;
         }
-        resampler = std::make_unique<OrderedRows>(size, stored_area);
+        resampler = std::make_unique<OrderedRows>(size, upright, request.area);
         if (!resampler->IsValid()) return OutOfMemory();
         sink.rows = resampler.get();
         sink.channels = info.alpha_bits > 0 ? 4 : 3;

@@ -234,7 +234,7 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
 
   if (decoders == PngDecoders::kStreamedWhereItCan) {
     if (std::optional<Raster> streamed =
-            DecodePngStreamed(data, stored, held_bytes, StoredRowsToMake(stored, upright, request.samples))) {
+            DecodePngStreamed(data, upright, request.area, held_bytes)) {
       return Decoded(ApplyTransformation(*std::move(streamed), upright), upright_size);
     }
   }
@@ -266,8 +266,8 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  AreaResampler resampler(PixelSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled(),
-                          StoredRowsToMake(stored, upright, request.samples));
+  AreaResampler resampler(PixelSize(static_cast<int>(width), static_cast<int>(height)), upright, request.area,
+                          row_layout.Resampled());
   if (!resampler.IsValid()) return OutOfMemory();
   const bool read = layout.interlaced
                         ? ReadInterlacedRows(structs.png, width, height, row_layout, rows.data(), &resampler)

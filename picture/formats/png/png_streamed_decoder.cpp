@@ -283,10 +283,10 @@ const unsigned char* ResampledPixels(const Header& header, const unsigned char* 
   return out;
 }
 
-}  // namespace
-
-std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
-                                        const TargetRows& made) {
+// The picture, through the resampler to `stored` that `make_resampler` makes for its size and pixel layout.
+template <typename MakeResampler>
+std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
+                                     const MakeResampler& make_resampler) {
   ChunkReader chunks(data);
   std::optional<Chunk> chunk = chunks.Next();
   if (!chunk) return std::nullopt;
@@ -323,7 +323,7 @@ std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Pix
     std::vector<unsigned char> previous_row(row_bytes);
     std::vector<unsigned char> resampled_row(std::size_t{header->width} * std::size_t(resampled.bytes_per_pixel));
     auto inflater = std::make_unique<IdatInflater>(&chunks, chunk->contents);
-    AreaResampler resampler(size, stored, resampled, made);
+    AreaResampler resampler = make_resampler(size, resampled);
     if (!resampler.IsValid()) return std::nullopt;
 
     BlockQueue queue(kBlocks);
@@ -397,6 +397,22 @@ std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Pix
   } catch (const std::system_error&) {
     return std::nullopt;  // no second thread
   }
+}
+
+}  // namespace
+
+std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
+                                        const TargetRows& made) {
+  return DecodeStreamed(data, stored, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+    return AreaResampler(size, stored, layout, made);
+  });
+}
+
+std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Transformation upright,
+                                        const AreaRequest& area, std::int64_t held_bytes) {
+  return DecodeStreamed(data, StoredAreaSize(upright), held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+    return AreaResampler(size, upright, area, layout);
+  });
 }
 
 }  // namespace skyloom::picture

@@ -139,7 +139,7 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
       // Through the one JPEG decoder, with its checks of size, scans and memory, as any JPEG file.
       const std::span<const unsigned char> stream(reinterpret_cast<const unsigned char*>(preview.thumb),
                                                   preview.tlength);
-      return DecodeJpegPreview({stream, held_bytes, request.samples}, upright, upright_size);
+      return DecodeJpegPreview({stream, held_bytes, request.area}, upright, upright_size);
     }
   }
 

@@ -653,7 +653,7 @@ QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
       }
     }
   }
-  return ImageOf(FitToArea(image, upright, nullptr));
+  return ImageOf(FitToArea(image, upright, {}));
 }
 
 // The same for a picture stored upright: the pixels every JPEG gave before progressive ones were decoded
