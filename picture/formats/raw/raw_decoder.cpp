@@ -150,11 +150,10 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
   const std::int64_t sensor = std::int64_t{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
   const PixelSize developed = mosaic ? PixelSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
   const std::int64_t developed_pixels = std::int64_t{developed.width()} * developed.height();
-  if (auto error = CheckDecodeMemory(size, held_bytes + sensor + developed_pixels * (8 + 3) +
-                                               AreaResampler::BytesNeeded(developed, stored) +
-                                               std::int64_t{developed.width()} * 4 + kUprightBytes)) {
-    return *error;
-  }
+  // The developed rows go through a row of 32-bit pixels on their way to the resampler.
+  const DecodeCost cost{size, sensor + developed_pixels * (8 + 3) + std::int64_t{developed.width()} * 4, developed,
+                        AreaResampler::kPixel};
+  if (auto error = CheckDecodeCost(request, cost)) return *error;
   libraw_output_params_t& params = raw->params;
   params.half_size = 1;
   params.use_camera_wb = 1;
