@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <numeric>
 #include <new>
@@ -27,8 +28,8 @@ namespace skyloom::picture {
 namespace {
 
 // Bytes in memory order B, G, R, A (or A, R, G, B on a big-endian machine) are the 0xAARRGGBB words of a
-// 32-bit QImage; the decoder sets alpha to 0xFF.
-constexpr J_COLOR_SPACE kPixelColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+// 32-bit Pixel; the decoder sets alpha to 0xFF.
+constexpr J_COLOR_SPACE kPixelColorSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr std::int64_t kBytesPerPixel = 4;
 // More scans than any encoder writes; a hostile file could otherwise repeat scans for minutes.
 constexpr std::size_t kMostScans = 500;
