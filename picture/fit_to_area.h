@@ -4,14 +4,9 @@
 #include <QImageIOHandler>
 #include <QSize>
 
-namespace skyloom::picture {
+#include "picture/fit.h"
 
-// How a picture of other proportions than the area's is fitted to it.
-enum class Fit {
-  kStretch,  // the whole picture, stretched to the area without keeping its proportions
-  kCrop,     // the middle of the picture at its own proportions, filling the area
-  kPad,      // the whole picture at its own proportions, centred over black
-};
+namespace skyloom::picture {
 
 // The size a picture stored with `transformation` must be stretched to so that it fills the area once
 // turned upright: the area's size, with width and height swapped for a quarter turn.
