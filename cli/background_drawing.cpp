@@ -25,15 +25,12 @@ std::pair<int, int> PixelSpan(double low, double high, int size) {
   return {static_cast<int>(begin), static_cast<int>(end)};
 }
 
-struct PixelBox {
-  int x_begin, x_end, y_begin, y_end;
-  [[nodiscard]] std::int64_t Pixels() const {
-    if (x_begin > x_end || y_begin > y_end) return 0;
-    return std::int64_t{x_end - x_begin + 1} * (y_end - y_begin + 1);
-  }
-};
+std::int64_t PixelsOf(const PixelBox& box) {
+  if (box.x_begin > box.x_end || box.y_begin > box.y_end) return 0;
+  return std::int64_t{box.x_end - box.x_begin + 1} * (box.y_end - box.y_begin + 1);
+}
 
-using Triangle = std::array<ShadedCorner, 3>;
+using Triangle = ShadedTriangle;
 
 // The pixels worth examining for triangle `c`; none for a degenerate or non-finite one.
 PixelBox BoxOf(const Triangle& c, int width, int height) {
@@ -44,60 +41,10 @@ PixelBox BoxOf(const Triangle& c, int width, int height) {
   return {x_begin, x_end, y_begin, y_end};
 }
 
-// The pixels of a row worth examining for a triangle: where each of the three weights, linear along the
-// row, is not below the tolerance, worked out per edge and widened by a pixel on either side so that
-// rounding in the solving never drops a pixel; the exact test per pixel decides.
-class RowSpans {
- public:
-  RowSpans(const Triangle& c, double area) : area_(area) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      const ShadedCorner& a = c[(k + 1) % 3];
-      const ShadedCorner& b = c[(k + 2) % 3];
-      // The weight is (slope * x + at_zero) / area along the row.
-      edges_[k] = {a, b, -(b.y - a.y) / area};
-    }
-  }
-
-  [[nodiscard]] std::pair<int, int> At(double y, int x_begin, int x_end) const {
-    double low = x_begin;
-    double high = x_end + 1.0;
-    for (const Limit& edge : edges_) {
-      const ShadedCorner& a = edge.a;
-      const ShadedCorner& b = edge.b;
-      const double at_zero = ((b.x - a.x) * (y - a.y) + (b.y - a.y) * a.x) / area_;
-      if (edge.slope > 0.0) {
-        low = std::max(low, (-kEdgeTolerance - at_zero) / edge.slope);
-      } else if (edge.slope < 0.0) {
-        high = std::min(high, (-kEdgeTolerance - at_zero) / edge.slope);
-      } else if (at_zero < -kEdgeTolerance) {
-        high = low - 2.0;
-      }
-    }
-    if (!(low <= high)) return {0, -1};
-    const double begin = std::max(double(x_begin), std::ceil(low - 0.5) - 1.0);
-    const double end = std::min(double(x_end), std::floor(high - 0.5) + 1.0);
-    return {static_cast<int>(begin), static_cast<int>(end)};
-  }
-
- private:
-  struct Limit {
-    ShadedCorner a, b;
-    double slope;
-  };
-  double area_;
-  std::array<Limit, 3> edges_{};
-};
-
 void FillTriangle(PixelRows pixels, const Triangle& c) {
-  const auto [x_begin, x_end, y_begin, y_end] = BoxOf(c, pixels.width, pixels.height);
-  if (x_begin > x_end || y_begin > y_end) return;
-  const double area = Edge(c[0], c[1], c[2].x, c[2].y);
-  const RowSpans spans(c, area);
-  for (int py = y_begin; py <= y_end; ++py) {
-    const double y = py + 0.5;
-    const auto [span_begin, span_end] = spans.At(y, x_begin, x_end);
-    if (span_begin <= span_end) ShadeSpan(pixels.Row(py), span_begin, span_end, c, area, y);
-  }
+  const PixelBox box = BoxOf(c, pixels.width, pixels.height);
+  if (PixelsOf(box) == 0) return;
+  ShadeTriangle(pixels, c, Edge(c[0], c[1], c[2].x, c[2].y), box);
 }
 
 // At most the pixels FillTriangle examines: those inside, clipped to the drawing, and a few more a row
@@ -105,10 +52,10 @@ void FillTriangle(PixelRows pixels, const Triangle& c) {
 std::int64_t FillWorkOf(const Triangle& c, int width, int height) {
   const PixelBox box = BoxOf(c, width, height);
   // Nothing is examined for a polygon off the drawing, degenerate or not finite (whose area is no number).
-  if (box.Pixels() == 0) return 0;
+  if (PixelsOf(box) == 0) return 0;
   const std::int64_t rows = box.y_end - box.y_begin + 1;
   const double inside = std::abs(Edge(c[0], c[1], c[2].x, c[2].y)) / 2.0;
-  const double clipped = std::min(inside, static_cast<double>(box.Pixels()));
+  const double clipped = std::min(inside, static_cast<double>(PixelsOf(box)));
   return static_cast<std::int64_t>(std::ceil(clipped)) + kRowWork * rows;
 }
 
