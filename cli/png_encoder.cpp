@@ -38,24 +38,23 @@ void AppendChunk(QByteArray& out, const char (&type)[5], QByteArrayView data) {
 // The zlib stream of the filtered rows, deflated as they are made.
 class RowDeflater {
  public:
-  RowDeflater() : stream_(std::make_unique<isal_zstream>()), level_buffer_(ISAL_DEF_LVL1_SMALL) {
+  RowDeflater() : stream_(std::make_unique<isal_zstream>()) {
     isal_deflate_init(stream_.get());
-    stream_->level = 1;
-    stream_->level_buf = level_buffer_.data();
-    stream_->level_buf_size = static_cast<std::uint32_t>(level_buffer_.size());
+    // Level 0, ISA-L's fastest, needs no buffer of its own.
+    stream_->level = 0;
     stream_->gzip_flag = IGZIP_ZLIB;
   }
 
   // Deflates `bytes`, the last of the stream when `last`; false when ISA-L fails.
-  [[nodiscard]] bool Add(const std::vector<unsigned char>& bytes, bool last) {
-    stream_->next_in = const_cast<unsigned char*>(bytes.data());
-    stream_->avail_in = static_cast<std::uint32_t>(bytes.size());
+  [[nodiscard]] bool Add(const unsigned char* bytes, std::size_t size, bool last) {
+    stream_->next_in = const_cast<unsigned char*>(bytes);
+    stream_->avail_in = static_cast<std::uint32_t>(size);
     stream_->end_of_stream = last ? 1 : 0;
     stream_->flush = NO_FLUSH;
     do {
       // Room for what the input can grow to, so that each call takes it all.
       const qsizetype written = deflated_.size();
-      const qsizetype room = static_cast<qsizetype>(bytes.size()) + 1024;
+      const qsizetype room = static_cast<qsizetype>(size) + 1024;
       deflated_.resize(written + room);
       stream_->next_out = reinterpret_cast<unsigned char*>(deflated_.data() + written);
       stream_->avail_out = static_cast<std::uint32_t>(room);
@@ -69,7 +68,6 @@ class RowDeflater {
 
  private:
   std::unique_ptr<isal_zstream> stream_;
-  std::vector<unsigned char> level_buffer_;
   QByteArray deflated_;
 };
 
@@ -87,28 +85,28 @@ std::optional<QByteArray> EncodePng(PixelRows pixels) {
 
     const std::size_t row_bytes = 1 + 3 * static_cast<std::size_t>(pixels.width);
     const std::size_t rows_a_chunk = std::max<std::size_t>(1, kChunkBytes / row_bytes);
-    std::vector<unsigned char> chunk;
-    chunk.reserve(rows_a_chunk * row_bytes);
-    std::vector<unsigned char> above(3 * static_cast<std::size_t>(pixels.width), 0);
+    std::vector<unsigned char> chunk(rows_a_chunk * row_bytes);
     RowDeflater deflater;
-    for (int y = 0; y < pixels.height; ++y) {
-      const std::uint32_t* row = pixels.Row(y);
-      chunk.push_back(kFilterUp);
-      for (int x = 0; x < pixels.width; ++x) {
-        const std::array<unsigned char, 3> rgb = {static_cast<unsigned char>(row[x] >> 16),
-                                                  static_cast<unsigned char>(row[x] >> 8),
-                                                  static_cast<unsigned char>(row[x])};
-        for (std::size_t k = 0; k < 3; ++k) {
-          unsigned char& last = above[3 * static_cast<std::size_t>(x) + k];
-          chunk.push_back(static_cast<unsigned char>(rgb[k] - last));
-          last = rgb[k];
+    const std::uint32_t* above = nullptr;
+    for (int first = 0; first < pixels.height; first += static_cast<int>(rows_a_chunk)) {
+      const int rows = std::min(static_cast<int>(rows_a_chunk), pixels.height - first);
+      unsigned char* out = chunk.data();
+      for (int y = first; y < first + rows; ++y) {
+        const std::uint32_t* row = pixels.Row(y);
+        *out++ = kFilterUp;
+        // Each byte less the one above it, wrapping; the first row's are as they are.
+        for (int x = 0; x < pixels.width; ++x) {
+          const std::uint32_t pixel = row[x];
+          const std::uint32_t up = above != nullptr ? above[x] : 0;
+          out[0] = static_cast<unsigned char>((pixel >> 16) - (up >> 16));
+          out[1] = static_cast<unsigned char>((pixel >> 8) - (up >> 8));
+          out[2] = static_cast<unsigned char>(pixel - up);
+          out += 3;
         }
+        above = row;
       }
-      const bool last_row = y + 1 == pixels.height;
-      if (chunk.size() + row_bytes > rows_a_chunk * row_bytes || last_row) {
-        if (!deflater.Add(chunk, last_row)) return std::nullopt;
-        chunk.clear();
-      }
+      const bool last = first + rows == pixels.height;
+      if (!deflater.Add(chunk.data(), static_cast<std::size_t>(out - chunk.data()), last)) return std::nullopt;
     }
 
     QByteArray png;
