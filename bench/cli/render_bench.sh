@@ -10,6 +10,7 @@
 # that cover the whole drawing. Then measures with hyperfine, side by side in one run, each process started
 # directly (no shell) and all of them pinned to one core (CPU, 1 unless set):
 #   - the Qt Core program that only starts;
+#   - skyloom-cli --version, the floor of every command;
 #   - render of each file at --size 256 to a new file, as the thumbnailer writes;
 #   - render of the full mesh at its own size, 640 x 480.
 # With BASELINE_CLI (another build, say the one before a change) its rows are measured in the same run.
@@ -66,6 +67,7 @@ cd "$work"
 commands=(--prepare true -n "Qt Core program that only starts" "$peer")
 add_rows() {
   local label=$1 program=$2 file
+  commands+=(--prepare true -n "$label --version" "$program --version")
   for file in waves galaxy square; do
     commands+=(--prepare "rm -f $label-$file.png" -n "$label render $file --size 256"
                "$program render $file.BTG -o $label-$file.png --size 256")
