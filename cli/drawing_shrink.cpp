@@ -20,6 +20,10 @@ struct AreaWeights {
   std::vector<int> first;             // the first source pixel of each output pixel
   std::vector<std::size_t> begin;     // where its weights start in `weights`; one more at the end
   std::vector<std::uint32_t> weights;
+  std::size_t most = 0;               // the most source pixels an output pixel covers
+  // The weights again, `most` for every output pixel, those past its last source pixel 0 (on its
+  // first), so that a loop over them always runs as long.
+  std::vector<std::uint32_t> padded;
 
   AreaWeights(int source, int shown) {
     const std::int64_t step = (std::int64_t{source} << 16) / shown;
@@ -36,9 +40,18 @@ struct AreaWeights {
       position += step;
     }
     begin.push_back(weights.size());
+    for (std::size_t i = 0; i + 1 < begin.size(); ++i) most = std::max(most, Count(i));
+    padded.assign(most * first.size(), 0);
+    for (std::size_t i = 0; i + 1 < begin.size(); ++i) {
+      std::copy_n(weights.begin() + static_cast<std::ptrdiff_t>(begin[i]), Count(i), padded.begin() + static_cast<std::ptrdiff_t>(most * i));
+    }
   }
 
   [[nodiscard]] std::size_t Count(std::size_t i) const { return begin[i + 1] - begin[i]; }
+  // The source pixel that weight k of output pixel i weighs: its own, or for a padding weight the first.
+  [[nodiscard]] int Source(std::size_t i, std::size_t k) const {
+    return first[i] + static_cast<int>(k < Count(i) ? k : 0);
+  }
 };
 
 // The channels of one source row across each output column, keeping 10 bits of their fraction, in four
@@ -55,28 +68,57 @@ void SumAcrossByChannel(const std::uint32_t* row, const AreaWeights& columns, st
   }
 }
 
-// The same with the four lanes of a pixel multiplied and added at once.
+// The same with the four lanes of a pixel multiplied and added at once, `taps` weights for every column
+// (the padded ones; see AreaWeights), so that the loop runs as long for each.
+template <std::size_t kTaps>
 __attribute__((target("sse4.1"))) void SumAcrossByPixel(const std::uint32_t* row, const AreaWeights& columns,
-                                                       std::uint32_t* sums) {
-  for (std::size_t x = 0; x + 1 < columns.begin.size(); ++x) {
-    const std::uint32_t* pixel = row + columns.first[x];
-    const std::uint32_t* weight = columns.weights.data() + columns.begin[x];
+                                                       const std::vector<int>& sources, std::uint32_t* sums) {
+  const std::uint32_t* weight = columns.padded.data();
+  const int* source = sources.data();
+  for (std::size_t x = 0; x < columns.first.size(); ++x, weight += kTaps, source += kTaps) {
     __m128i lanes = _mm_setzero_si128();
-    for (std::size_t k = 0; k < columns.Count(x); ++k) {
-      const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixel[k])));
+    for (std::size_t k = 0; k < kTaps; ++k) {
+      const __m128i channels = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(row[source[k]])));
       lanes = _mm_add_epi32(lanes, _mm_mullo_epi32(channels, _mm_set1_epi32(static_cast<int>(weight[k]))));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(lanes, 4));
   }
 }
 
-void SumAcross(const std::uint32_t* row, const AreaWeights& columns, std::uint32_t* sums) {
-  static const bool by_pixel = __builtin_cpu_supports("sse4.1");
-  if (by_pixel) {
-    SumAcrossByPixel(row, columns, sums);
-  } else {
-    SumAcrossByChannel(row, columns, sums);
+// Where each padded weight of each column takes its source pixel from.
+std::vector<int> PaddedSources(const AreaWeights& columns) {
+  std::vector<int> sources;
+  for (std::size_t x = 0; x < columns.first.size(); ++x) {
+    for (std::size_t k = 0; k < columns.most; ++k) sources.push_back(columns.Source(x, k));
   }
+  return sources;
+}
+
+using SumAcrossFunction = void(const std::uint32_t* row, const AreaWeights& columns, const std::vector<int>& sources,
+                               std::uint32_t* sums);
+
+// The fastest way this processor has for the columns' number of weights.
+SumAcrossFunction* SumAcrossFor(const AreaWeights& columns) {
+  if (__builtin_cpu_supports("sse4.1")) {
+    switch (columns.most) {
+      case 1: return SumAcrossByPixel<1>;
+      case 2: return SumAcrossByPixel<2>;
+      case 3: return SumAcrossByPixel<3>;
+      case 4: return SumAcrossByPixel<4>;
+      case 5: return SumAcrossByPixel<5>;
+      case 6: return SumAcrossByPixel<6>;
+      default: break;
+    }
+  }
+  return [](const std::uint32_t* row, const AreaWeights& weights, const std::vector<int>&, std::uint32_t* sums) {
+    SumAcrossByChannel(row, weights, sums);
+  };
+}
+
+// total += sums * weight, lane by lane, many lanes at once where the processor has AVX2.
+__attribute__((target_clones("avx2", "default"))) void AddWeighted(std::uint32_t* total, const std::uint32_t* sums,
+                                                                  std::uint32_t weight, std::size_t lanes) {
+  for (std::size_t i = 0; i < lanes; ++i) total[i] += sums[i] * weight;
 }
 
 }  // namespace
@@ -85,6 +127,8 @@ void ShrinkDrawing(PixelRows from, PixelRows to) {
   assert(to.width < from.width && to.height < from.height);
   const AreaWeights columns(from.width, to.width);
   const AreaWeights rows(from.height, to.height);
+  const std::vector<int> sources = PaddedSources(columns);
+  SumAcrossFunction* const sum_across = SumAcrossFor(columns);
   const std::size_t row_sums = 4 * static_cast<std::size_t>(to.width);
   // Consecutive output rows share the source row between them: each source row's sums are made once.
   std::vector<std::uint32_t> across(2 * row_sums);
@@ -93,7 +137,7 @@ void ShrinkDrawing(PixelRows from, PixelRows to) {
     const int slot = source_row & 1;
     std::uint32_t* sums = across.data() + slot * row_sums;
     if (across_rows[slot] != source_row) {
-      SumAcross(from.Row(source_row), columns, sums);
+      sum_across(from.Row(source_row), columns, sources, sums);
       across_rows[slot] = source_row;
     }
     return sums;
@@ -105,7 +149,7 @@ void ShrinkDrawing(PixelRows from, PixelRows to) {
     for (std::size_t k = 0; k < rows.Count(y); ++k) {
       const std::uint32_t weight = rows.weights[rows.begin[y] + k];
       const std::uint32_t* sums = sums_of(rows.first[y] + static_cast<int>(k));
-      for (std::size_t i = 0; i < row_sums; ++i) total[i] += sums[i] * weight;
+      AddWeighted(total.data(), sums, weight, row_sums);
     }
     std::uint32_t* out = to.Row(static_cast<int>(y));
     for (std::size_t x = 0; x < static_cast<std::size_t>(to.width); ++x) {
