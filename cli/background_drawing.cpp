@@ -36,8 +36,10 @@ using Triangle = ShadedTriangle;
 PixelBox BoxOf(const Triangle& c, int width, int height) {
   const double area = Edge(c[0], c[1], c[2].x, c[2].y);
   if (!std::isfinite(area) || area == 0.0) return {0, -1, 0, -1};
-  const auto [x_begin, x_end] = PixelSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), width);
-  const auto [y_begin, y_end] = PixelSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), height);
+  const auto [x_begin, x_end] =
+      PixelSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), width);
+  const auto [y_begin, y_end] =
+      PixelSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), height);
   return {x_begin, x_end, y_begin, y_end};
 }
 
@@ -95,7 +97,9 @@ Triangle Corners(const btg::BackgroundFile& file, const btg::BtgPolygon& polygon
 
 }  // namespace
 
-double WirePixel(double vertex_coordinate, int scale) { return std::floor(DrawingCoordinate(vertex_coordinate, scale)); }
+double WirePixel(double vertex_coordinate, int scale) {
+  return std::floor(DrawingCoordinate(vertex_coordinate, scale));
+}
 
 std::int64_t DrawingWork(const btg::BackgroundFile& file, DrawingOptions options) {
   const int width = kDrawingWidth * options.scale;

@@ -43,7 +43,8 @@ struct AreaWeights {
     for (std::size_t i = 0; i + 1 < begin.size(); ++i) most = std::max(most, Count(i));
     padded.assign(most * first.size(), 0);
     for (std::size_t i = 0; i + 1 < begin.size(); ++i) {
-      std::copy_n(weights.begin() + static_cast<std::ptrdiff_t>(begin[i]), Count(i), padded.begin() + static_cast<std::ptrdiff_t>(most * i));
+      std::copy_n(weights.begin() + static_cast<std::ptrdiff_t>(begin[i]), Count(i),
+                  padded.begin() + static_cast<std::ptrdiff_t>(most * i));
     }
   }
 

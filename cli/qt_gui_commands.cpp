@@ -19,7 +19,8 @@ std::string ModulePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "/proc/self/exe/" SKYLOOM_QT_GUI_MODULE_FROM_PROGRAMS;
-  const std::filesystem::path installed = (program.parent_path() / SKYLOOM_QT_GUI_MODULE_FROM_PROGRAMS).lexically_normal();
+  const std::filesystem::path installed =
+      (program.parent_path() / SKYLOOM_QT_GUI_MODULE_FROM_PROGRAMS).lexically_normal();
   if (program.string().starts_with(SKYLOOM_BUILD_TREE "/") && !std::filesystem::exists(installed, error)) {
     return SKYLOOM_BUILT_QT_GUI_MODULE;
   }
@@ -57,7 +58,8 @@ const Module& OpenedModule() {
 ExitStatus RunWithQtGui(const Invocation& run) {
   const Module& module = OpenedModule();
   if (!module.problem.isEmpty()) {
-    PrintError(QStringLiteral("This command needs the program's Qt Gui module, which cannot be opened (%1)").arg(module.problem));
+    PrintError(QStringLiteral("This command needs the program's Qt Gui module, which cannot be opened (%1)")
+                   .arg(module.problem));
     return ExitStatus::kFailed;
   }
   return static_cast<ExitStatus>(module.run(&run));

@@ -84,7 +84,8 @@ bool RenderOne(const RenderOptions& options, const QtGuiDrawing* qt_gui, const Q
   const QSize shown_size = options.size > 0 ? SizedPicture(options.size) : QSize(width, height);
   const bool shrunk = shown_size != QSize(width, height);
   const std::size_t drawn_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const std::size_t shown_pixels = static_cast<std::size_t>(shown_size.width()) * static_cast<std::size_t>(shown_size.height());
+  const std::size_t shown_pixels =
+      static_cast<std::size_t>(shown_size.width()) * static_cast<std::size_t>(shown_size.height());
   // The drawing and the picture shrunk from it share one mapping.
   const std::optional<PixelMemory> memory = PixelMemory::Map(drawn_pixels + (shrunk ? shown_pixels : 0));
   if (!memory) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));
@@ -109,7 +110,8 @@ bool RenderOne(const RenderOptions& options, const QtGuiDrawing* qt_gui, const Q
 }  // namespace
 
 bool RenderNeedsQtGui(const RenderOptions& options) {
-  return options.kind == PictureKind::kRaster && (options.wireframe == Wireframe::kShown || options.raster_format != "png");
+  return options.kind == PictureKind::kRaster &&
+         (options.wireframe == Wireframe::kShown || options.raster_format != "png");
 }
 
 ExitStatus RunRender(const RenderOptions& options, const QtGuiDrawing* qt_gui) {

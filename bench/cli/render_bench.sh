@@ -72,7 +72,8 @@ add_rows() {
     commands+=(--prepare "rm -f $label-$file.png" -n "$label render $file --size 256"
                "$program render $file.BTG -o $label-$file.png --size 256")
   done
-  commands+=(--prepare "rm -f $label-full.png" -n "$label render waves 640 x 480" "$program render waves.BTG -o $label-full.png")
+  commands+=(--prepare "rm -f $label-full.png" -n "$label render waves 640 x 480"
+             "$program render waves.BTG -o $label-full.png")
 }
 add_rows this "$cli"
 [ -n "$baseline" ] && add_rows baseline "$baseline"

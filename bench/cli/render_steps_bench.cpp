@@ -74,7 +74,9 @@ void QtSmoothScaleToThumbnail(benchmark::State& state) {
   Pictures pictures;
   cli::FillBackground(FullMesh(), 1, pictures.Drawn());
   const QImage drawing = Drawing(pictures);
-  for (auto _ : state) benchmark::DoNotOptimize(drawing.scaled(256, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(drawing.scaled(256, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
 }
 BENCHMARK(QtSmoothScaleToThumbnail)->Unit(benchmark::kMicrosecond);
 

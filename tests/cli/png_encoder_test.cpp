@@ -29,8 +29,8 @@ TEST_P(EncodePngTest, DecodesToThePixelsGiven) {
   std::mt19937 random(5);
   for (int y = 0; y < row_case.height; ++y) {
     for (int x = 0; x < row_case.width; ++x) {
-      const std::uint32_t colour = row_case.noise ? random() & 0xffffff
-                                                  : static_cast<std::uint32_t>((x & 0xff) << 16 | (y & 0xff) << 8 | ((x + y) & 0xff));
+      const auto gradient = static_cast<std::uint32_t>((x & 0xff) << 16 | (y & 0xff) << 8 | ((x + y) & 0xff));
+      const std::uint32_t colour = row_case.noise ? random() & 0xffffff : gradient;
       pixels[static_cast<std::size_t>(y) * row_case.width + x] = 0xff000000u | colour;
     }
   }
