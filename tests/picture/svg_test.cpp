@@ -272,7 +272,7 @@ TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
   QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   const auto started = std::chrono::steady_clock::now();
-  const auto drawn = DrawSvg(svg, false, DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)},
+  const auto drawn = DrawSvg(svg, DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)},
                              &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   ASSERT_TRUE(std::holds_alternative<LoadError>(drawn));
@@ -321,11 +321,11 @@ TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
   canvas.fill(Qt::transparent);
   const QByteArray quadrants = kQuadrants;
   const auto drawn =
-      DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
+      DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
   ASSERT_TRUE(std::holds_alternative<QSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
   if (LimitsAddressSpace()) {
     const auto starved =
-        DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
+        DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
     ASSERT_TRUE(std::holds_alternative<LoadError>(starved));
     EXPECT_TRUE(std::get<LoadError>(starved).reason.startsWith("The SVG drawing could not be drawn: Qt Svg"))
         << std::get<LoadError>(starved).reason.toStdString();
@@ -337,7 +337,7 @@ TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
       Drawing("0 0 640 480", "<path d='" + zigzag + "' stroke='black' stroke-width='2' fill='none'/>");
   const auto started = std::chrono::steady_clock::now();
   const auto stopped =
-      DrawSvg(slow, false, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
+      DrawSvg(slow, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_TRUE(std::holds_alternative<LoadError>(stopped));
   EXPECT_EQ(std::get<LoadError>(stopped).failure, LoadFailure::kTooLarge);

@@ -33,6 +33,11 @@ void SvgDrawCount::AddText(qint64 bytes) {
   Add(bytes / kBytesPerUnit);
 }
 
+void SvgDrawCount::AddDrawing(qint64 units) {
+  if (IsPastMost() || units <= 0) return;
+  Add(Capped(units));
+}
+
 void SvgDrawCount::EndElement() {
   if (IsPastMost() || open_.empty()) return;
   open_.pop_back();
@@ -86,7 +91,7 @@ qint64 SvgDrawCount::Total() {
       }
       continue;
     }
-    // The copy is of the costliest element with the name, since which of several Qt Svg picks is its own
+    // The copy is of the costliest element with the name, since which of several librsvg picks is its own
     // affair; those not worked out yet are walked first.
     const QString& use_of = named_[std::size_t(index)].use_of;
     if (!use_of.isEmpty()) {

@@ -11,9 +11,18 @@
 namespace skyloom::picture {
 namespace {
 
-// Outline pixels to a unit, and rows crossed times the crossings of a row to a unit (see ShapeUnits).
+// Outline pixels to a unit, and rows crossed, each weighed by the sorting of a row's crossings, to a unit
+// (see ShapeUnits).
 constexpr double kPixelsPerUnit = 128;
-constexpr double kCrossingsPerUnit = 600;
+constexpr double kSortedRowsPerUnit = 16;
+
+// What librsvg adds for a marker drawn at a vertex, a mask, a filter and a group drawn apart for its opacity,
+// each time: 10 000 markers of a circle took 3.7 s, 1000 rectangles each masked 2.2 s and each blurred
+// 0.48 s, 1000 each at half opacity 0.06 s more than without.
+constexpr qint64 kMarkerUnits = 100;
+constexpr qint64 kMaskUnits = 600;
+constexpr qint64 kFilterUnits = 150;
+constexpr qint64 kLayerUnits = 16;
 
 // The segments of a shape's outline, in its own units: how many, how many separate pieces, their lengths
 // and the rows they cross (their rise), each counted at most `longest`.
@@ -126,7 +135,7 @@ void AddPath(QStringView data, Outline* outline) {
         break;
       }
       default:
-        return;  // Qt Svg stops at a command it does not know
+        return;  // librsvg stops at a command it does not know
     }
   }
 }
@@ -151,7 +160,7 @@ double Number(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   return SvgLength(attributes.value(name), 100).value_or(0);
 }
 
-// The property `name` of an element: its style attribute's, which Qt Svg takes first, or its own attribute's.
+// The property `name` of an element: its style attribute's, which takes precedence, or its own attribute's.
 QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   const QStringView style = attributes.value(QLatin1StringView("style"));
   qsizetype at = 0;
@@ -166,12 +175,15 @@ QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView n
   return attributes.value(name).trimmed();
 }
 
-// A pass of Qt's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
+// A pass of cairo's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
 // holds at most as many crossings as it has pixels.
 double RasterUnits(double pixels, double rows, QSize canvas) {
   const double crossings = std::min(rows / std::max(canvas.height(), 1), double(canvas.width()));
-  return pixels / kPixelsPerUnit + rows * crossings / kCrossingsPerUnit;
+  return pixels / kPixelsPerUnit + rows * std::log2(2 + crossings) / kSortedRowsPerUnit;
 }
+
+// Whether a property names something of the drawing, as url(#...) does: a marker, mask or filter.
+bool NamesSomething(QStringView value) { return value.startsWith(u"url(", Qt::CaseInsensitive); }
 
 }  // namespace
 
@@ -226,7 +238,7 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
                                             : std::max(std::abs(Number(attributes, QLatin1StringView("rx"))),
                                                        std::abs(Number(attributes, QLatin1StringView("ry"))));
     outline.pieces = 1;
-    // Four curves, as Qt draws it.
+    // Four curves, as librsvg draws it.
     for (int quarter = 0; quarter < 4; ++quarter) outline.Add(std::numbers::pi * radius / 2, radius);
   } else {
     return 0;
@@ -238,18 +250,37 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
   double units = 0;
   if (paint.filled) units += RasterUnits(edges, rise, canvas);
   if (paint.stroked) {
-    const double width = std::min(paint.stroke_width * scale, diagonal);
-    if (width <= 1) {
-      units += edges / kPixelsPerUnit;
-    } else {
-      // Both sides, a join at every segment's end and a cap at every piece's two ends, each as long and as
-      // tall as the stroke is wide, or half a circle of it round.
-      const double ends = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1) +
-                          2 * double(outline.pieces) * width;
-      units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
-    }
+    // Filled as the outline of both sides, a join at every segment's end and a cap at every piece's two ends,
+    // each as long and as tall as the stroke is wide (a pixel at least), or half a circle of it round.
+    const double width = std::clamp(paint.stroke_width * scale, 1.0, diagonal);
+    const double ends = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1) +
+                        2 * double(outline.pieces) * width;
+    units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
   }
+  const bool marked = NamesSomething(Property(attributes, QLatin1StringView("marker-start"))) ||
+                      NamesSomething(Property(attributes, QLatin1StringView("marker-mid"))) ||
+                      NamesSomething(Property(attributes, QLatin1StringView("marker-end"))) ||
+                      NamesSomething(Property(attributes, QLatin1StringView("marker")));
+  if (marked) units += double(kMarkerUnits) * double(outline.segments + outline.pieces);
   return static_cast<qint64>(std::min(units, 1e15));
+}
+
+qint64 EffectUnits(const QXmlStreamAttributes& attributes) {
+  qint64 units = 0;
+  if (NamesSomething(Property(attributes, QLatin1StringView("mask")))) units += kMaskUnits;
+  if (NamesSomething(Property(attributes, QLatin1StringView("filter")))) units += kFilterUnits;
+  const QStringView opacity = Property(attributes, QLatin1StringView("opacity"));
+  bool read = false;
+  const double value = opacity.toDouble(&read);
+  if (!opacity.isEmpty() && (!read || value < 1)) units += kLayerUnits;
+  return units;
+}
+
+qint64 TextUnits(qint64 characters) {
+  // Measured with text of ten-point words: a run of 16 000 characters took 1.5 s, and as one word 6.5 s;
+  // 400 runs of 1000 characters 5.7 s, and 2000 of 14 characters 0.37 s.
+  const double length = double(std::max<qint64>(characters, 0));
+  return static_cast<qint64>(std::min(4 * length + length * length / 128, 1e15));
 }
 
 }  // namespace skyloom::picture
