@@ -14,7 +14,7 @@ namespace {
 // Outline pixels to a unit, and rows crossed, each weighed by the sorting of a row's crossings, to a unit
 // (see ShapeUnits).
 constexpr double kPixelsPerUnit = 128;
-constexpr double kSortedRowsPerUnit = 16;
+constexpr double kSortedRowsPerUnit = 12;
 
 // What librsvg adds for a marker drawn at a vertex, a mask, a filter and a group drawn apart for its opacity,
 // each time: 10 000 markers of a circle took 3.7 s, 1000 rectangles each masked 2.2 s and each blurred
