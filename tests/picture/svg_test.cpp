@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100' preserveAspectRatio='xMidYMid meet'>"
                     "<rect width='100' height='100' fill='#112233'/></svg>",
                     {{0, 0, 0xFF112233}, {639, 479, 0xFF112233}}},
-        // A drawing that states no namespace, as some written by hand do, is read as SVG.
+        // A drawing that states no namespace, as some written by hand do, is drawn all the same.
         DrawingCase{"WithoutTheNamespace",
                     "<svg viewBox='0 0 4 3'><rect width='4' height='3' fill='#406080'/></svg>",
                     {{0, 0, 0xFF406080}, {639, 479, 0xFF406080}}},

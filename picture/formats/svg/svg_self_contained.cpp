@@ -333,12 +333,8 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       runs.push_back(IsText(reader.name()) ? 0 : kNoRun);
       if (reader.name() == u"style") ++style_sheets_open;
       if (drawing.IsPastMost()) return TooMuchDrawing();
-      // librsvg draws only elements in SVG's namespace, and so would a browser; a drawing whose <svg> states
-      // none is taken to mean it, as some written by hand are.
-      const bool without_namespace = root && reader.namespaceUri().isEmpty() && reader.prefix().isEmpty();
-      if (rewritten || without_namespace) {
+      if (rewritten) {
         writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
-        if (without_namespace) writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
         for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations()) {
           writer.writeNamespace(declaration.namespaceUri().toString(), declaration.prefix().toString());
         }
