@@ -90,6 +90,16 @@ QByteArray StrokedPathCopied(int segments, int width, int copies) {
                                        QByteArray("<use xlink:href='#p'/>").repeated(copies));
 }
 
+QByteArray BlurredOverTheArea(int elements, int passes) {
+  QByteArray body = "<filter id='b' filterUnits='userSpaceOnUse' x='0' y='0' width='640' height='480'>" +
+                    QByteArray("<feGaussianBlur stdDeviation='3'/>").repeated(passes) + "</filter>";
+  for (int k = 0; k < elements; ++k) {
+    body += "<rect x='" + QByteArray::number(k * 6 % 620) + "' y='" + QByteArray::number(k * 4 % 460) +
+            "' width='20' height='20' fill='#C03020' filter='url(#b)'/>";
+  }
+  return SvgDrawing("0 0 640 480", body);
+}
+
 QByteArray RadialGradientDrawing(const char* attributes) {
   return SvgDrawing("0 0 100 100", QByteArray("<defs><radialGradient id='g' ") + attributes +
                                        "><stop offset='0' stop-color='#FF0000'/><stop offset='1' "

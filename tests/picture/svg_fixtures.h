@@ -34,6 +34,9 @@ inline constexpr unsigned kInnerBlue = 0xFF2040E0u;
 // `width` wide with round joins and filled, drawn again by `copies` <use> elements.
 [[nodiscard]] QByteArray StrokedPathCopied(int segments, int width, int copies);
 
+// A drawing of `elements` small squares, each blurred `passes` times over the whole area by a filter.
+[[nodiscard]] QByteArray BlurredOverTheArea(int elements, int passes);
+
 // Drawings of what SVG as drawing programs and the web write it holds beyond SVG Tiny, each over the whole
 // view box 0 0 100 100, stretched to the area.
 //

@@ -288,8 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The reason a drawing that would draw far more than any drawing may is refused with, before librsvg draws
 // any of it.
 const std::string kTooMuchDrawing =
-    "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
-    "elements (a long path or text, or a shape that crosses the same rows many times, counting as several)";
+    "The drawing is too complex to draw: counting every copy its <use> elements, markers, patterns and masks make, "
+    "it holds more than 1000000 elements (a long path or text, or a shape that crosses the same rows many times, "
+    "counting as several)";
 
 // 1.4 million empty groups are 5.6 MB of text, which librsvg would keep as a tree of about 1.8 GB, and more
 // elements than any drawing may draw: the drawing is refused from its count of elements before any of it
@@ -435,6 +436,34 @@ QByteArray Zigzag(int segments, int width, bool across) {
                                     "' fill='none'/>");
 }
 
+// Markers `levels` deep: each level a path of `vertices` vertices marked at every one between its ends by
+// the level below, the lowest a dot; the drawing a path marked by the top level.
+QByteArray MarkersOfMarkers(int levels, int vertices) {
+  const QByteArray path = "M0 0" + QByteArray(" L1 1").repeated(vertices - 1);
+  QByteArray body = "<marker id='m0' overflow='visible'><circle r='1' fill='#C03020'/></marker>";
+  for (int level = 1; level <= levels; ++level) {
+    body += "<marker id='m" + QByteArray::number(level) + "' overflow='visible'><path d='" + path +
+            "' stroke='#C03020' stroke-width='0.1' marker-mid='url(#m" + QByteArray::number(level - 1) +
+            ")'/></marker>";
+  }
+  return Drawing("0 0 4 3", body + "<path d='" + path + "' stroke='#C03020' marker-mid='url(#m" +
+                                QByteArray::number(levels) + ")'/>");
+}
+
+// Patterns `levels` deep, each of ten rectangles filled with the pattern below, over the whole drawing.
+QByteArray PatternsOfPatterns(int levels) {
+  QByteArray body = "<pattern id='p0' width='1' height='1'><rect width='1' height='1' fill='#C03020'/></pattern>";
+  for (int level = 1; level <= levels; ++level) {
+    body += "<pattern id='p" + QByteArray::number(level) + "' width='1' height='1'>";
+    for (int k = 0; k < 10; ++k) {
+      body += "<rect x='" + QByteArray::number(k / 10.0) + "' width='0.1' height='1' fill='url(#p" +
+              QByteArray::number(level - 1) + ")'/>";
+    }
+    body += "</pattern>";
+  }
+  return Drawing("0 0 4 3", body + "<rect width='4' height='3' fill='url(#p" + QByteArray::number(levels) + ")'/>");
+}
+
 // Long strokes that cross few rows are drawn: a thousand from side to side take 0.05 s.
 TEST(SvgTest, LongStrokesAcrossTheRowsAreDrawn) {
   FixtureFolder folder;
@@ -522,6 +551,11 @@ INSTANTIATE_TEST_SUITE_P(
                        Drawing("0 0 640 480", "<path d='" + testing::ScatteredPath(6000) +
                                                   "' stroke='#FFFFFF' fill='none'/>"),
                        LoadFailure::kTooLarge, kTooMuchDrawing},
+        // A marker of 20 vertices, each marked with one of 20 vertices, and so on six deep: 64 million markers,
+        // which librsvg stops drawing at half a million after 17 s.
+        BadDrawingCase{"MarkersOfMarkers", MarkersOfMarkers(6, 20), LoadFailure::kTooLarge, kTooMuchDrawing},
+        // Patterns of ten rectangles filled with the pattern below, eight deep.
+        BadDrawingCase{"PatternsOfPatterns", PatternsOfPatterns(8), LoadFailure::kTooLarge, kTooMuchDrawing},
         BadDrawingCase{"NestedTooDeep", testing::NestedDrawingNaming("#none", kMostNesting + 1), LoadFailure::kTooLarge,
                        "The drawing is too deeply nested: it carries SVG drawings inside drawings more than 4 deep"},
         // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.

@@ -38,6 +38,12 @@ void SvgDrawCount::AddDrawing(qint64 units) {
   Add(Capped(units));
 }
 
+void SvgDrawCount::AddCopies(QStringView of, qint64 copies) {
+  if (IsPastMost() || of.isEmpty() || copies <= 0) return;
+  const int around = open_.empty() ? 0 : open_.back();
+  named_.push_back(Named{around, 0, of.toString(), -1, named_[std::size_t(around)].scale, double(copies)});
+}
+
 void SvgDrawCount::EndElement() {
   if (IsPastMost() || open_.empty()) return;
   open_.pop_back();
@@ -110,7 +116,8 @@ qint64 SvgDrawCount::Total() {
         if (state[std::size_t(named)] != kDone) continue;
         // Drawn larger, its outlines are as much longer.
         const double larger = named_[std::size_t(index)].scale / named_[std::size_t(named)].scale;
-        const double units = double(total[std::size_t(named)]) * std::clamp(larger, 1.0, 1e9);
+        const double units =
+            double(total[std::size_t(named)]) * std::clamp(larger, 1.0, 1e9) * named_[std::size_t(index)].copies;
         copy = std::max(copy, Capped(static_cast<qint64>(std::min(units, 9e18))));
       }
       total[std::size_t(index)] = Capped(total[std::size_t(index)] + copy);

@@ -40,6 +40,9 @@ class SvgDrawCount {
   void AddText(qint64 bytes);
   // Drawing its character data takes, inside the element begun last: text laid out.
   void AddDrawing(qint64 units);
+  // The element begun last draws the element named `of` `copies` times besides, as a property naming it
+  // does: a marker at every vertex, a mask, a clip path, a pattern, a filter, a filter's image of it.
+  void AddCopies(QStringView of, qint64 copies);
   void EndElement();
 
   // Whether the units counted so far, without the copies, are past the most already; StartElement and
@@ -63,6 +66,7 @@ class SvgDrawCount {
     QString use_of;
     int same_id = -1;  // the next element with the same id
     double scale = 1;  // of the transforms around it; for a <use>, with its own
+    double copies = 1;  // how often it draws the element it names
   };
 
   [[nodiscard]] qint64 Units(qint64 own_bytes, qint64 drawing_units) const {

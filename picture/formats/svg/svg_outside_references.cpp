@@ -44,6 +44,14 @@ QString WithoutOutsideUrls(QStringView css) {
   return out;
 }
 
+QStringView NamedElement(QStringView css) {
+  css = css.trimmed();
+  if (!css.startsWith(u"url(", Qt::CaseInsensitive)) return {};
+  QStringView named;
+  UrlEnd(css, 0, &named);
+  return named.startsWith(u'#') ? named.mid(1) : QStringView();
+}
+
 QString WithoutImports(QStringView sheet) {
   QString out = sheet.toString();
   out.replace(QStringLiteral("@import"), QStringLiteral("@left-out-import"), Qt::CaseInsensitive);

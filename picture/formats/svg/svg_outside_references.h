@@ -11,6 +11,9 @@ namespace skyloom::picture {
 // uncounted. The text as it stands where there is none.
 [[nodiscard]] QString WithoutOutsideUrls(QStringView css);
 
+// The id a property's url(#id) names, as fill, mask or a marker does; empty for any other value.
+[[nodiscard]] QStringView NamedElement(QStringView css);
+
 // A style sheet with its @import rules made rules CSS does not know, which it skips: a sheet imported, even
 // from a data: address, would style the drawing uncounted.
 [[nodiscard]] QString WithoutImports(QStringView sheet);

@@ -86,6 +86,25 @@ bool LeaveOutOutsideReferences(QStringView name, QXmlStreamAttributes* attribute
   return changed;
 }
 
+// What an element draws again by naming it in its properties: a paint server, mask, clip path or filter
+// once, a marker at its vertices; and the element a filter's image names.
+void AddReferences(QStringView name, const QXmlStreamAttributes& attributes, qint64 vertices,
+                   SvgDrawCount* drawing) {
+  const auto named = [&](const char* property) {
+    return NamedElement(PropertyOf(attributes, QLatin1StringView(property)));
+  };
+  for (const char* property : {"fill", "stroke", "mask", "clip-path", "filter", "marker-start", "marker-end"}) {
+    drawing->AddCopies(named(property), 1);
+  }
+  drawing->AddCopies(named("marker-mid"), std::max<qint64>(vertices - 2, 0));
+  drawing->AddCopies(named("marker"), vertices);
+  if (name != u"feImage") return;
+  for (const QXmlStreamAttribute& attribute : attributes) {
+    const QStringView reference = attribute.value().trimmed();
+    if (attribute.name() == u"href" && reference.startsWith(u'#')) drawing->AddCopies(reference.mid(1), 1);
+  }
+}
+
 // The characters of a text element not yet counted as a run: a run ends where an element starts inside it,
 // and where it ends; none for other elements.
 constexpr qint64 kNoRun = -1;
@@ -324,12 +343,14 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       out_.holds_text = out_.holds_text || IsText(reader.name());
       qint64 own_bytes = 0;
       for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
+      qint64 vertices = 0;
       const qint64 shape_units =
-          ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas) + EffectUnits(attributes);
+          ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas, &vertices) + EffectUnits(attributes);
       const double around = root ? 1.0 : paints[paints.size() - 2].stretch;
       if (!runs.empty()) EndRun(&runs.back(), &drawing);
       drawing.StartElement(attributes.value(QLatin1StringView("id")), UseOf(reader, attributes), own_bytes,
                            shape_units + carried_units, around, paint.stretch / around);
+      AddReferences(reader.name(), attributes, vertices, &drawing);
       runs.push_back(IsText(reader.name()) ? 0 : kNoRun);
       if (reader.name() == u"style") ++style_sheets_open;
       if (drawing.IsPastMost()) return TooMuchDrawing();
@@ -387,9 +408,9 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
 
 LoadError TooMuchDrawing() {
   return {LoadFailure::kTooLarge,
-          QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements make, it "
-                         "holds more than %1 elements (a long path or text, or a shape that crosses the same rows "
-                         "many times, counting as several)")
+          QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements, markers, "
+                         "patterns and masks make, it holds more than %1 elements (a long path or text, or a shape "
+                         "that crosses the same rows many times, counting as several)")
               .arg(kMostDrawUnits)};
 }
 

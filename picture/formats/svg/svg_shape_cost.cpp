@@ -160,8 +160,9 @@ double Number(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   return SvgLength(attributes.value(name), 100).value_or(0);
 }
 
-// The property `name` of an element: its style attribute's, which takes precedence, or its own attribute's.
-QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+}  // namespace
+
+QStringView PropertyOf(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   const QStringView style = attributes.value(QLatin1StringView("style"));
   qsizetype at = 0;
   while (at < style.size()) {
@@ -174,6 +175,8 @@ QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView n
   }
   return attributes.value(name).trimmed();
 }
+
+namespace {
 
 // A pass of cairo's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
 // holds at most as many crossings as it has pixels.
@@ -189,16 +192,16 @@ bool NamesSomething(QStringView value) { return value.startsWith(u"url(", Qt::Ca
 
 SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around, double sheet_stroke_width) {
   SvgPaint paint = around;
-  const QStringView fill = Property(attributes, QLatin1StringView("fill"));
+  const QStringView fill = PropertyOf(attributes, QLatin1StringView("fill"));
   if (!fill.isEmpty() && fill != u"inherit") paint.filled = fill != u"none";
-  const QStringView stroke = Property(attributes, QLatin1StringView("stroke"));
+  const QStringView stroke = PropertyOf(attributes, QLatin1StringView("stroke"));
   if (!stroke.isEmpty() && stroke != u"inherit") paint.stroked = stroke != u"none";
-  if (auto width = SvgLength(Property(attributes, QLatin1StringView("stroke-width")), 100)) {
+  if (auto width = SvgLength(PropertyOf(attributes, QLatin1StringView("stroke-width")), 100)) {
     paint.stroke_width = std::abs(*width);
   }
   paint.stroke_width = std::max(paint.stroke_width, sheet_stroke_width);
   if (sheet_stroke_width > 0) paint.stroked = true;
-  const QStringView join = Property(attributes, QLatin1StringView("stroke-linejoin"));
+  const QStringView join = PropertyOf(attributes, QLatin1StringView("stroke-linejoin"));
   if (!join.isEmpty() && join != u"inherit") paint.round_joins = join == u"round";
   const QStringView transform = attributes.value(QLatin1StringView("transform"));
   if (!transform.isEmpty()) {
@@ -210,7 +213,7 @@ SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around,
 }
 
 qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, const SvgPaint& paint,
-                  double pixels_per_unit, QSize canvas) {
+                  double pixels_per_unit, QSize canvas, qint64* vertices) {
   const double scale = std::max(pixels_per_unit * paint.stretch, 1e-12);
   const double diagonal = std::hypot(double(canvas.width()), double(canvas.height()));
   Outline outline;
@@ -243,6 +246,7 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
   } else {
     return 0;
   }
+  if (vertices != nullptr) *vertices = outline.segments + outline.pieces;
   if (outline.segments == 0) return 0;
   const double edges = outline.length * scale;
   // Turned, a segment's length may become its rise.
@@ -257,19 +261,19 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
                         2 * double(outline.pieces) * width;
     units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
   }
-  const bool marked = NamesSomething(Property(attributes, QLatin1StringView("marker-start"))) ||
-                      NamesSomething(Property(attributes, QLatin1StringView("marker-mid"))) ||
-                      NamesSomething(Property(attributes, QLatin1StringView("marker-end"))) ||
-                      NamesSomething(Property(attributes, QLatin1StringView("marker")));
+  const bool marked = NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-start"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-mid"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-end"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker")));
   if (marked) units += double(kMarkerUnits) * double(outline.segments + outline.pieces);
   return static_cast<qint64>(std::min(units, 1e15));
 }
 
 qint64 EffectUnits(const QXmlStreamAttributes& attributes) {
   qint64 units = 0;
-  if (NamesSomething(Property(attributes, QLatin1StringView("mask")))) units += kMaskUnits;
-  if (NamesSomething(Property(attributes, QLatin1StringView("filter")))) units += kFilterUnits;
-  const QStringView opacity = Property(attributes, QLatin1StringView("opacity"));
+  if (NamesSomething(PropertyOf(attributes, QLatin1StringView("mask")))) units += kMaskUnits;
+  if (NamesSomething(PropertyOf(attributes, QLatin1StringView("filter")))) units += kFilterUnits;
+  const QStringView opacity = PropertyOf(attributes, QLatin1StringView("opacity"));
   bool read = false;
   const double value = opacity.toDouble(&read);
   if (!opacity.isEmpty() && (!read || value < 1)) units += kLayerUnits;

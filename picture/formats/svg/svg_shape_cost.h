@@ -34,8 +34,12 @@ struct SvgPaint {
 // that can be drawn. Measured with drawings at 640 x 480, one path each: 3000 segments between random points
 // took 0.9 s filled, stroked a pixel wide, or 40 wide with round joins, and 6000 stroked 2.4 s; 3000 from top
 // to bottom 0.02 s, their crossings never out of order. A marker is drawn again at every vertex.
+// `vertices`, where given, is set to the shape's vertices, where markers are drawn.
 [[nodiscard]] qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, const SvgPaint& paint,
-                                double pixels_per_unit, QSize canvas);
+                                double pixels_per_unit, QSize canvas, qint64* vertices = nullptr);
+
+// The property `name` of an element: its style attribute's, which takes precedence, or its own attribute's.
+[[nodiscard]] QStringView PropertyOf(const QXmlStreamAttributes& attributes, QLatin1StringView name);
 
 // What drawing any element with its mask, filter or opacity adds, in the same units: each is drawn apart
 // and then put onto what is below it.
