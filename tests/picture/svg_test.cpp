@@ -191,7 +191,8 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   white.fill(Qt::white);
   const QByteArray white_png = folder.Write("white.png", Encode(white, "png")).toUtf8();
   folder.Write("other.svg", Drawing("0 0 4 3", "<linearGradient id='white'><stop stop-color='#FFFFFF'/>"
-                                               "</linearGradient><rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
+                                               "</linearGradient>"
+                                               "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
   folder.Write("white.css", "rect { fill: #FFFFFF }");
   // Each would make the area, or the rectangles over it, white.
   const QByteArray svg = Drawing(

@@ -89,7 +89,9 @@ Stretch StretchOf(RsvgHandle* handle, double* stated_width, double* stated_heigh
   return stretch;
 }
 
-std::int32_t Pixels(double size) { return std::isfinite(size) && size > 0 && size < 1e9 ? std::int32_t(std::lround(size)) : 0; }
+std::int32_t Pixels(double size) {
+  return std::isfinite(size) && size > 0 && size < 1e9 ? std::int32_t(std::lround(size)) : 0;
+}
 
 }  // namespace
 

@@ -209,10 +209,12 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimi
     const QString reason = QString::fromUtf8(answer.data() + 1, qsizetype(answered - 1)).trimmed();
     const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
     if (answer[0] == 'U') {
-      return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: librsvg cannot read it") + because};
+      return LoadError{LoadFailure::kDamaged,
+                       QStringLiteral("The SVG drawing is damaged: librsvg cannot read it") + because};
     }
     // librsvg stops at its limits (of elements drawn through references) and when memory runs out.
-    return LoadError{LoadFailure::kTooLarge, QStringLiteral("The SVG drawing could not be drawn: librsvg stopped") + because};
+    return LoadError{LoadFailure::kTooLarge,
+                     QStringLiteral("The SVG drawing could not be drawn: librsvg stopped") + because};
   }
   if (answered != most_answer || answer[0] != 'D') return Stopped(QStringLiteral("gave an incomplete drawing"));
   std::int32_t stated[2];
