@@ -108,6 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          "data:image/jpeg;base64," +
                                              Encode(testing::QuadrantImage(4, 4), "png").toBase64() + "'/>"),
                     {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}},
+        // A GIF of one red pixel: its header, a palette of red and black, one image and its LZW codes.
+        DrawingCase{"InlineGifIsDrawn",
+                    Drawing("0 0 40 30", "<image width='40' height='30' preserveAspectRatio='none' xlink:href='" +
+                                             testing::DataUrl(QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xFF\0\0\0\0\0"
+                                                                         ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                                                         35),
+                                                              "image/gif") +
+                                             "'/>"),
+                    {{0, 0, 0xFFFF0000}, {639, 479, 0xFFFF0000}}},
         // Without a view box, the width and height it states are stretched over the area instead.
         DrawingCase{"StatedSizeIsStretched",
                     "<svg xmlns='http://www.w3.org/2000/svg' width='4in' height='1in'>"
