@@ -131,8 +131,8 @@ TEST_P(SvgLengthTest, IsReadInPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SvgLengthTest,
                          ::testing::Values(LengthCase{"Plain", " 12.5 ", 12.5}, LengthCase{"Pixels", "3px", 3},
-                                           LengthCase{"Inches", "2in", 180}, LengthCase{"Millimetres", "25.4mm", 90},
-                                           LengthCase{"Points", "8pt", 10}, LengthCase{"Exponent", "1e2", 100},
+                                           LengthCase{"Inches", "2in", 192}, LengthCase{"Millimetres", "25.4mm", 96},
+                                           LengthCase{"Points", "9pt", 12}, LengthCase{"Exponent", "1e2", 100},
                                            LengthCase{"PercentOfTheWhole", "50%", 20},
                                            LengthCase{"FontUnits", "3em", std::nullopt},
                                            LengthCase{"NoNumber", "px", std::nullopt},
