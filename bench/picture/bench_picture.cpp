@@ -100,7 +100,7 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
                                             std::size_t(bytes.size()));
   {
     const MemoryMeter meter;
-    const picture::DecodeOutcome decoded = picture::DecodePng({data, 0}, decoders);
+    const picture::DecodeOutcome decoded = picture::DecodePng({data, 0, {}}, decoders);
     if (!std::holds_alternative<picture::DecodedPicture>(decoded)) {
       state.SkipWithError("the PNG decoder refuses the picture");
       return;
@@ -108,13 +108,13 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
     ReportMemory(state, meter);
     // The photograph as well as the tests' small pictures: the same pixels as libpng's.
     const picture::DecodeOutcome by_libpng =
-        picture::DecodePng({data, 0}, picture::PngDecoders::kLibpngOnly);
+        picture::DecodePng({data, 0, {}}, picture::PngDecoders::kLibpngOnly);
     if (!std::holds_alternative<picture::DecodedPicture>(by_libpng) || std::get<picture::DecodedPicture>(by_libpng).area != std::get<picture::DecodedPicture>(decoded).area) {
       state.SkipWithError("the PNG decoders give different pixels");
       return;
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng({data, 0}, decoders));
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng({data, 0, {}}, decoders));
 }
 
 void Register(const std::vector<PhotoFixture>& fixtures) {

@@ -32,15 +32,22 @@ PixelSize SampleGrid(PixelSize pixels, AreaResampler::PlaneLayout plane) {
   return PixelSize(SampleCount(pixels.width(), plane.shift_x), SampleCount(pixels.height(), plane.shift_y));
 }
 
+std::size_t SampleBytes(AreaResampler::SampleType type) {
+  switch (type) {
+    case AreaResampler::SampleType::kWord: return 2;
+    case AreaResampler::SampleType::kFloat: return sizeof(float);
+    case AreaResampler::SampleType::kByte: break;
+  }
+  return 1;
+}
+
 int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
 
 // StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
 // summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
 // 0 on the same pixel adds nothing. With SSE2 the channels of a pixel are worked out side by side (the
-// same single-precision operations, so again the same bytes) and four pixels stored at once.
-// RgbTinyPng of bench_resampler, a 64 x 48 picture stretched ten times each way, took 1.85 ms with
-// StretchRow, 1.27 ms with this loop in plain C++ and 0.52 ms with SSE2 (medians of 5 on the development
-// machine while other builds ran).
+// same single-precision operations, so again the same bytes) and four pixels stored at once: about three
+// times faster than StretchRow on a small picture grown to the area (the README's performance section).
 template <int kStride, int kRed, int kGreen, int kBlue, typename PairTap>
 void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out) {
 #if defined(__SSE2__)
@@ -88,9 +95,7 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out)
 
 // One target row from the column sums of a source row: each channel the weighted sum of the columns the
 // target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
-// longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
-// Pixel picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
-// two interleaved rounds on the development machine while seven other builds ran: within the noise).
+// longest) measured no faster than this plain loop at -O3 (the README's performance section).
 void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
   const auto stride = std::size_t(layout_.bytes_per_pixel);
   for (int x = 0; x < target_.width(); ++x) {
@@ -137,24 +142,23 @@ AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
   return taps;
 }
 
-AreaResampler::Taps AreaResampler::FoldTaps(const Taps& pixels, int shift, int samples) {
-  if (shift == 0) return pixels;
+AreaResampler::Taps AreaResampler::FoldTaps(const Taps& pixels, int offset, int shift, int first, int count) {
   // A target's pixels run on from its first; their samples do too, each one's weight the sum of its pixels'.
+  const auto sample_of = [&](int pixel) { return std::clamp(((offset + pixel) >> shift) - first, 0, count - 1); };
   Taps taps;
   const std::size_t targets = pixels.first.size();
   taps.first.reserve(targets);
   taps.count.reserve(targets);
   taps.offset.reserve(targets);
-  taps.weight.reserve(std::size_t(samples) + 2 * targets);
+  taps.weight.reserve(std::size_t(count) + 2 * targets);
   for (std::size_t target = 0; target < targets; ++target) {
-    const int first = std::min(pixels.first[target] >> shift, samples - 1);
-    taps.first.push_back(first);
+    const int start = sample_of(pixels.first[target]);
+    taps.first.push_back(start);
     taps.offset.push_back(int(taps.weight.size()));
-    int last = first;
+    int last = start;
     const float* weights = &pixels.weight[std::size_t(pixels.offset[target])];
     for (int tap = 0; tap < pixels.count[target]; ++tap) {
-      // A last pixel beyond the samples there are takes the last sample: only a damaged plane lacks it.
-      const int sample = std::min((pixels.first[target] + tap) >> shift, samples - 1);
+      const int sample = sample_of(pixels.first[target] + tap);
       if (tap == 0 || sample != last) {
         taps.weight.push_back(weights[tap]);
         last = sample;
@@ -162,7 +166,7 @@ AreaResampler::Taps AreaResampler::FoldTaps(const Taps& pixels, int shift, int s
         taps.weight.back() += weights[tap];
       }
     }
-    taps.count.push_back(last - first + 1);
+    taps.count.push_back(last - start + 1);
   }
   return taps;
 }
@@ -249,48 +253,110 @@ AreaResampler::PairStretch AreaResampler::PairStretchFor(PixelLayout layout) {
   return nullptr;
 }
 
-AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, RowLoop row_loop)
-    : AreaResampler(source, target, layout, TargetRows(), row_loop) {}
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout)
+    : AreaResampler(source, target, layout, TargetRows()) {}
 
-AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
-                             RowLoop row_loop)
-    : source_(source), target_(target), layout_(layout), row_loop_(row_loop), made_(made) {
-  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+AreaResampler::AreaResampler(PixelSize source, Transformation transformation, const AreaRequest& area,
+                             PixelLayout layout)
+    : AreaResampler(source, StoredAreaSize(transformation), PlaceInArea(source, transformation, area.fit), layout,
+                    StoredRowsToMake(StoredAreaSize(transformation), transformation, area.samples)) {}
+
+std::int64_t AreaResampler::BytesNeeded(PixelSize source, Transformation transformation, PixelLayout layout) {
+  return BytesNeeded(source, StoredAreaSize(transformation), layout);
+}
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made)
+    : AreaResampler(source, target, Placement{{0, 0, source}, {0, 0, target}}, layout, made) {}
+
+namespace {
+
+// The rows of `whole` that fall inside `part`, counted from the part's top.
+TargetRows RowsOfPart(const TargetRows& whole, const PixelRect& part) {
+  if (whole.AreAll()) return {};
+  std::vector<bool> made(std::size_t(part.size.height()));
+  for (int row = 0; row < part.size.height(); ++row) made[std::size_t(row)] = whole.Has(part.top + row);
+  return TargetRows(std::move(made));
+}
+
+}  // namespace
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement& placement, PixelLayout layout,
+                             const TargetRows& made)
+    : source_(placement.source.size),
+      target_(placement.target.size),
+      source_part_(placement.source),
+      target_part_(placement.target),
+      source_rows_(source.height()),
+      layout_(layout) {
+  assert(!source.empty() && !target.empty() && !source_.empty() && !target_.empty());
+  assert(source_part_.left >= 0 && source_part_.top >= 0 && source_part_.left + source_.width() <= source.width() &&
+         source_part_.top + source_.height() <= source.height());
+  assert(target_part_.left >= 0 && target_part_.top >= 0 && target_part_.left + target_.width() <= target.width() &&
+         target_part_.top + target_.height() <= target.height());
   try {
-    columns_ = MakeTaps(source.width(), target.width());
-    if (row_loop == RowLoop::kFitting && source.width() <= target.width()) {
+    made_whole_ = made;
+    made_ = RowsOfPart(made, target_part_);
+    columns_ = MakeTaps(source_.width(), target_.width());
+    if (source_.width() <= target_.width()) {
       pair_stretch_ = PairStretchFor(layout);
       if (pair_stretch_ != nullptr) pair_columns_ = MakePairTaps(columns_, layout.bytes_per_pixel);
     }
-    rows_ = MakeTaps(source.height(), target.height());
-    assert(MostOpenRows(rows_, source.height()) <= OpenRowsBound(source.height(), target.height()));
-    SetUp(source);
+    rows_ = MakeTaps(source_.height(), target_.height());
+    assert(MostOpenRows(rows_, source_.height()) <= OpenRowsBound(source_.height(), target_.height()));
+    left_bytes_ = std::size_t(source_part_.left) * std::size_t(layout.bytes_per_pixel);
+    SetUpRows();
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (made_.AreAll()) {
+  if (made_whole_.AreAll()) {
     picture_ = Raster::ForWriting(target);
   } else {
     // The pages of the rows made are left to fault in as they are written: asked for a run of rows at a
-    // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
-    // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
+    // time instead, they cost the same (the README's performance section has the figures).
     picture_ = Raster::Untouched(target);
   }
+  FillBesideThePlacement();
 }
 
 AreaResampler::AreaResampler(PixelSize source, PixelSize target, PlaneLayout plane, const TargetRows& made)
-    : source_(SampleGrid(source, plane)),
-      target_(target),
+    : AreaResampler(source, target, Placement{{0, 0, source}, {0, 0, target}}, plane, made) {}
+
+namespace {
+
+// The samples of a plane that the pixels of `part` lie on, one for each 1 << shift_x by 1 << shift_y.
+PixelRect SamplesOf(const PixelRect& part, AreaResampler::PlaneLayout plane) {
+  const int left = part.left >> plane.shift_x;
+  const int top = part.top >> plane.shift_y;
+  const int right = (part.left + part.size.width() - 1) >> plane.shift_x;
+  const int bottom = (part.top + part.size.height() - 1) >> plane.shift_y;
+  return {left, top, PixelSize(right - left + 1, bottom - top + 1)};
+}
+
+}  // namespace
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement& placement, PlaneLayout plane,
+                             const TargetRows& made)
+    : source_part_(SamplesOf(placement.source, plane)),
+      target_part_(placement.target),
+      source_rows_(SampleGrid(source, plane).height()),
       layout_(kGrey),
       plane_layout_(plane),
-      row_loop_(RowLoop::kGeneral),
-      made_(made) {
-  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+      copies_same_rows_(false),
+      plane_width_(target.width()) {
+  source_ = source_part_.size;
+  target_ = target_part_.size;
+  assert(!source.empty() && !target.empty() && !placement.source.size.empty() && !target_.empty());
   assert(plane.shift_x >= 0 && plane.shift_x <= 2 && plane.shift_y >= 0 && plane.shift_y <= 2);
   try {
-    columns_ = FoldTaps(MakeTaps(source.width(), target.width()), plane.shift_x, source_.width());
-    rows_ = FoldTaps(MakeTaps(source.height(), target.height()), plane.shift_y, source_.height());
-    SetUp(source);
+    made_whole_ = made;
+    made_ = RowsOfPart(made, target_part_);
+    const PixelRect& pixels = placement.source;
+    columns_ = FoldTaps(MakeTaps(pixels.size.width(), target_.width()), pixels.left, plane.shift_x, source_part_.left,
+                        source_.width());
+    rows_ = FoldTaps(MakeTaps(pixels.size.height(), target_.height()), pixels.top, plane.shift_y, source_part_.top,
+                     source_.height());
+    left_bytes_ = std::size_t(source_part_.left) * SampleBytes(plane.samples);
+    SetUpRows();
     plane_.assign(std::size_t(target.area()), 0.0f);
   } catch (const std::bad_alloc&) {
     plane_.clear();
@@ -298,11 +364,8 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, PlaneLayout pla
   }
 }
 
-// The sums and which source rows are needed, once the taps are made; throws without the memory.
-void AreaResampler::SetUp([[maybe_unused]] PixelSize pixels) {
+void AreaResampler::SetUpRows() {
   open_rows_ = MostOpenRows(rows_, source_.height());
-  assert(open_rows_ <= (plane_layout_ ? 1 << plane_layout_->shift_y : 1) *
-                           OpenRowsBound(pixels.height(), target_.height()));
   // One float to spare at the end, read and ignored by the two-tap loop.
   sums_.assign(std::size_t(open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel) + 1,
                0.0f);
@@ -316,24 +379,54 @@ void AreaResampler::SetUp([[maybe_unused]] PixelSize pixels) {
   }
 }
 
+void AreaResampler::FillBesideThePlacement() {
+  if (picture_.IsNull()) return;
+  const Pixel black = OpaquePixel(0, 0, 0);
+  const int width = picture_.Width();
+  for (int y = 0; y < picture_.Height(); ++y) {
+    if (!made_whole_.Has(y)) continue;
+    Pixel* row = picture_.Row(y);
+    if (y < target_part_.top || y >= target_part_.top + target_.height()) {
+      std::fill(row, row + width, black);
+      continue;
+    }
+    std::fill(row, row + target_part_.left, black);
+    std::fill(row + target_part_.left + target_.width(), row + width, black);
+  }
+}
+
+bool AreaResampler::IsNeeded(int row) const {
+  const int part_row = row - source_part_.top;
+  if (part_row < 0 || part_row >= source_.height()) return false;
+  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(part_row)];
+}
+
 void AreaResampler::AddRow(const void* row) {
-  if (IsValid() && rows_added_ < source_.height()) Advance(static_cast<const unsigned char*>(row));
+  if (!IsValid() || rows_seen_ >= source_rows_) return;
+  const int part_row = rows_seen_++ - source_part_.top;
+  if (part_row < 0 || part_row >= source_.height()) return;
+  Advance(static_cast<const unsigned char*>(row) + left_bytes_);
 }
 
 bool AreaResampler::NeedsNextRow() const {
-  if (!IsValid() || rows_added_ >= source_.height()) return false;
-  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(rows_added_)];
+  if (!IsValid() || rows_seen_ >= source_rows_) return false;
+  return IsNeeded(rows_seen_);
 }
 
 void AreaResampler::SkipRow() {
   assert(!NeedsNextRow());
-  if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
+  if (!IsValid() || rows_seen_ >= source_rows_) return;
+  const int part_row = rows_seen_++ - source_part_.top;
+  if (part_row >= 0 && part_row < source_.height()) Advance(nullptr);
 }
 
 int AreaResampler::UnneededRowsAhead() const {
-  if (!IsValid() || needed_source_rows_.empty()) return 0;
-  const auto next = needed_source_rows_.begin() + std::min(rows_added_, source_.height());
-  return static_cast<int>(std::find(next, needed_source_rows_.end(), true) - next);
+  if (!IsValid()) return 0;
+  // Every row is needed where all are made and the whole source is shown.
+  if (needed_source_rows_.empty() && source_.height() == source_rows_) return 0;
+  int row = rows_seen_;
+  while (row < source_rows_ && !IsNeeded(row)) ++row;
+  return row - rows_seen_;
 }
 
 void AreaResampler::SkipRows(int count) {
@@ -381,15 +474,15 @@ bool AreaResampler::SameRowTaps(int target_row, int other_row) const {
 void AreaResampler::FinishRow(int target_row) {
   if (plane_layout_) {
     StretchPlaneRow(&sums_[std::size_t(target_row % open_rows_) * std::size_t(source_.width())],
-                    &plane_[std::size_t(target_row) * std::size_t(target_.width())]);
+                    &plane_[std::size_t(target_part_.top + target_row) * std::size_t(plane_width_) +
+                            std::size_t(target_part_.left)]);
     return;
   }
-  Pixel* out = picture_.Row(target_row);
+  Pixel* out = picture_.Row(target_part_.top + target_row) + target_part_.left;
   // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
   // bottom, come out the same.
-  if (row_loop_ == RowLoop::kFitting && target_row > 0 && made_.Has(target_row - 1) &&
-      SameRowTaps(target_row, target_row - 1)) {
-    const Pixel* previous = picture_.Row(target_row - 1);
+  if (copies_same_rows_ && target_row > 0 && made_.Has(target_row - 1) && SameRowTaps(target_row, target_row - 1)) {
+    const Pixel* previous = picture_.Row(target_part_.top + target_row - 1) + target_part_.left;
     std::copy(previous, previous + target_.width(), out);
     return;
   }

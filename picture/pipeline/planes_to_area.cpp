@@ -69,11 +69,13 @@ int OverBlackUnrounded(float value, int most, float opacity) {
 // fresh, so that only the rows clipped pixels count towards take any.
 class PlanesToArea::ClipCorrection {
  public:
-  ClipCorrection(PixelSize picture, PixelSize target, int channels)
+  ClipCorrection(PixelSize picture, PixelSize target, const Placement& placement, int channels)
       : target_(target),
         channels_(channels),
-        columns_(SpreadOf(picture.width(), target.width())),
-        rows_(SpreadOf(picture.height(), target.height())),
+        columns_(SpreadOf(picture.width(), placement.source.left, placement.source.size.width(), placement.target.left,
+                          placement.target.size.width())),
+        rows_(SpreadOf(picture.height(), placement.source.top, placement.source.size.height(), placement.target.top,
+                       placement.target.size.height())),
         sums_(static_cast<float*>(std::calloc(std::size_t(target.area()) * std::size_t(channels), sizeof(float)))) {
     if (!sums_) throw std::bad_alloc();
   }
@@ -108,12 +110,15 @@ class PlanesToArea::ClipCorrection {
     int count = 0;
     float weights[2] = {};
   };
-  // The same weights as the resampler's taps, seen from the source.
-  static std::vector<Spread> SpreadOf(int source, int target) {
+  // The same weights as the resampler's taps, seen from the source: for each of `source` positions, those
+  // of the `part` from `part_first` on stretched over the `shown` target positions from `shown_first` on;
+  // none for the others.
+  static std::vector<Spread> SpreadOf(int source, int part_first, int part, int shown_first, int shown) {
     std::vector<Spread> spread(static_cast<std::size_t>(source));
-    ForEachResampleSpan(source, target, [&, position = 0](int first, std::span<const double> overlaps, double scale) mutable {
+    ForEachResampleSpan(part, shown, [&, position = shown_first](int first, std::span<const double> overlaps,
+                                                                  double scale) mutable {
       for (std::size_t tap = 0; tap < overlaps.size(); ++tap) {
-        Spread& of = spread[std::size_t(first) + tap];
+        Spread& of = spread[std::size_t(part_first + first) + tap];
         if (of.count == 0) of.first = position;
         if (of.count < 2) of.weights[of.count++] = float(overlaps[tap] / scale);
       }
@@ -148,32 +153,47 @@ bool PlanesToArea::Converts(const PlaneFormat& format) {
 }
 
 std::int64_t PlanesToArea::BytesNeeded(PixelSize picture, PixelSize target, const PlaneFormat& format) {
+  // Converting pixels or shrinking planes, whichever the placement of the picture asks for.
   const std::int64_t tables = (std::int64_t{1} << format.bits) + (std::int64_t{1} << std::max(format.alpha_bits, 0));
-  if (Enlarges(picture, target)) {
-    return AreaResampler::BytesNeeded(picture, target, AreaResampler::kRgb) + std::int64_t{picture.width()} * 3 + tables;
-  }
-  std::int64_t bytes = std::int64_t{target.width()} * target.height() * std::int64_t{sizeof(Pixel)} + tables +
-                       ClipCorrection::BytesNeeded(picture, target, 3) +
-                       std::int64_t{picture.width()} * std::int64_t{sizeof(YCbCrToRgb::LumaRange)};
+  const std::int64_t converting =
+      AreaResampler::BytesNeeded(picture, target, AreaResampler::kRgb) + std::int64_t{picture.width()} * 3;
+  std::int64_t shrinking = std::int64_t{target.width()} * target.height() * std::int64_t{sizeof(Pixel)} +
+                           ClipCorrection::BytesNeeded(picture, target, 3) +
+                           std::int64_t{picture.width()} * std::int64_t{sizeof(YCbCrToRgb::LumaRange)};
   const std::vector<PlaneLayout> layouts = LayoutsOf(format);
-  for (const PlaneLayout& layout : layouts) bytes += AreaResampler::BytesNeeded(picture, target, layout);
-  return bytes + std::int64_t{picture.width()} * std::int64_t(layouts.size()) * std::int64_t{sizeof(float)};
+  for (const PlaneLayout& layout : layouts) shrinking += AreaResampler::BytesNeeded(picture, target, layout);
+  shrinking += std::int64_t{picture.width()} * std::int64_t(layouts.size()) * std::int64_t{sizeof(float)};
+  return std::max(converting, shrinking) + tables;
 }
 
 PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const PlaneFormat& format, const TargetRows& made)
-    : picture_(picture), target_(target), format_(format), made_(made), converts_pixels_(Enlarges(picture, target)) {
+    : PlanesToArea(picture, target, Placement{{0, 0, picture}, {0, 0, target}}, format, made) {}
+
+PlanesToArea::PlanesToArea(PixelSize picture, Transformation transformation, const AreaRequest& area,
+                           const PlaneFormat& format)
+    : PlanesToArea(picture, StoredAreaSize(transformation), PlaceInArea(picture, transformation, area.fit), format,
+                   StoredRowsToMake(StoredAreaSize(transformation), transformation, area.samples)) {}
+
+PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const Placement& placement, const PlaneFormat& format,
+                           const TargetRows& made)
+    : picture_(picture),
+      target_(target),
+      placement_(placement),
+      format_(format),
+      made_(made),
+      converts_pixels_(Enlarges(placement.source.size, placement.target.size)) {
   assert(Converts(format));
   if (format.colour == PlaneFormat::Colour::kYCbCr) converter_ = YCbCrToRgb::For(format.encoding, format.bits);
   try {
     if (converts_pixels_) {
-      planes_.emplace_back(picture, target, AreaResampler::kRgb, made);
+      planes_.emplace_back(picture, target, placement, AreaResampler::kRgb, made);
       if (!planes_.back().IsValid()) return;
       rgb_.resize(std::size_t(picture.width()) * 3);
     } else {
       const std::vector<PlaneLayout> layouts = LayoutsOf(format);
       planes_.reserve(layouts.size());
       for (const PlaneLayout& layout : layouts) {
-        planes_.emplace_back(picture, target, layout, made);
+        planes_.emplace_back(picture, target, placement, layout, made);
         if (!planes_.back().IsValid()) return;
       }
       if (StraightAlpha()) weighted_.resize(std::size_t(picture.width()) * layouts.size());
@@ -182,7 +202,7 @@ PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const PlaneForma
                              ? !format.encoding.full_range
                              : format.encoding.matrix_coefficients != 0 || !format.encoding.full_range;
       if (clips) {
-        clipping_ = std::make_unique<ClipCorrection>(picture, target, converter_ ? 3 : 1);
+        clipping_ = std::make_unique<ClipCorrection>(picture, target, placement, converter_ ? 3 : 1);
         if (converter_) unclipped_luma_.resize(std::size_t((picture.width() + 1) >> format.chroma_shift_x) + 1);
       }
     }
@@ -294,15 +314,17 @@ void PlanesToArea::AddStraightAlphaRow(int y, const void* luma, const void* cb, 
 }
 
 void PlanesToArea::FindClipped(int y, const void* luma, const void* cb, const void* cr, const float* opacities) {
-  if (!clipping_) return;
+  const PixelRect& shown = placement_.source;
+  if (!clipping_ || y < shown.top || y >= shown.top + shown.size.height()) return;
   const int bits = format_.bits;
-  const int width = picture_.width();
+  const int left = shown.left;
+  const int width = shown.left + shown.size.width();
   float amounts[3];
   if (!converter_) {
     // Grey in limited range: below black and above white.
     const int black = 16 << (bits - 8);
     const int white = 235 << (bits - 8);
-    for (int x = 0; x < width; ++x) {
+    for (int x = left; x < width; ++x) {
       const int value = SampleAt(luma, x, bits);
       if (value >= black && value <= white) continue;
       const float grey = LimitedGrey(float(value), bits);
@@ -316,14 +338,14 @@ void PlanesToArea::FindClipped(int y, const void* luma, const void* cb, const vo
   const int chroma_row = y >> format_.chroma_shift_y;
   if (chroma_row != unclipped_row_) {
     const int chroma_width = (width + (1 << shift_x) - 1) >> shift_x;
-    for (int x = 0; x < chroma_width; ++x) {
+    for (int x = left >> shift_x; x < chroma_width; ++x) {
       unclipped_luma_[std::size_t(x)] =
           converter_->UnclippedLuma(float(SampleAt(cb, x, bits)), float(SampleAt(cr, x, bits)));
     }
     unclipped_row_ = chroma_row;
   }
   const float most = float((1 << bits) - 1);
-  for (int x = 0; x < width; ++x) {
+  for (int x = left; x < width; ++x) {
     const float value = float(SampleAt(luma, x, bits));
     const YCbCrToRgb::LumaRange& unclipped = unclipped_luma_[std::size_t(x >> shift_x)];
     if (value >= unclipped.low && value <= unclipped.high) continue;
@@ -349,11 +371,18 @@ Raster PlanesToArea::TakePicture() {
   const float half = float(1 << (format_.bits - 1));
   const bool straight_alpha = StraightAlpha();
   const bool colour = converter_.has_value();
+  const PixelRect& shown = placement_.target;
   for (int row = 0; row < target_.height(); ++row) {
     if (!made_.Has(row)) continue;
     Pixel* out = picture.Row(row);
+    if (row < shown.top || row >= shown.top + shown.size.height()) {
+      std::fill(out, out + target_.width(), OpaquePixel(0, 0, 0));
+      continue;
+    }
+    std::fill(out, out + shown.left, OpaquePixel(0, 0, 0));
+    std::fill(out + shown.left + shown.size.width(), out + target_.width(), OpaquePixel(0, 0, 0));
     const std::size_t first = std::size_t(row) * std::size_t(target_.width());
-    for (int x = 0; x < target_.width(); ++x) {
+    for (int x = shown.left; x < shown.left + shown.size.width(); ++x) {
       const std::size_t at = first + std::size_t(x);
       float luma = planes[0][at];
       float cb = colour ? planes[1][at] : 0.0f;

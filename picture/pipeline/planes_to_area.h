@@ -7,6 +7,7 @@
 
 #include "picture/pipeline/area_resampler.h"
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/raster.h"
 #include "picture/pipeline/ycbcr_to_rgb.h"
 
@@ -51,9 +52,16 @@ class PlanesToArea {
   // from the sizes alone.
   [[nodiscard]] static std::int64_t BytesNeeded(PixelSize picture, PixelSize target, const PlaneFormat& format);
 
-  // Precondition: Converts(format). Only the target rows in `made` are made; the others read as zero.
-  // Check IsValid: the memory may not be there.
+  // Precondition: Converts(format). The part of the picture `placement` names is fitted over its rectangle
+  // of the target, the rest of the target black, as AreaResampler places a picture; only the target rows in
+  // `made` are made, the others read as zero. Check IsValid: the memory may not be there.
+  PlanesToArea(PixelSize picture, PixelSize target, const Placement& placement, const PlaneFormat& format,
+               const TargetRows& made);
+  // The whole picture over the whole target.
   PlanesToArea(PixelSize picture, PixelSize target, const PlaneFormat& format, const TargetRows& made = TargetRows());
+  // A picture of `picture` pixels as stored, turned upright by `transformation`, into the stored area as
+  // `area` asks, as AreaResampler's area constructor does; ApplyTransformation then turns the picture.
+  PlanesToArea(PixelSize picture, Transformation transformation, const AreaRequest& area, const PlaneFormat& format);
   ~PlanesToArea();
   PlanesToArea(PlanesToArea&&) noexcept;
   PlanesToArea& operator=(PlanesToArea&&) noexcept;
@@ -81,6 +89,7 @@ class PlanesToArea {
 
   PixelSize picture_;
   PixelSize target_;
+  Placement placement_;
   PlaneFormat format_;
   TargetRows made_;
   std::optional<YCbCrToRgb> converter_;

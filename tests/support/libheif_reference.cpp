@@ -76,7 +76,7 @@ QImage LibheifAreaPicture(const QByteArray& file) {
   heif_decoding_options_free(options);
   heif_context_free(context);
   if (pixels.isNull()) return {};
-  return picture::ImageOf(picture::FitToArea(pixels, picture::Transformation::kNone, nullptr));
+  return picture::ImageOf(picture::FitToArea(pixels, picture::Transformation::kNone, {}));
 }
 
 }  // namespace skyloom::testing

@@ -89,7 +89,7 @@ std::int64_t CodedPictureShrinkBytes(const HeifCodedPicture& picture) {
 }
 
 std::variant<Raster, heif_error> DecodeCodedPicture(const HeifCodedPicture& picture, bool premultiplied,
-                                                    const AreaSamples* samples, std::uint64_t most_pixels) {
+                                                    const AreaRequest& area, std::uint64_t most_pixels) {
   if (!HasDecoder(picture.colour) || (picture.alpha && !HasDecoder(*picture.alpha))) return NotConverted();
   std::variant<DecodedPlanes, heif_error> colour = DecodePlanes(picture.colour, most_pixels);
   if (auto* error = std::get_if<heif_error>(&colour)) return *error;
@@ -118,8 +118,7 @@ std::variant<Raster, heif_error> DecodeCodedPicture(const HeifCodedPicture& pict
   if (alpha) covered = covered && Covers(alpha->planes[0], stored, 0, 0, alpha->bits);
   if (!covered || !PlanesToArea::Converts(format)) return NotConverted();
 
-  const PixelSize area = StoredAreaSize(picture.upright);
-  PlanesToArea shrink(stored, area, format, StoredRowsToMake(area, picture.upright, samples));
+  PlanesToArea shrink(stored, picture.upright, area, format);
   if (!shrink.IsValid()) return NoMemory();
   const auto row_of = [](const DecodedPlanes::Plane& plane, int y) {
     return static_cast<const void*>(plane.samples + plane.stride * y);

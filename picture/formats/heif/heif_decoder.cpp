@@ -88,9 +88,11 @@ std::int64_t InterleavedBytes(int width, int height, bool has_alpha) {
 
 // The picture fitted to the area from its planes; null without memory. Straight alpha is put over black
 // by OverBlack; premultiplied colours are already what shows.
-Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, PixelSize size) {
+Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, PixelSize size,
+                    const AreaRequest& area) {
   const int width = size.width();
-  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  // libheif gives the picture upright.
+  AreaResampler resampler(size, Transformation::kNone, area, AreaResampler::kRgb);
   if (!resampler.IsValid()) return {};
   std::vector<uint8_t> rgb(std::size_t(width) * 3);
   const std::vector<uint8_t> alpha_bytes = alpha ? AlphaBytes(alpha->bits) : std::vector<uint8_t>();
@@ -111,7 +113,7 @@ Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alph
 
 // The picture fitted to the area from libheif's interleaved 8-bit pixels, for the colour matrices and
 // layouts that the planes are not read in.
-std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, PixelSize size,
+std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, PixelSize size, const AreaRequest& area,
                                                   const QString& format) {
   const int width = size.width();
   int stride = 0;
@@ -121,7 +123,7 @@ std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
   }
-  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  AreaResampler resampler(size, Transformation::kNone, area, AreaResampler::kRgb);
   if (!resampler.IsValid()) return OutOfMemory();
   std::vector<uint8_t> row;
   if (has_alpha) row.resize(std::size_t(width) * 3);
@@ -149,7 +151,8 @@ std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
 // go through the program's decoders as libheif's plugins, each coded picture refused when it shows more
 // than `most_pixels`.
 DecodeOutcome DecodeByLibheif(std::span<const unsigned char> data, const heif_image_handle* handle, PixelSize size,
-                              bool has_alpha, std::uint64_t most_pixels, const QString& format) {
+                              bool has_alpha, std::uint64_t most_pixels, const AreaRequest& area,
+                              const QString& format) {
   RegisterHevcDecoderPlugin();
   RegisterAv1DecoderPlugin();
   const CodecPluginLimit limit(most_pixels);
@@ -179,8 +182,8 @@ DecodeOutcome DecodeByLibheif(std::span<const unsigned char> data, const heif_im
     std::optional<Plane> alpha;
     if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
     if (colour && (!has_alpha || alpha)) {
-      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size),
-                     size);
+      return Decoded(
+          ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size, area), size);
     }
     image.reset();
   }
@@ -190,7 +193,7 @@ DecodeOutcome DecodeByLibheif(std::span<const unsigned char> data, const heif_im
                                has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
   image.reset(decoded_image);
-  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
+  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, area, format);
   if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
   return Decoded(std::get<Raster>(std::move(shrunk)), size);
 }
@@ -288,7 +291,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request) {
   if (way == HeifWay::kTileRows && decoding + resampling <= DecodeMemoryLimit()) {
     const std::optional<HeifGrid> grid = ReadHeifGrid(*meta);
     if (auto too_large = CheckDecodeMemory(size, held_bytes + HeifGridBytes(*grid))) return *too_large;
-    std::variant<Raster, heif_error> decoded = DecodeHeifGrid(*grid, request.samples);
+    std::variant<Raster, heif_error> decoded = DecodeHeifGrid(*grid, request.area);
     if (auto* picture = std::get_if<Raster>(&decoded)) return Decoded(std::move(*picture), size);
     if (std::get<heif_error>(decoded).code == heif_error_Memory_allocation_error) return OutOfMemory();
   }
@@ -302,13 +305,13 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request) {
       return *too_large;
     }
     const bool premultiplied = Heif().heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
-    std::variant<Raster, heif_error> decoded = DecodeCodedPicture(*coded, premultiplied, request.samples, most_pixels);
+    std::variant<Raster, heif_error> decoded = DecodeCodedPicture(*coded, premultiplied, request.area, most_pixels);
     if (auto* picture = std::get_if<Raster>(&decoded)) return Decoded(std::move(*picture), size);
     if (std::get<heif_error>(decoded).code == heif_error_Memory_allocation_error) return OutOfMemory();
   }
   // Any other picture, and one the program's decoders failed on, which libheif then refuses in its own
   // words, as for every other HEIF picture.
-  return DecodeByLibheif(data, handle.get(), size, has_alpha, most_pixels, format);
+  return DecodeByLibheif(data, handle.get(), size, has_alpha, most_pixels, request.area, format);
 }
 
 }  // namespace skyloom::picture

@@ -25,7 +25,7 @@ enum class HeifWay { kTileRows, kCodedPlanes, kLibheif };
 [[nodiscard]] HeifWay HeifWayFor(const std::optional<HeifMeta>& meta, PixelSize size, bool has_alpha);
 
 // Decodes the primary picture of the HEIF `data` with libheif, turned and mirrored as the file states,
-// and fits it to the area: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black.
+// and fits it to the area: kAreaWidth x kAreaHeight opaque pixels, transparent pixels over black.
 // Refuses data that ends before the picture does, that libheif cannot decode, and a picture whose decoding
 // would need more than kDecodeMemoryLimit, counting what the data already takes in memory.
 // The way it is decoded is HeifWayFor's.

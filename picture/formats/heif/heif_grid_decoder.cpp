@@ -249,9 +249,8 @@ bool DecodesGrid(const HeifGrid& grid) {
   return grid.tile_width % (1 << ChromaShiftX(grid)) == 0 && grid.tile_height % (1 << ChromaShiftY(grid)) == 0;
 }
 
-std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaSamples* samples) {
+std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaRequest& area) {
   const PixelSize size(grid.width, grid.height);
-  const PixelSize area = StoredAreaSize(grid.upright);
   std::optional<PlaneFormat> format;
   std::optional<PlanesToArea> shrink;
   // A row of each plane put together from the row's tiles.
@@ -271,7 +270,7 @@ std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const Area
       if (format) continue;
       format = tile_format;
       if (!PlanesToArea::Converts(*format)) return NotConverted();
-      shrink.emplace(size, area, *format, StoredRowsToMake(area, grid.upright, samples));
+      shrink.emplace(size, grid.upright, area, *format);
       if (!shrink->IsValid()) return NoMemory();
       const int sample_bytes = format->bits > 8 ? 2 : 1;
       for (int plane = 0; plane < (format->colour == PlaneFormat::Colour::kGrey ? 1 : 3); ++plane) {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "picture/formats/heif/heif_grid_reader.h"
-#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
@@ -28,11 +28,11 @@ namespace skyloom::picture {
 // larger than a tile, at most two tile rows ahead of the row being shrunk. A row's tiles are put together
 // into rows of luma and chroma, the right and bottom tiles cut at the output size, and fitted to the area
 // by PlanesToArea as a single picture's planes are; their memory goes once their rows are added. The result is
-// kAreaWidth x kAreaHeight, turned upright, only the rows `samples` needs made when it is not null.
+// the area picture, fitted as `area` asks and turned upright.
 // Otherwise the failure of the first tile that fails, in picture order (its message a static string);
 // heif_error_Unsupported_feature for tiles in a layout (depth, chroma, colour matrix) that PlanesToArea does
 // not convert or that differs from tile to tile; heif_error_Memory_allocation_error for memory that was not
 // there.
-[[nodiscard]] std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaSamples* samples);
+[[nodiscard]] std::variant<Raster, heif_error> DecodeHeifGrid(const HeifGrid& grid, const AreaRequest& area);
 
 }  // namespace skyloom::picture
