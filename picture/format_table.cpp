@@ -16,6 +16,7 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/qt/qt_decoder.h"
+#include "picture/formats/qt/qt_reader_format.h"
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
@@ -262,8 +263,6 @@ static_assert(RowsAgree(), "every row but the last has a name, suffixes and MIME
 DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request) {
   const QByteArray format = FormatProbe(request.data).QtFormat();
   const std::string_view name(format.constData(), std::size_t(format.size()));
-  // Drawings Qt's reader claims are refused by DecodeWithQt, with the reason it gives them.
-  if (name == "svg" || name == "svgz") return DecodeWithQt(request);
   for (const PictureFormat& row : kFormats) {
     if (row.decode == DecodeWithQt || row.decode == DecodeWithQtUnlessOwn || name.empty()) continue;
     if (HasWord(row.suffixes, name)) {
@@ -282,11 +281,7 @@ QStringList Words(std::string_view list) {
 
 const QByteArray& FormatProbe::QtFormat() const {
   if (!qt_format_) {
-    // A view of the bytes, not a copy.
-    QByteArray view =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data_.data()), static_cast<qsizetype>(data_.size()));
-    QBuffer buffer(&view);
-    qt_format_ = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+    qt_format_ = QtReaderFormat(data_);
   }
   return *qt_format_;
 }
@@ -311,7 +306,7 @@ const QSet<QString>& PictureSuffixes() {
     for (const PictureFormat& format : kFormats) {
       for (const QString& suffix : Words(format.suffixes)) known.insert(suffix);
     }
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
+    for (const QByteArray& format : QtReaderNames()) known.insert(QString::fromLatin1(format));
     return known;
   }();
   return suffixes;
