@@ -36,7 +36,7 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
 // one of them is data those readers refused to recognise, which Qt's would show wrongly.
 bool IsOwnReadersFormat(const QByteArray& format) {
   return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
-         format == "ico" || format == "cur";
+         format == "ico" || format == "cur" || format == "tiff";
 }
 
 // Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.

@@ -1,0 +1,87 @@
+#include "picture/formats/tiff/tiff_blocks.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "picture/formats/whole_picture.h"
+#include "picture/libraries/tiff_library.h"
+
+namespace skyloom::picture {
+namespace {
+
+constexpr std::uint64_t kDecodedWithoutCheck = std::uint64_t{1} << 28;
+// Each strip or tile is listed by an offset of 4 bytes at the least.
+constexpr std::uint64_t kLeastListedBytes = 4;
+
+std::uint64_t MostDecodedPerByte(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one up to 128 times
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;
+    default: return 4096;  // an LZW code of 9 bits or more makes 4096 bytes at most
+  }
+}
+
+// The rows strip `strip` stands for: a full strip but for the last of each plane.
+std::uint32_t StripRows(const TiffDirectory& directory, std::uint32_t strip) {
+  const std::uint32_t per_plane = (directory.height - 1) / directory.rows_per_strip + 1;
+  const std::uint32_t first = (strip % per_plane) * directory.rows_per_strip;
+  return std::min(directory.rows_per_strip, directory.height - first);
+}
+
+}  // namespace
+
+std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& directory,
+                                                    std::uint64_t data_size) {
+  const TiffLibrary& library = Tiff();
+  const QString kind = directory.tiled ? QStringLiteral("tiles") : QStringLiteral("strips");
+  TiffBlocks blocks;
+  blocks.count = directory.tiled ? library.TIFFNumberOfTiles(tiff) : library.TIFFNumberOfStrips(tiff);
+  blocks.decoded = directory.tiled ? library.TIFFTileSize64(tiff) : library.TIFFStripSize64(tiff);
+  if (blocks.count == 0 || blocks.decoded == 0) {
+    return DamagedData("TIFF", QStringLiteral("its %1 state no size").arg(kind));
+  }
+  if (blocks.count > data_size / kLeastListedBytes) {
+    return DamagedData("TIFF", QStringLiteral("it states %1 %2, more than its %3 bytes can list")
+                                   .arg(blocks.count)
+                                   .arg(kind)
+                                   .arg(data_size));
+  }
+  const bool uncompressed = directory.compression == COMPRESSION_NONE;
+  // Wide enough for any sum of 2^32 sizes of 64 bits.
+  unsigned __int128 stored = 0;
+  unsigned __int128 decoded = 0;
+  for (std::uint32_t block = 0; block < blocks.count; ++block) {
+    int error = 0;
+    const std::uint64_t offset = library.TIFFGetStrileOffsetWithErr(tiff, block, &error);
+    const std::uint64_t bytes = error == 0 ? library.TIFFGetStrileByteCountWithErr(tiff, block, &error) : 0;
+    if (error != 0) return DamagedData("TIFF", QStringLiteral("the place of its %1 cannot be read").arg(kind));
+    if (offset > data_size || bytes > data_size - offset) return TruncatedData("TIFF");
+    const std::uint64_t rows_bytes =
+        directory.tiled ? blocks.decoded : library.TIFFVStripSize64(tiff, StripRows(directory, block));
+    if (uncompressed && bytes < rows_bytes) {
+      return DamagedData("TIFF", QStringLiteral("%1 %2 holds %3 bytes, fewer than the %4 of its rows")
+                                     .arg(directory.tiled ? QStringLiteral("tile") : QStringLiteral("strip"))
+                                     .arg(block)
+                                     .arg(bytes)
+                                     .arg(rows_bytes));
+    }
+    stored += bytes;
+    decoded += rows_bytes;
+    blocks.largest_stored = std::max(blocks.largest_stored, bytes);
+  }
+  // Blocks may share their bytes, but never hold more than the data between them.
+  stored = std::min<unsigned __int128>(stored, data_size);
+  if (decoded > kDecodedWithoutCheck && stored * MostDecodedPerByte(directory.compression) < decoded) {
+    // The stored bytes are within the data's size; the decoded ones are told in MiB, which fit a double.
+    return DamagedData("TIFF", QStringLiteral("its %1 hold %2 bytes, too few for the %3 MiB of rows they state")
+                                   .arg(kind)
+                                   .arg(std::uint64_t(stored))
+                                   .arg(double(decoded) / double(1 << 20), 0, 'f', 0));
+  }
+  return blocks;
+}
+
+}  // namespace skyloom::picture
