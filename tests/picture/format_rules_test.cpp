@@ -2,6 +2,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "picture/formats/qt/webp_orientation.h"
 #include "tests/picture/format_fixtures.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/picture/tiff_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {
@@ -400,6 +402,98 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRuleCase{"GifTransparentColour",
                        [] { return testing::EncodeGifWithTransparency(QuadrantImage(), testing::kTopRight); },
                        Quadrants(testing::kTopLeft, 0xFF000000, testing::kBottomLeft, testing::kBottomRight)}),
+    testing::CaseName());
+
+// TIFF layouts Qt's reader showed against the rules, or not at all: 16-bit values cut rather than rounded
+// (grey stored 0 for white, palettes), alpha beside grey left out, tiled RGB, 16-bit planes stored apart,
+// samples of 4 bits and floating-point ones. Each picture is 64 x 48, `left` samples for its left half and
+// `right` ones for its right half.
+QByteArray TiffHalves(testing::TiffFixture fixture, std::vector<double> left, std::vector<double> right) {
+  return testing::WriteTiff(fixture, [left, right, width = fixture.width](int x, int, int sample) {
+    return (x < width / 2 ? left : right)[std::size_t(sample)];
+  });
+}
+
+testing::TiffFixture TiffGrey(int bits, int photometric, int samples = 1, int extra = -1) {
+  return {.samples = samples, .bits = bits, .photometric = photometric, .extra = extra};
+}
+
+// A 16-bit colour map of 2^bits entries, the first two given, the others black.
+std::vector<std::uint16_t> TiffColourMap(int bits, std::vector<std::uint16_t> first, std::vector<std::uint16_t> second) {
+  const std::size_t entries = std::size_t{1} << bits;
+  std::vector<std::uint16_t> map(3 * entries, 0);
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    map[channel * entries] = first[channel];
+    map[channel * entries + 1] = second[channel];
+  }
+  return map;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, FormatRuleTest,
+    ::testing::Values(
+        // Stored 0 for white: 0x00FF is 0xFF00 of white, 254.0 of 255; 0x01FF is 0xFE00, 253.0.
+        FormatRuleCase{"SixteenBitGreyZeroIsWhite",
+                       [] { return TiffHalves(TiffGrey(16, PHOTOMETRIC_MINISWHITE), {0x00FF}, {0x01FF}); },
+                       Halves(qRgb(254, 254, 254), qRgb(253, 253, 253))},
+        // 0x00FF is 0.99 of 1, 0x7F80 127.0, 0x8000 127.5 (halves up), 0x00C0 0.75, 0x1234 18.13.
+        FormatRuleCase{"PaletteOfSixteenBitValues",
+                       [] {
+                         return TiffHalves({.samples = 1, .photometric = PHOTOMETRIC_PALETTE,
+                                            .colour_map = TiffColourMap(8, {0x00FF, 0x7F80, 0xFFFF},
+                                                                        {0x8000, 0x00C0, 0x1234})},
+                                           {0}, {1});
+                       },
+                       Halves(qRgb(1, 127, 255), qRgb(128, 1, 18))},
+        // A map of values below 256 was written with 8-bit values.
+        FormatRuleCase{"PaletteOfEightBitValues",
+                       [] {
+                         return TiffHalves({.samples = 1, .bits = 4, .photometric = PHOTOMETRIC_PALETTE,
+                                            .colour_map = TiffColourMap(4, {200, 100, 50}, {0, 255, 7})},
+                                           {0}, {1});
+                       },
+                       Halves(qRgb(200, 100, 50), qRgb(0, 255, 7))},
+        // 200 at alpha 128 shows 100.4; at alpha 0 nothing shows.
+        FormatRuleCase{"GreyWithStraightAlpha",
+                       [] {
+                         return TiffHalves(TiffGrey(8, PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_UNASSALPHA), {200, 128},
+                                           {255, 0});
+                       },
+                       Halves(qRgb(100, 100, 100), qRgb(0, 0, 0))},
+        FormatRuleCase{"GreyWithPremultipliedAlpha",
+                       [] {
+                         return TiffHalves(TiffGrey(8, PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA), {100, 128},
+                                           {7, 9});
+                       },
+                       Halves(qRgb(100, 100, 100), qRgb(7, 7, 7))},
+        FormatRuleCase{"TiledRgb", [] { return TiffHalves({.tile = 16}, {0x11, 0x22, 0x33}, {0xC0, 0x30, 0x20}); },
+                       Halves(qRgb(0x11, 0x22, 0x33), qRgb(0xC0, 0x30, 0x20))},
+        // 0x0080 is 0.498 of 1 and 0x0081 0.502.
+        FormatRuleCase{"SixteenBitPlanesStoredApart",
+                       [] {
+                         return TiffHalves({.bits = 16, .separate_planes = true}, {0x00FF, 0x8000, 0xFFFF},
+                                           {0x7F80, 0x0080, 0x0081});
+                       },
+                       Halves(qRgb(1, 128, 255), qRgb(127, 0, 1))},
+        // 8 of 15 is 136.
+        FormatRuleCase{"FourBitRgb", [] { return TiffHalves({.bits = 4}, {15, 8, 0}, {1, 2, 3}); },
+                       Halves(qRgb(255, 136, 0), qRgb(17, 34, 51))},
+        // 0.5 is 32767.5 of 65535, which rounds up to 32768, 128.0; 0.25 is 16384, 63.75; 0.002 is 131, 0.51;
+        // beyond 0 to 1 the nearest end.
+        FormatRuleCase{"FloatingPointRgb",
+                       [] {
+                         return TiffHalves({.bits = 32, .sample_format = SAMPLEFORMAT_IEEEFP}, {0.5, 0.25, 1.5},
+                                           {-0.1, 0.002, 1});
+                       },
+                       Halves(qRgb(128, 64, 255), qRgb(0, 1, 255))},
+        // Half-precision 0.5, 1 and 0 at alpha 0.5: 128 and 255 at 128 show 64 and 128.
+        FormatRuleCase{"HalfPrecisionRgbWithStraightAlpha",
+                       [] {
+                         return TiffHalves({.samples = 4, .bits = 16, .sample_format = SAMPLEFORMAT_IEEEFP,
+                                            .extra = EXTRASAMPLE_UNASSALPHA},
+                                           {0x3800, 0x3C00, 0, 0x3800}, {0x3C00, 0, 0x3800, 0x3C00});
+                       },
+                       Halves(qRgb(64, 128, 0), qRgb(255, 0, 128))}),
     testing::CaseName());
 
 // XBM values in any layout of lines give the same picture: 640 x 480, so that every pixel is compared.

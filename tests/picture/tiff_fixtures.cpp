@@ -19,7 +19,7 @@ std::vector<unsigned char> PackRow(const TiffFixture& fixture, const TiffSampleV
   for (std::size_t index = 0; index < values; ++index) {
     const int x = std::min(left + int(index / std::size_t(samples)), fixture.width - 1);
     const double sample = value(x, y, first_sample + int(index % std::size_t(samples)));
-    if (fixture.sample_format == SAMPLEFORMAT_IEEEFP) {
+    if (fixture.sample_format == SAMPLEFORMAT_IEEEFP && fixture.bits > 16) {
       if (fixture.bits == 32) {
         const float single = float(sample);
         std::memcpy(row.data() + 4 * index, &single, 4);

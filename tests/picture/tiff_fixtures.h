@@ -28,7 +28,7 @@ struct TiffFixture {
 };
 
 // Sample `sample` of the pixel at (x, y): an integer from 0 to 2^bits - 1, or for floating-point samples
-// a number (1 is full).
+// a number (1 is full); for 16-bit floating-point samples the bits of the half-precision number.
 using TiffSampleValue = std::function<double(int x, int y, int sample)>;
 
 // A TIFF file of one picture written by libtiff as `fixture` says, its samples `value`. A YCbCr picture

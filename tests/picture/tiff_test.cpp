@@ -2,11 +2,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -16,6 +19,8 @@
 #include "picture/formats/tiff/tiff_decoder.h"
 #include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/fit_to_area.h"
+#include "tests/picture/format_fixtures.h"
+#include "tests/picture/picture_fixtures.h"
 #include "tests/picture/tiff_fixtures.h"
 #include "tests/support/case_name.h"
 
@@ -70,11 +75,11 @@ struct SameAsQtCase {
 };
 SKYLOOM_PRINT_CASE_BY_NAME(SameAsQtCase)
 
-class SameAsQtTest : public ::testing::TestWithParam<SameAsQtCase> {};
+class TiffSameAsQtTest : public ::testing::TestWithParam<SameAsQtCase> {};
 
 // Every layout Qt's reader read right gives the area picture it gave, byte for byte, at a size the area
 // grows from and one it shrinks from.
-TEST_P(SameAsQtTest, GivesThePixelsQtsReaderGave) {
+TEST_P(TiffSameAsQtTest, GivesThePixelsQtsReaderGave) {
   for (const auto& [width, height] : {std::pair{101, 77}, std::pair{1000, 730}}) {
     TiffFixture fixture = GetParam().fixture;
     fixture.width = width;
@@ -98,7 +103,7 @@ TiffFixture Rgba(int bits, int extra) { return {.samples = 4, .bits = bits, .ext
 TiffFixture Oriented(int orientation) { return {.orientation = orientation}; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, SameAsQtTest,
+    Layouts, TiffSameAsQtTest,
     ::testing::Values(
         SameAsQtCase{"Bilevel", Grey(1)},
         SameAsQtCase{"BilevelMinIsWhite", Grey(1, PHOTOMETRIC_MINISWHITE)},
@@ -140,6 +145,229 @@ INSTANTIATE_TEST_SUITE_P(
         SameAsQtCase{"Transversed", Oriented(7)},
         SameAsQtCase{"QuarterAnticlockwise", Oriented(8)}),
     testing::CaseName());
+
+}  // namespace
+}  // namespace skyloom::picture
+
+namespace skyloom::picture {
+namespace {
+
+// Value `index` of entry `tag` (SHORT or LONG values) of the first directory of a little-endian classic TIFF,
+// set in place.
+void SetValue(QByteArray& tiff, std::uint16_t tag, std::uint32_t index, std::uint32_t value) {
+  const auto at = [&tiff](qsizetype offset, int bytes) {
+    std::uint32_t read = 0;
+    for (int byte = 0; byte < bytes; ++byte) read |= std::uint32_t(std::uint8_t(tiff[offset + byte])) << (8 * byte);
+    return read;
+  };
+  const qsizetype directory = at(4, 4);
+  for (std::uint32_t entry = 0; entry < at(directory, 2); ++entry) {
+    const qsizetype start = directory + 2 + 12 * entry;
+    if (at(start, 2) != tag) continue;
+    const int size = at(start + 2, 2) == 3 ? 2 : 4;
+    const qsizetype values = at(start + 4, 4) * std::uint32_t(size) <= 4 ? start + 8 : at(start + 8, 4);
+    for (int byte = 0; byte < size; ++byte) tiff[values + size * index + byte] = char((value >> (8 * byte)) & 0xFF);
+    return;
+  }
+  ADD_FAILURE() << "no entry " << tag;
+}
+
+QByteArray Noise(TiffFixture fixture) { return WriteTiff(fixture, NoiseSamples(fixture.bits)); }
+
+// The same bytes with those from `from` for `count` bytes inverted.
+QByteArray Inverted(QByteArray bytes, double from, int count) {
+  const auto first = qsizetype(double(bytes.size()) * from);
+  for (qsizetype at = first; at < first + count; ++at) bytes[at] = char(~bytes[at]);
+  return bytes;
+}
+
+struct RefusedCase {
+  std::string name;
+  std::function<QByteArray()> make;
+  LoadFailure failure;
+  std::string reason;  // the whole sentence, or its start before "…"
+};
+SKYLOOM_PRINT_CASE_BY_NAME(RefusedCase)
+
+class TiffRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(TiffRefusedTest, IsRefusedWithItsReason) {
+  const DecodeOutcome outcome = DecodeTiff({Bytes(GetParam().make()), 0});
+  ASSERT_TRUE(std::holds_alternative<LoadError>(outcome)) << "decoded";
+  const LoadError& error = std::get<LoadError>(outcome);
+  EXPECT_EQ(error.failure, GetParam().failure) << error.reason.toStdString();
+  const std::string& reason = GetParam().reason;
+  const std::size_t cut = reason.find("…");
+  if (cut == std::string::npos) {
+    EXPECT_EQ(error.reason.toStdString(), reason);
+  } else {
+    EXPECT_EQ(error.reason.toStdString().substr(0, cut), reason.substr(0, cut)) << error.reason.toStdString();
+  }
+}
+
+const char kTruncated[] = "The file is truncated: the TIFF data ends before the picture does";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TiffRefusedTest,
+    ::testing::Values(
+        // libtiff writes the directory after the strips; this file lists its strips before them.
+        RefusedCase{"CutBeforeItsDirectory", [] { return Noise({}).left(3000); }, LoadFailure::kTruncated, kTruncated},
+        RefusedCase{"CutInItsStrips",
+                    [] { return testing::EncodeTiff(testing::NoiseImage(64, 48), 3, 8, 0, 0).left(5000); },
+                    LoadFailure::kTruncated, kTruncated},
+        RefusedCase{"CutInItsHeader", [] { return Noise({}).left(6); }, LoadFailure::kTruncated, kTruncated},
+        RefusedCase{"DeflateDataDamaged", [] { return Inverted(Noise(Rgb(COMPRESSION_ADOBE_DEFLATE)), 0.5, 8); },
+                    LoadFailure::kDamaged, "The TIFF data is damaged (ZIPDecode: …"},
+        RefusedCase{"UncompressedStripShort",
+                    [] {
+                      // Six strips of 8 rows of 192 bytes.
+                      QByteArray tiff = Noise({.rows_per_strip = 8});
+                      SetValue(tiff, TIFFTAG_STRIPBYTECOUNTS, 5, 1535);
+                      return tiff;
+                    },
+                    LoadFailure::kDamaged,
+                    "The TIFF data is damaged (strip 5 holds 1535 bytes, fewer than the 1536 of its rows)"},
+        RefusedCase{"NoImageLength",
+                    [] {
+                      QByteArray tiff = testing::EncodeTiff(testing::NoiseImage(64, 48), 3, 8, 0, 0);
+                      SetValue(tiff, TIFFTAG_IMAGELENGTH, 0, 0);
+                      return tiff;
+                    },
+                    LoadFailure::kDamaged, "The TIFF data is damaged (…"},
+        RefusedCase{"SignedSamples", [] { return Noise({.samples = 1, .bits = 16, .photometric = PHOTOMETRIC_MINISBLACK,
+                                                        .sample_format = SAMPLEFORMAT_INT}); },
+                    LoadFailure::kDamaged, "The TIFF picture cannot be shown (its samples are signed or complex numbers)"},
+        RefusedCase{"SixteenBitCmyk", [] { return Noise({.samples = 4, .bits = 16, .photometric = PHOTOMETRIC_SEPARATED}); },
+                    LoadFailure::kDamaged, "The TIFF picture cannot be shown (…"}),
+    testing::CaseName());
+
+// Damage in strips that no sampled row draws on refuses the picture as a load of every row does: compressed
+// strips are all decoded, and uncompressed ones all measured.
+struct PassedOverCase {
+  std::string name;
+  std::function<QByteArray()> make;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PassedOverCase)
+
+class TiffPassedOverDamageTest : public ::testing::TestWithParam<PassedOverCase> {};
+
+TEST_P(TiffPassedOverDamageTest, RefusesThePictureAsALoadOfEveryRowDoes) {
+  const QByteArray tiff = GetParam().make();
+  const DecodeOutcome every_row = DecodeTiff({Bytes(tiff), 0});
+  ASSERT_TRUE(std::holds_alternative<LoadError>(every_row));
+  const int sampled[] = {0};
+  const AreaSamples samples(sampled);
+  const DecodeOutcome some_rows = DecodeTiff({Bytes(tiff), 0, &samples});
+  ASSERT_TRUE(std::holds_alternative<LoadError>(some_rows)) << "loaded although damaged";
+  EXPECT_EQ(std::get<LoadError>(some_rows).failure, std::get<LoadError>(every_row).failure);
+  EXPECT_EQ(std::get<LoadError>(some_rows).reason, std::get<LoadError>(every_row).reason);
+}
+
+// 730 rows, in strips of 8; the area's top row draws on the first two rows only.
+INSTANTIATE_TEST_SUITE_P(
+    Damage, TiffPassedOverDamageTest,
+    ::testing::Values(PassedOverCase{"DeflateNearTheEnd",
+                                     [] {
+                                       return Inverted(Noise({.width = 1000, .height = 730,
+                                                              .compression = COMPRESSION_ADOBE_DEFLATE,
+                                                              .rows_per_strip = 8}),
+                                                       0.9, 8);
+                                     }},
+                      PassedOverCase{"UncompressedStripShort", [] {
+                                       QByteArray tiff = Noise({.width = 1000, .height = 730, .rows_per_strip = 8});
+                                       SetValue(tiff, TIFFTAG_STRIPBYTECOUNTS, 80, 100);
+                                       return tiff;
+                                     }}),
+    testing::CaseName());
+
+// Where only some area rows are read (as a command-line convert reads the sampled rows), those rows come out
+// with the pixels of a load of every row, and the others are not made and read as zero, unless the picture
+// is turned a quarter, when every area row needs every stored row; whether the rows not needed are read
+// (compressed) or passed over (uncompressed).
+struct SampledRowsCase {
+  std::string name;
+  TiffFixture fixture;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(SampledRowsCase)
+
+class TiffSampledRowsTest : public ::testing::TestWithParam<SampledRowsCase> {};
+
+TEST_P(TiffSampledRowsTest, MakeTheAreaRowsAskedForAlone) {
+  TiffFixture fixture = GetParam().fixture;
+  fixture.width = 1000;
+  fixture.height = 730;
+  const QByteArray tiff = Noise(fixture);
+  const QImage expected = Decode(tiff);
+  ASSERT_EQ(expected.size(), QSize(640, 480));
+  const int asked[] = {0, 17, 240, 479};
+  const int not_asked[] = {1, 100, 478};
+  const AreaSamples samples(asked);
+  const QImage picture = Decode(tiff, &samples);
+  ASSERT_EQ(picture.size(), QSize(640, 480));
+  const auto row_bytes = [](const QImage& image, int y) {
+    return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), 640 * 4);
+  };
+  for (const int y : asked) EXPECT_EQ(row_bytes(picture, y), row_bytes(expected, y)) << "area row " << y;
+  const bool quarter_turn = fixture.orientation >= 5;
+  for (const int y : not_asked) {
+    EXPECT_EQ(row_bytes(picture, y), quarter_turn ? row_bytes(expected, y) : QByteArray(640 * 4, '\0'))
+        << "area row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TiffSampledRowsTest,
+    ::testing::Values(SampledRowsCase{"UncompressedStrips", {.rows_per_strip = 3}},
+                      SampledRowsCase{"OneUncompressedStrip", {.rows_per_strip = 730}},
+                      SampledRowsCase{"LzwStrips", {.compression = COMPRESSION_LZW, .rows_per_strip = 3}},
+                      SampledRowsCase{"UncompressedTiles", {.tile = 32}},
+                      SampledRowsCase{"DeflateTiles", {.compression = COMPRESSION_ADOBE_DEFLATE, .tile = 48}},
+                      SampledRowsCase{"PlanesApartThroughRgba", {.separate_planes = true, .rows_per_strip = 5}},
+                      SampledRowsCase{"QuarterTurn", {.orientation = 6}}),
+    testing::CaseName());
+
+// What the standard error descriptor receives while `decode` runs.
+template <typename Decode>
+std::string StandardErrorOf(Decode decode) {
+  QTemporaryFile capture;
+  if (!capture.open()) return "cannot capture standard error";
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(capture.handle(), STDERR_FILENO);
+  decode();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  capture.seek(0);
+  return capture.readAll().toStdString();
+}
+
+// libtiff's errors become the reason a picture is refused, and its warnings are dropped: neither is
+// printed, even where libtiff's own handlers would print them.
+TEST(TiffMessages, NeverReachTheTerminal) {
+  const QByteArray damaged = Inverted(Noise(Rgb(COMPRESSION_ADOBE_DEFLATE)), 0.5, 8);
+  // Five samples where RGB has three, and no ExtraSamples saying what the others are: libtiff warns.
+  const QByteArray warned = Noise({.samples = 5});
+  const QByteArray unshown = Noise({.samples = 4, .bits = 16, .photometric = PHOTOMETRIC_SEPARATED});
+  bool refused = false;
+  bool loaded = false;
+  const std::string printed = StandardErrorOf([&] {
+    refused = std::holds_alternative<LoadError>(DecodeTiff({Bytes(damaged), 0})) &&
+              std::holds_alternative<LoadError>(DecodeTiff({Bytes(unshown), 0}));
+    loaded = std::holds_alternative<DecodedPicture>(DecodeTiff({Bytes(warned), 0}));
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(printed, "");
+}
+
+// A picture turned a quarter by its orientation tag states its upright size.
+TEST(TiffOrientation, GivesTheUprightSize) {
+  const QByteArray tiff = Noise({.width = 48, .height = 64, .orientation = 6});
+  const DecodeOutcome outcome = DecodeTiff({Bytes(tiff), 0});
+  ASSERT_TRUE(std::holds_alternative<DecodedPicture>(outcome));
+  EXPECT_EQ(std::get<DecodedPicture>(outcome).upright_size, PixelSize(64, 48));
+}
 
 }  // namespace
 }  // namespace skyloom::picture
