@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "picture/formats/whole_picture.h"
+#include "picture/formats/tiff/tiff_reasons.h"
 #include "picture/libraries/tiff_library.h"
 
 namespace skyloom::picture {
@@ -41,10 +41,10 @@ std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirect
   blocks.count = directory.tiled ? library.TIFFNumberOfTiles(tiff) : library.TIFFNumberOfStrips(tiff);
   blocks.decoded = directory.tiled ? library.TIFFTileSize64(tiff) : library.TIFFStripSize64(tiff);
   if (blocks.count == 0 || blocks.decoded == 0) {
-    return DamagedData("TIFF", QStringLiteral("its %1 state no size").arg(kind));
+    return TiffDamaged(QStringLiteral("its %1 state no size").arg(kind));
   }
   if (blocks.count > data_size / kLeastListedBytes) {
-    return DamagedData("TIFF", QStringLiteral("it states %1 %2, more than its %3 bytes can list")
+    return TiffDamaged(QStringLiteral("it states %1 %2, more than its %3 bytes can list")
                                    .arg(blocks.count)
                                    .arg(kind)
                                    .arg(data_size));
@@ -57,12 +57,12 @@ std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirect
     int error = 0;
     const std::uint64_t offset = library.TIFFGetStrileOffsetWithErr(tiff, block, &error);
     const std::uint64_t bytes = error == 0 ? library.TIFFGetStrileByteCountWithErr(tiff, block, &error) : 0;
-    if (error != 0) return DamagedData("TIFF", QStringLiteral("the place of its %1 cannot be read").arg(kind));
-    if (offset > data_size || bytes > data_size - offset) return TruncatedData("TIFF");
+    if (error != 0) return TiffDamaged(QStringLiteral("the place of its %1 cannot be read").arg(kind));
+    if (offset > data_size || bytes > data_size - offset) return TiffTruncated();
     const std::uint64_t rows_bytes =
         directory.tiled ? blocks.decoded : library.TIFFVStripSize64(tiff, StripRows(directory, block));
     if (uncompressed && bytes < rows_bytes) {
-      return DamagedData("TIFF", QStringLiteral("%1 %2 holds %3 bytes, fewer than the %4 of its rows")
+      return TiffDamaged(QStringLiteral("%1 %2 holds %3 bytes, fewer than the %4 of its rows")
                                      .arg(directory.tiled ? QStringLiteral("tile") : QStringLiteral("strip"))
                                      .arg(block)
                                      .arg(bytes)
@@ -76,7 +76,7 @@ std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirect
   stored = std::min<unsigned __int128>(stored, data_size);
   if (decoded > kDecodedWithoutCheck && stored * MostDecodedPerByte(directory.compression) < decoded) {
     // The stored bytes are within the data's size; the decoded ones are told in MiB, which fit a double.
-    return DamagedData("TIFF", QStringLiteral("its %1 hold %2 bytes, too few for the %3 MiB of rows they state")
+    return TiffDamaged(QStringLiteral("its %1 hold %2 bytes, too few for the %3 MiB of rows they state")
                                    .arg(kind)
                                    .arg(std::uint64_t(stored))
                                    .arg(double(decoded) / double(1 << 20), 0, 'f', 0));

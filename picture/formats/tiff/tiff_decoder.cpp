@@ -14,7 +14,7 @@
 #include "picture/formats/tiff/tiff_directory.h"
 #include "picture/formats/tiff/tiff_file.h"
 #include "picture/formats/tiff/tiff_samples.h"
-#include "picture/formats/whole_picture.h"
+#include "picture/formats/tiff/tiff_reasons.h"
 #include "picture/libraries/tiff_library.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/area_resampler.h"
@@ -61,8 +61,8 @@ std::int64_t Total(std::initializer_list<std::uint64_t> sizes) {
 }
 
 LoadError Failure(const TiffFile& file) {
-  if (file.FirstError().empty()) return DamagedData("TIFF", QStringLiteral("libtiff cannot decode it"));
-  return DamagedData("TIFF", QString::fromUtf8(file.FirstError().c_str()));
+  if (file.FirstError().empty()) return TiffDamaged(QStringLiteral("libtiff cannot decode it"));
+  return TiffDamaged(QString::fromUtf8(file.FirstError().c_str()));
 }
 
 // How many rows from `top` on need not be read at all: rows stored uncompressed that no made row draws on.
@@ -171,8 +171,8 @@ bool ReadRgba(RgbaImage& image, const TiffDirectory& directory, AreaResampler& r
 DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   const std::span<const unsigned char> data = request.data;
   const TiffLayout layout = ReadTiffLayout(data);
-  if (!layout.is_tiff) return DamagedData("TIFF", QStringLiteral("it does not start with a TIFF header"));
-  if (layout.ends_early) return TruncatedData("TIFF");
+  if (!layout.is_tiff) return TiffDamaged(QStringLiteral("it does not start with a TIFF header"));
+  if (layout.ends_early) return TiffTruncated();
   if (LoadTiffLibrary() == nullptr) return MissingTiffLibrary();
   const TiffLibrary& library = Tiff();
   // libtiff allocates nothing for the picture while it reads the directory but the values it lists, which lie
@@ -191,7 +191,6 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   const TiffBlocks& blocks = std::get<TiffBlocks>(checked);
 
   const PixelSize size(int(directory.width), int(directory.height));
-  const PixelSize stored = StoredAreaSize(directory.upright);
   const bool shown_rows = directory.reader == TiffDirectory::Reader::kShownRows;
   const std::uint64_t scanline = library.TIFFScanlineSize64(tiff);
   const std::uint64_t codec = DecodesRowByRow(directory.compression) ? 2 * scanline + kCodecState
@@ -212,12 +211,10 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   const AreaResampler::PixelLayout resampled =
       shown_rows ? TiffShownRows::LayoutOf(directory.samples) : kRgbaWords;
   const std::int64_t shown_bytes = shown_rows ? TiffShownRows::BytesNeeded(directory.samples, size.width()) : 0;
-  const std::int64_t needed =
-      Total({std::uint64_t(request.held_bytes), codec, reversed, reader, std::uint64_t(shown_bytes),
-             std::uint64_t(AreaResampler::BytesNeeded(size, stored, resampled)), std::uint64_t(kUprightBytes)});
-  if (auto error = CheckDecodeMemory(size, needed)) return *error;
+  const DecodeCost cost{size, Total({codec, reversed, reader, std::uint64_t(shown_bytes)}), size, resampled};
+  if (auto error = CheckDecodeCost(request, cost)) return *error;
 
-  AreaResampler resampler(size, stored, resampled, StoredRowsToMake(stored, directory.upright, request.samples));
+  AreaResampler resampler(size, directory.upright, request.area, resampled);
   if (!resampler.IsValid()) return OutOfMemory();
   bool read = false;
   try {
@@ -234,8 +231,7 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
     } else {
       RgbaImage image(tiff);
       if (!image.IsBegun()) {
-        return LoadError{LoadFailure::kDamaged,
-                         QStringLiteral("The TIFF picture cannot be shown (%1)").arg(QString::fromUtf8(image.Message()))};
+        return TiffCannotShow(QString::fromUtf8(image.Message()));
       }
       std::vector<std::uint32_t> raster(std::size_t{rgba_band} * directory.width);
       read = ReadRgba(image, directory, resampler, raster.data(), rgba_band);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "picture/formats/whole_picture.h"
+#include "picture/formats/tiff/tiff_reasons.h"
 #include "picture/libraries/tiff_library.h"
 
 namespace skyloom::picture {
@@ -12,11 +12,6 @@ namespace {
 
 using Colour = TiffSamples::Colour;
 using Alpha = TiffSamples::Alpha;
-
-// A picture the decoder reads no further: its kind of samples, or libtiff's words for its layout.
-LoadError CannotShow(const QString& why) {
-  return {LoadFailure::kDamaged, QStringLiteral("The TIFF picture cannot be shown (%1)").arg(why)};
-}
 
 template <typename Value>
 Value Defaulted(TIFF* tiff, std::uint32_t tag) {
@@ -45,7 +40,7 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
   if (library.TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &directory.width) != 1 ||
       library.TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &directory.height) != 1 || directory.width == 0 ||
       directory.height == 0) {
-    return DamagedData("TIFF", QStringLiteral("it states no size"));
+    return TiffDamaged(QStringLiteral("it states no size"));
   }
   directory.compression = Defaulted<std::uint16_t>(tiff, TIFFTAG_COMPRESSION);
   directory.bits = Defaulted<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE);
@@ -55,7 +50,7 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
     library.TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &directory.tile_width);
     library.TIFFGetField(tiff, TIFFTAG_TILELENGTH, &directory.tile_height);
     if (directory.tile_width == 0 || directory.tile_height == 0) {
-      return DamagedData("TIFF", QStringLiteral("its tiles state no size"));
+      return TiffDamaged(QStringLiteral("its tiles state no size"));
     }
   } else {
     directory.rows_per_strip = std::clamp<std::uint32_t>(Defaulted<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1,
@@ -66,12 +61,12 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
 
   std::uint16_t photometric = 0;
   if (library.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
-    return DamagedData("TIFF", QStringLiteral("it states no colour space"));
+    return TiffDamaged(QStringLiteral("it states no colour space"));
   }
   const auto format = Defaulted<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT);
   const auto planar = Defaulted<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG);
   if (format == SAMPLEFORMAT_INT || format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP) {
-    return CannotShow(QStringLiteral("its samples are signed or complex numbers"));
+    return TiffCannotShow(QStringLiteral("its samples are signed or complex numbers"));
   }
   TiffSamples& samples = directory.samples;
   samples.kind = format == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::kFloat : TiffSamples::Kind::kUnsigned;
@@ -88,7 +83,7 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
       std::uint16_t* green = nullptr;
       std::uint16_t* blue = nullptr;
       if (library.TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) != 1 || directory.bits > 16) {
-        return DamagedData("TIFF", QStringLiteral("its palette has no colour map"));
+        return TiffDamaged(QStringLiteral("its palette has no colour map"));
       }
       const std::size_t entries = std::size_t{1} << directory.bits;
       directory.red = {red, entries};
@@ -116,10 +111,11 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
     return directory;
   }
   if (samples.kind == TiffSamples::Kind::kFloat) {
-    return CannotShow(QStringLiteral("its samples are %1-bit floating-point numbers in a layout not read").arg(directory.bits));
+    return TiffCannotShow(
+        QStringLiteral("its samples are %1-bit floating-point numbers in a layout not read").arg(directory.bits));
   }
   char message[1024] = {};
-  if (library.TIFFRGBAImageOK(tiff, message) != 1) return CannotShow(QString::fromUtf8(message));
+  if (library.TIFFRGBAImageOK(tiff, message) != 1) return TiffCannotShow(QString::fromUtf8(message));
   directory.reader = TiffDirectory::Reader::kRgba;
   return directory;
 }
