@@ -27,7 +27,7 @@ struct TiffDirectory {
   Transformation upright = Transformation::kNone;
 
   // How the picture is read: its samples turned into shown pixels by the decoder (TiffShownRows), or, for
-  // the layouts libtiff's RGBA interface converts (CMYK, YCbCr without JPEG, CIE L*a*b*, LogLuv, planes
+  // the layouts libtiff's RGBA interface converts (CMYK, YCbCr without JPEG, CIE L*a*b*, planes
   // stored apart), as that interface gives them: red, green, blue and alpha bytes, premultiplied.
   enum class Reader { kShownRows, kRgba };
   Reader reader = Reader::kRgba;

@@ -138,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameAsQtCase{"Rgba16Premultiplied", Rgba(16, EXTRASAMPLE_ASSOCALPHA)},
         SameAsQtCase{"Rgba8Tiled", {.samples = 4, .extra = EXTRASAMPLE_UNASSALPHA, .tile = 32}},
         SameAsQtCase{"Cmyk", {.samples = 4, .photometric = PHOTOMETRIC_SEPARATED}},
+        SameAsQtCase{"CieLab", {.photometric = PHOTOMETRIC_CIELAB}},
         SameAsQtCase{"Mirrored", Oriented(2)},
         SameAsQtCase{"HalfTurn", Oriented(3)},
         SameAsQtCase{"Flipped", Oriented(4)},
