@@ -11,8 +11,6 @@ namespace skyloom::picture {
 namespace {
 
 constexpr std::uint64_t kDecodedWithoutCheck = std::uint64_t{1} << 28;
-// Each strip or tile is listed by an offset of 4 bytes at the least.
-constexpr std::uint64_t kLeastListedBytes = 4;
 
 std::uint64_t MostDecodedPerByte(std::uint16_t compression) {
   switch (compression) {
@@ -33,34 +31,31 @@ std::uint32_t StripRows(const TiffDirectory& directory, std::uint32_t strip) {
 
 }  // namespace
 
-std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& directory,
-                                                    std::uint64_t data_size) {
+std::optional<LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& directory, std::uint64_t data_size,
+                                         std::uint64_t listed) {
   const TiffLibrary& library = Tiff();
   const QString kind = directory.tiled ? QStringLiteral("tiles") : QStringLiteral("strips");
-  TiffBlocks blocks;
-  blocks.count = directory.tiled ? library.TIFFNumberOfTiles(tiff) : library.TIFFNumberOfStrips(tiff);
-  blocks.decoded = directory.tiled ? library.TIFFTileSize64(tiff) : library.TIFFStripSize64(tiff);
-  if (blocks.count == 0 || blocks.decoded == 0) {
-    return TiffDamaged(QStringLiteral("its %1 state no size").arg(kind));
-  }
-  if (blocks.count > data_size / kLeastListedBytes) {
-    return TiffDamaged(QStringLiteral("it states %1 %2, more than its %3 bytes can list")
-                                   .arg(blocks.count)
-                                   .arg(kind)
-                                   .arg(data_size));
+  const std::uint32_t count = directory.tiled ? library.TIFFNumberOfTiles(tiff) : library.TIFFNumberOfStrips(tiff);
+  const std::uint64_t tile_bytes = directory.tiled ? library.TIFFTileSize64(tiff) : 0;
+  // libtiff reads one uncompressed strip as many of a few rows each, all in the listed one's bytes. Any
+  // other count is the listed one, which the data holds, so the blocks are as many as the data can list.
+  const bool one_strip_divided = !directory.tiled && directory.compression == COMPRESSION_NONE && listed == 1 &&
+                                 directory.rows_per_strip < directory.height;
+  if (count > listed && !one_strip_divided) {
+    return TiffDamaged(QStringLiteral("its rows need %1 %2, and it lists %3").arg(count).arg(kind).arg(listed));
   }
   const bool uncompressed = directory.compression == COMPRESSION_NONE;
   // Wide enough for any sum of 2^32 sizes of 64 bits.
   unsigned __int128 stored = 0;
   unsigned __int128 decoded = 0;
-  for (std::uint32_t block = 0; block < blocks.count; ++block) {
+  for (std::uint32_t block = 0; block < count; ++block) {
     int error = 0;
     const std::uint64_t offset = library.TIFFGetStrileOffsetWithErr(tiff, block, &error);
     const std::uint64_t bytes = error == 0 ? library.TIFFGetStrileByteCountWithErr(tiff, block, &error) : 0;
     if (error != 0) return TiffDamaged(QStringLiteral("the place of its %1 cannot be read").arg(kind));
     if (offset > data_size || bytes > data_size - offset) return TiffTruncated();
     const std::uint64_t rows_bytes =
-        directory.tiled ? blocks.decoded : library.TIFFVStripSize64(tiff, StripRows(directory, block));
+        directory.tiled ? tile_bytes : library.TIFFVStripSize64(tiff, StripRows(directory, block));
     if (uncompressed && bytes < rows_bytes) {
       return TiffDamaged(QStringLiteral("%1 %2 holds %3 bytes, fewer than the %4 of its rows")
                                      .arg(directory.tiled ? QStringLiteral("tile") : QStringLiteral("strip"))
@@ -70,7 +65,6 @@ std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirect
     }
     stored += bytes;
     decoded += rows_bytes;
-    blocks.largest_stored = std::max(blocks.largest_stored, bytes);
   }
   // Blocks may share their bytes, but never hold more than the data between them.
   stored = std::min<unsigned __int128>(stored, data_size);
@@ -81,7 +75,7 @@ std::variant<TiffBlocks, LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirect
                                    .arg(std::uint64_t(stored))
                                    .arg(double(decoded) / double(1 << 20), 0, 'f', 0));
   }
-  return blocks;
+  return std::nullopt;
 }
 
 }  // namespace skyloom::picture

@@ -52,12 +52,19 @@ bool DecodesRowByRow(std::uint16_t compression) {
   }
 }
 
-// The sum of sizes that may each be as large as a header states, or -1 when it does not fit, which the
-// memory check refuses.
+// Sums and products of sizes that may each be as large as a header states; past 2^63 - 1 they stay there,
+// more than the memory check lets through.
+constexpr std::uint64_t kBeyondAny = INT64_MAX;
+
+std::uint64_t Product(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return product > kBeyondAny ? kBeyondAny : std::uint64_t(product);
+}
+
 std::int64_t Total(std::initializer_list<std::uint64_t> sizes) {
   unsigned __int128 total = 0;
   for (const std::uint64_t size : sizes) total += size;
-  return total > INT64_MAX ? -1 : std::int64_t(total);
+  return total > kBeyondAny ? std::int64_t{kBeyondAny} : std::int64_t(total);
 }
 
 LoadError Failure(const TiffFile& file) {
@@ -186,25 +193,26 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   if (directory.width > INT_MAX || directory.height > INT_MAX) {
     return *CheckDecodeMemory(directory.width, directory.height, -1);
   }
-  const std::variant<TiffBlocks, LoadError> checked = CheckTiffBlocks(tiff, directory, data.size());
-  if (auto* error = std::get_if<LoadError>(&checked)) return *error;
-  const TiffBlocks& blocks = std::get<TiffBlocks>(checked);
+  // A strip's or a tile's decoded bytes, or 0 when they do not fit in 64 bits, which libtiff reports.
+  const std::uint64_t block = directory.tiled ? library.TIFFTileSize64(tiff) : library.TIFFStripSize64(tiff);
+  const std::uint64_t scanline = library.TIFFScanlineSize64(tiff);
+  if (block == 0 || scanline == 0) return Failure(file);
 
   const PixelSize size(int(directory.width), int(directory.height));
   const bool shown_rows = directory.reader == TiffDirectory::Reader::kShownRows;
-  const std::uint64_t scanline = library.TIFFScanlineSize64(tiff);
-  const std::uint64_t codec = DecodesRowByRow(directory.compression) ? 2 * scanline + kCodecState
-                                                                      : 2 * blocks.decoded + kCodecState;
-  const std::uint64_t reversed = directory.reversed_bits ? blocks.largest_stored : 0;
+  const std::uint64_t codec = Total({Product(2, DecodesRowByRow(directory.compression) ? scanline : block),
+                                     kCodecState});
+  // A strip or tile whose bits libtiff reverses is copied first: never more than the data.
+  const std::uint64_t reversed = directory.reversed_bits ? data.size() : 0;
   const std::uint64_t tiles_across = directory.tiled ? (directory.width - 1) / directory.tile_width + 1 : 0;
-  const std::uint64_t band_row = tiles_across * library.TIFFTileRowSize64(tiff);
+  const std::uint64_t band_row = Product(tiles_across, library.TIFFTileRowSize64(tiff));
   const std::uint32_t rgba_band = directory.tiled ? directory.tile_height : directory.rows_per_strip;
   std::uint64_t reader = 0;
   if (!shown_rows) {
     // The RGBA rows, and libtiff's buffer of every plane of a strip or tile.
-    reader = Total({std::uint64_t{rgba_band} * directory.width * 4, 4 * blocks.decoded});
+    reader = Total({Product(Product(rgba_band, directory.width), 4), Product(4, block)});
   } else if (directory.tiled) {
-    reader = Total({blocks.decoded, std::uint64_t{directory.tile_height} * band_row});
+    reader = Total({block, Product(directory.tile_height, band_row)});
   } else {
     reader = scanline;
   }
@@ -213,6 +221,7 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   const std::int64_t shown_bytes = shown_rows ? TiffShownRows::BytesNeeded(directory.samples, size.width()) : 0;
   const DecodeCost cost{size, Total({codec, reversed, reader, std::uint64_t(shown_bytes)}), size, resampled};
   if (auto error = CheckDecodeCost(request, cost)) return *error;
+  if (auto error = CheckTiffBlocks(tiff, directory, data.size(), layout.listed_blocks)) return *error;
 
   AreaResampler resampler(size, directory.upright, request.area, resampled);
   if (!resampler.IsValid()) return OutOfMemory();
@@ -221,7 +230,7 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
     if (shown_rows) {
       TiffShownRows shown(directory.samples, size.width(), directory.red, directory.green, directory.blue);
       if (directory.tiled) {
-        std::vector<unsigned char> tile(blocks.decoded);
+        std::vector<unsigned char> tile(block);
         std::vector<unsigned char> band(directory.tile_height * band_row);
         read = ReadTiles(tiff, directory, shown, resampler, tile.data(), tile.size(), band.data(), band_row);
       } else {

@@ -9,7 +9,11 @@ constexpr std::uint16_t kClassic = 42;
 constexpr std::uint16_t kBig = 43;
 
 // Tags whose values say where the picture's data lies: strip and tile offsets and byte counts.
-bool ListsPictureData(std::uint32_t tag) { return tag == 273 || tag == 279 || tag == 324 || tag == 325; }
+constexpr std::uint32_t kStripOffsets = 273;
+constexpr std::uint32_t kTileOffsets = 324;
+bool ListsPictureData(std::uint32_t tag) {
+  return tag == kStripOffsets || tag == 279 || tag == kTileOffsets || tag == 325;
+}
 
 // The bytes of one value of each field type, or 0 for a type libtiff does not know.
 std::uint64_t TypeBytes(std::uint32_t type) {
@@ -82,9 +86,11 @@ TiffLayout ReadTiffLayout(std::span<const unsigned char> data) {
   }
   for (std::uint64_t index = 0; index < entries; ++index) {
     const std::uint64_t entry = first_entry + index * entry_bytes;
-    if (!ListsPictureData(std::uint32_t(fields.Read(entry, 2)))) continue;
+    const auto tag = std::uint32_t(fields.Read(entry, 2));
+    if (!ListsPictureData(tag)) continue;
     const std::uint64_t type_bytes = TypeBytes(std::uint32_t(fields.Read(entry + 2, 2)));
     const std::uint64_t count = fields.Read(entry + 4, offset_bytes);
+    if (tag == kStripOffsets || tag == kTileOffsets) layout.listed_blocks = count;
     if (type_bytes == 0 || count > data.size()) continue;  // libtiff's to report
     const std::uint64_t bytes = count * type_bytes;
     if (bytes <= std::uint64_t(offset_bytes)) continue;  // inline

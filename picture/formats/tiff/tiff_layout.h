@@ -14,6 +14,8 @@ struct TiffLayout {
   // The header, the first directory, or the list of where the strips or tiles lie and how long they are,
   // runs past the end of the data: the file was cut short.
   bool ends_early = false;
+  // How many strips or tiles the directory lists the places of.
+  std::uint64_t listed_blocks = 0;
 };
 
 // Reads the header and the first directory's entries of `data`. Never reads outside `data`; anything else
