@@ -451,14 +451,16 @@ def main():
           tiff(tiff_fields(10, 6, 4, 1, 3, colour_map=(3, [index * 4369 for index in range(16)] * 3)), [ramp(30)]))
     write("picture", "tiff-small-tiled-rgba.tif",
           tiff(tiff_fields(20, 20, 8, 4, 2, tile=16, extra=(3, [2])), [ramp(1024, step) for step in (3, 5, 7, 9)]))
-    write("picture", "tiff-small-deflate.tif", tiff(tiff_fields(12, 8, 8, 3, 2, compression=8), [zlib.compress(ramp(288))]))
+    write("picture", "tiff-small-deflate.tif",
+          tiff(tiff_fields(12, 8, 8, 3, 2, compression=8), [zlib.compress(ramp(288))]))
     write("picture", "tiff-small-packbits.tif", tiff(tiff_fields(12, 8, 8, 3, 2, compression=32773),
                                                      [packbits(ramp(288))]))
     write("picture", "tiff-small-bigtiff.tif", tiff(tiff_fields(10, 6, 8, 1, 1), [ramp(60)], bigtiff=True))
     write("picture", "tiff-small-turned.tif", tiff(tiff_fields(8, 12, 8, 3, 2, orientation=(3, [6])), [ramp(288)]))
     write("picture", "tiff-small-cmyk.tif", tiff(tiff_fields(10, 6, 8, 4, 5), [ramp(240)]))
     write("picture", "tiff-small-float.tif",
-          tiff(tiff_fields(6, 4, 32, 3, 2, sample_format=(3, [3] * 3)), [struct.pack("<72f", *[i / 71 for i in range(72)])]))
+          tiff(tiff_fields(6, 4, 32, 3, 2, sample_format=(3, [3] * 3)),
+               [struct.pack("<72f", *[i / 71 for i in range(72)])]))
     # A drawing, so that the fuzzer starts inside the SVG decoder and the renderer module it opens.
     write("picture", "small.svg", b"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
           b"<rect width='20' height='15' fill='#C03020'/><circle cx='28' cy='20' r='6' fill='#20B040'/>"

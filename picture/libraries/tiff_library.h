@@ -11,34 +11,34 @@ namespace skyloom::picture {
 // The libtiff functions the TIFF decoder calls, one a row; a function added here is looked up with the
 // others, with the type libtiff's header gives it, and libtiff counts as missing without it. The open
 // options with a handler of their own for each file's errors came with libtiff 4.5.
-#define SKYLOOM_TIFF_FUNCTIONS(X)           \
-  X(TIFFOpenOptionsAlloc)                   \
-  X(TIFFOpenOptionsFree)                    \
-  X(TIFFOpenOptionsSetMaxSingleMemAlloc)    \
-  X(TIFFOpenOptionsSetErrorHandlerExtR)     \
-  X(TIFFOpenOptionsSetWarningHandlerExtR)   \
-  X(TIFFClientOpenExt)                      \
-  X(TIFFClose)                              \
-  X(TIFFGetField)                           \
-  X(TIFFGetFieldDefaulted)                  \
-  X(TIFFSetField)                           \
-  X(TIFFIsTiled)                            \
-  X(TIFFIsCODECConfigured)                  \
-  X(TIFFScanlineSize64)                     \
-  X(TIFFStripSize64)                        \
-  X(TIFFTileSize64)                         \
-  X(TIFFTileRowSize64)                      \
-  X(TIFFVStripSize64)                       \
-  X(TIFFNumberOfStrips)                     \
-  X(TIFFNumberOfTiles)                      \
-  X(TIFFComputeTile)                        \
-  X(TIFFGetStrileOffsetWithErr)             \
-  X(TIFFGetStrileByteCountWithErr)          \
-  X(TIFFReadScanline)                       \
-  X(TIFFReadEncodedTile)                    \
-  X(TIFFRGBAImageOK)                        \
-  X(TIFFRGBAImageBegin)                     \
-  X(TIFFRGBAImageGet)                       \
+#define SKYLOOM_TIFF_FUNCTIONS(X)         \
+  X(TIFFOpenOptionsAlloc)                 \
+  X(TIFFOpenOptionsFree)                  \
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc)  \
+  X(TIFFOpenOptionsSetErrorHandlerExtR)   \
+  X(TIFFOpenOptionsSetWarningHandlerExtR) \
+  X(TIFFClientOpenExt)                    \
+  X(TIFFClose)                            \
+  X(TIFFGetField)                         \
+  X(TIFFGetFieldDefaulted)                \
+  X(TIFFSetField)                         \
+  X(TIFFIsTiled)                          \
+  X(TIFFIsCODECConfigured)                \
+  X(TIFFScanlineSize64)                   \
+  X(TIFFStripSize64)                      \
+  X(TIFFTileSize64)                       \
+  X(TIFFTileRowSize64)                    \
+  X(TIFFVStripSize64)                     \
+  X(TIFFNumberOfStrips)                   \
+  X(TIFFNumberOfTiles)                    \
+  X(TIFFComputeTile)                      \
+  X(TIFFGetStrileOffsetWithErr)           \
+  X(TIFFGetStrileByteCountWithErr)        \
+  X(TIFFReadScanline)                     \
+  X(TIFFReadEncodedTile)                  \
+  X(TIFFRGBAImageOK)                      \
+  X(TIFFRGBAImageBegin)                   \
+  X(TIFFRGBAImageGet)                     \
   X(TIFFRGBAImageEnd)
 
 struct TiffLibrary {

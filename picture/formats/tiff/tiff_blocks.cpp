@@ -14,11 +14,15 @@ constexpr std::uint64_t kDecodedWithoutCheck = std::uint64_t{1} << 28;
 
 std::uint64_t MostDecodedPerByte(std::uint16_t compression) {
   switch (compression) {
-    case COMPRESSION_NONE: return 1;
-    case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one up to 128 times
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_PACKBITS:
+      return 64;  // two bytes repeat one up to 128 times
     case COMPRESSION_DEFLATE:
-    case COMPRESSION_ADOBE_DEFLATE: return 1032;
-    default: return 4096;  // an LZW code of 9 bits or more makes 4096 bytes at most
+    case COMPRESSION_ADOBE_DEFLATE:
+      return 1032;
+    default:
+      return 4096;  // an LZW code of 9 bits or more makes 4096 bytes at most
   }
 }
 
@@ -58,10 +62,10 @@ std::optional<LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& direct
         directory.tiled ? tile_bytes : library.TIFFVStripSize64(tiff, StripRows(directory, block));
     if (uncompressed && bytes < rows_bytes) {
       return TiffDamaged(QStringLiteral("%1 %2 holds %3 bytes, fewer than the %4 of its rows")
-                                     .arg(directory.tiled ? QStringLiteral("tile") : QStringLiteral("strip"))
-                                     .arg(block)
-                                     .arg(bytes)
-                                     .arg(rows_bytes));
+                             .arg(directory.tiled ? QStringLiteral("tile") : QStringLiteral("strip"))
+                             .arg(block)
+                             .arg(bytes)
+                             .arg(rows_bytes));
     }
     stored += bytes;
     decoded += rows_bytes;
@@ -71,9 +75,9 @@ std::optional<LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& direct
   if (decoded > kDecodedWithoutCheck && stored * MostDecodedPerByte(directory.compression) < decoded) {
     // The stored bytes are within the data's size; the decoded ones are told in MiB, which fit a double.
     return TiffDamaged(QStringLiteral("its %1 hold %2 bytes, too few for the %3 MiB of rows they state")
-                                   .arg(kind)
-                                   .arg(std::uint64_t(stored))
-                                   .arg(double(decoded) / double(1 << 20), 0, 'f', 0));
+                           .arg(kind)
+                           .arg(std::uint64_t(stored))
+                           .arg(double(decoded) / double(1 << 20), 0, 'f', 0));
   }
   return std::nullopt;
 }

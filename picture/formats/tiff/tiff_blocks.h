@@ -19,6 +19,6 @@ namespace skyloom::picture {
 // at most, of Deflate to 1032, of LZW and any other compression to 4096. So the decoding's time is bounded
 // by the data's size.
 [[nodiscard]] std::optional<LoadError> CheckTiffBlocks(TIFF* tiff, const TiffDirectory& directory,
-                                                      std::uint64_t data_size, std::uint64_t listed);
+                                                       std::uint64_t data_size, std::uint64_t listed);
 
 }  // namespace skyloom::picture

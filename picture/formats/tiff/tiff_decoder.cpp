@@ -13,8 +13,8 @@
 #include "picture/formats/tiff/tiff_blocks.h"
 #include "picture/formats/tiff/tiff_directory.h"
 #include "picture/formats/tiff/tiff_file.h"
-#include "picture/formats/tiff/tiff_samples.h"
 #include "picture/formats/tiff/tiff_reasons.h"
+#include "picture/formats/tiff/tiff_samples.h"
 #include "picture/libraries/tiff_library.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/area_resampler.h"
@@ -29,9 +29,9 @@ namespace {
 constexpr std::uint64_t kCodecState = std::uint64_t{1} << 20;
 
 // The pixels of libtiff's RGBA interface: 0xAABBGGRR words.
-constexpr AreaResampler::PixelLayout kRgbaWords =
-    std::endian::native == std::endian::little ? AreaResampler::PixelLayout{4, 0, 1, 2}
-                                               : AreaResampler::PixelLayout{4, 3, 2, 1};
+constexpr AreaResampler::PixelLayout kRgbaWords = std::endian::native == std::endian::little
+                                                      ? AreaResampler::PixelLayout{4, 0, 1, 2}
+                                                      : AreaResampler::PixelLayout{4, 3, 2, 1};
 
 // Compressions whose decoders make each row from the stored bytes as they go; the others decode a strip or
 // tile whole into a buffer of their own.
@@ -47,8 +47,10 @@ bool DecodesRowByRow(std::uint16_t compression) {
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
     case COMPRESSION_ZSTD:
-    case COMPRESSION_LZMA: return true;
-    default: return false;
+    case COMPRESSION_LZMA:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -168,7 +170,8 @@ bool ReadRgba(RgbaImage& image, const TiffDirectory& directory, AreaResampler& r
       continue;
     }
     if (!image.Get(top, rows, raster)) return false;
-    for (std::uint32_t y = 0; y < rows; ++y) Take(reinterpret_cast<const unsigned char*>(raster + std::size_t(y) * directory.width), resampler);
+    for (std::uint32_t y = 0; y < rows; ++y)
+      Take(reinterpret_cast<const unsigned char*>(raster + std::size_t(y) * directory.width), resampler);
   }
   return true;
 }
@@ -200,8 +203,8 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
 
   const PixelSize size(int(directory.width), int(directory.height));
   const bool shown_rows = directory.reader == TiffDirectory::Reader::kShownRows;
-  const std::uint64_t codec = Total({Product(2, DecodesRowByRow(directory.compression) ? scanline : block),
-                                     kCodecState});
+  const std::uint64_t codec =
+      Total({Product(2, DecodesRowByRow(directory.compression) ? scanline : block), kCodecState});
   // A strip or tile whose bits libtiff reverses is copied first: never more than the data.
   const std::uint64_t reversed = directory.reversed_bits ? data.size() : 0;
   const std::uint64_t tiles_across = directory.tiled ? (directory.width - 1) / directory.tile_width + 1 : 0;
@@ -216,8 +219,7 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
   } else {
     reader = scanline;
   }
-  const AreaResampler::PixelLayout resampled =
-      shown_rows ? TiffShownRows::LayoutOf(directory.samples) : kRgbaWords;
+  const AreaResampler::PixelLayout resampled = shown_rows ? TiffShownRows::LayoutOf(directory.samples) : kRgbaWords;
   const std::int64_t shown_bytes = shown_rows ? TiffShownRows::BytesNeeded(directory.samples, size.width()) : 0;
   const DecodeCost cost{size, Total({codec, reversed, reader, std::uint64_t(shown_bytes)}), size, resampled};
   if (auto error = CheckDecodeCost(request, cost)) return *error;
@@ -249,8 +251,7 @@ DecodeOutcome DecodeTiff(const DecodeRequest& request) {
     return OutOfMemory();
   }
   if (!read) return Failure(file);
-  return Decoded(ApplyTransformation(resampler.TakePicture(), directory.upright),
-                 UprightSize(size, directory.upright));
+  return Decoded(ApplyTransformation(resampler.TakePicture(), directory.upright), UprightSize(size, directory.upright));
 }
 
 }  // namespace skyloom::picture

@@ -53,8 +53,8 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
       return TiffDamaged(QStringLiteral("its tiles state no size"));
     }
   } else {
-    directory.rows_per_strip = std::clamp<std::uint32_t>(Defaulted<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1,
-                                                         directory.height);
+    directory.rows_per_strip =
+        std::clamp<std::uint32_t>(Defaulted<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP), 1, directory.height);
   }
   directory.reversed_bits = Defaulted<std::uint16_t>(tiff, TIFFTAG_FILLORDER) == FILLORDER_LSB2MSB;
   directory.upright = ExifTransformation(Defaulted<std::uint16_t>(tiff, TIFFTAG_ORIENTATION));
@@ -74,9 +74,15 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
   samples.samples_per_pixel = directory.samples_per_pixel;
   bool shown_rows = planar == PLANARCONFIG_CONTIG || directory.samples_per_pixel == 1;
   switch (photometric) {
-    case PHOTOMETRIC_MINISBLACK: samples.colour = Colour::kGrey; break;
-    case PHOTOMETRIC_MINISWHITE: samples.colour = Colour::kInvertedGrey; break;
-    case PHOTOMETRIC_RGB: samples.colour = Colour::kRgb; break;
+    case PHOTOMETRIC_MINISBLACK:
+      samples.colour = Colour::kGrey;
+      break;
+    case PHOTOMETRIC_MINISWHITE:
+      samples.colour = Colour::kInvertedGrey;
+      break;
+    case PHOTOMETRIC_RGB:
+      samples.colour = Colour::kRgb;
+      break;
     case PHOTOMETRIC_PALETTE: {
       samples.colour = Colour::kPalette;
       std::uint16_t* red = nullptr;
@@ -100,7 +106,9 @@ std::variant<TiffDirectory, LoadError> ReadTiffDirectory(TIFF* tiff) {
         shown_rows = false;
       }
       break;
-    default: shown_rows = false; break;
+    default:
+      shown_rows = false;
+      break;
   }
   if (shown_rows) {
     samples.alpha = AlphaOf(tiff, samples.ColourSamples(), samples.samples_per_pixel);

@@ -31,7 +31,7 @@ struct TiffDirectory {
   // stored apart), as that interface gives them: red, green, blue and alpha bytes, premultiplied.
   enum class Reader { kShownRows, kRgba };
   Reader reader = Reader::kRgba;
-  TiffSamples samples;  // for kShownRows
+  TiffSamples samples;                              // for kShownRows
   std::span<const std::uint16_t> red, green, blue;  // a palette's colour map, held by libtiff
 };
 

@@ -45,10 +45,17 @@ tmsize_t TiffFile::Write(thandle_t, void*, tmsize_t) { return -1; }
 toff_t TiffFile::Seek(thandle_t session, toff_t offset, int whence) {
   auto* file = static_cast<Session*>(session);
   switch (whence) {
-    case SEEK_SET: file->position = offset; break;
-    case SEEK_CUR: file->position += offset; break;
-    case SEEK_END: file->position = file->data.size() + offset; break;
-    default: return toff_t(-1);
+    case SEEK_SET:
+      file->position = offset;
+      break;
+    case SEEK_CUR:
+      file->position += offset;
+      break;
+    case SEEK_END:
+      file->position = file->data.size() + offset;
+      break;
+    default:
+      return toff_t(-1);
   }
   return file->position;
 }

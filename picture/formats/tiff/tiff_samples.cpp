@@ -58,7 +58,9 @@ Stored Load(const unsigned char* row, std::size_t index) {
   return value;
 }
 struct ShortSamples {
-  std::uint32_t operator()(const unsigned char* row, std::size_t index) const { return Load<std::uint16_t>(row, index); }
+  std::uint32_t operator()(const unsigned char* row, std::size_t index) const {
+    return Load<std::uint16_t>(row, index);
+  }
 };
 struct HalfSamples {
   std::uint32_t operator()(const unsigned char* row, std::size_t index) const {
@@ -89,8 +91,8 @@ struct SixteenBitScale {
 };
 
 template <typename Fetch, typename Scale>
-void ShowPixels(const unsigned char* row, int width, const TiffSamples& samples, Fetch fetch, Scale colour,
-                Scale alpha, const std::uint8_t* palette, unsigned char* out) {
+void ShowPixels(const unsigned char* row, int width, const TiffSamples& samples, Fetch fetch, Scale colour, Scale alpha,
+                const std::uint8_t* palette, unsigned char* out) {
   const std::size_t step = std::size_t(samples.samples_per_pixel);
   const int colours = samples.ColourSamples();
   const int shown = samples.colour == Colour::kPalette ? 3 : colours;
@@ -176,7 +178,7 @@ std::int64_t TiffShownRows::BytesNeeded(const TiffSamples& samples, int width) {
 
 AreaResampler::PixelLayout TiffShownRows::LayoutOf(const TiffSamples& samples) {
   return samples.colour == Colour::kGrey || samples.colour == Colour::kInvertedGrey ? AreaResampler::kGrey
-                                                                                  : AreaResampler::kRgb;
+                                                                                    : AreaResampler::kRgb;
 }
 
 const unsigned char* TiffShownRows::Shown(const unsigned char* row) {
@@ -185,9 +187,15 @@ const unsigned char* TiffShownRows::Shown(const unsigned char* row) {
   unsigned char* out = shown_.data();
   if (samples_.kind == Kind::kFloat) {
     switch (samples_.bits) {
-      case 16: ShowRow(row, width_, samples_, HalfSamples{}, true, scaled_, palette, out); break;
-      case 32: ShowRow(row, width_, samples_, FloatSamples{}, true, scaled_, palette, out); break;
-      default: ShowRow(row, width_, samples_, DoubleSamples{}, true, scaled_, palette, out); break;
+      case 16:
+        ShowRow(row, width_, samples_, HalfSamples{}, true, scaled_, palette, out);
+        break;
+      case 32:
+        ShowRow(row, width_, samples_, FloatSamples{}, true, scaled_, palette, out);
+        break;
+      default:
+        ShowRow(row, width_, samples_, DoubleSamples{}, true, scaled_, palette, out);
+        break;
     }
   } else if (samples_.bits == 16) {
     ShowRow(row, width_, samples_, ShortSamples{}, true, scaled_, palette, out);

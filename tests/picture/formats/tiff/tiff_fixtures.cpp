@@ -12,8 +12,8 @@ namespace skyloom::testing {
 namespace {
 
 // The samples of one row of `count` pixels from the left edge `left`, as libtiff takes them.
-std::vector<unsigned char> PackRow(const TiffFixture& fixture, const TiffSampleValue& value, int y, int left,
-                                   int count, int first_sample, int samples) {
+std::vector<unsigned char> PackRow(const TiffFixture& fixture, const TiffSampleValue& value, int y, int left, int count,
+                                   int first_sample, int samples) {
   const std::size_t values = std::size_t(count) * std::size_t(samples);
   std::vector<unsigned char> row((values * std::size_t(fixture.bits) + 7) / 8, 0);
   for (std::size_t index = 0; index < values; ++index) {
@@ -65,8 +65,8 @@ QByteArray WriteTiff(const TiffFixture& fixture, const TiffSampleValue& value) {
   if (fixture.extra >= 0) {
     const std::uint16_t extra[8] = {std::uint16_t(fixture.extra)};
     const int colours = fixture.photometric == PHOTOMETRIC_RGB || fixture.photometric == PHOTOMETRIC_YCBCR ? 3
-                        : fixture.photometric == PHOTOMETRIC_SEPARATED                                  ? 4
-                                                                                                        : 1;
+                        : fixture.photometric == PHOTOMETRIC_SEPARATED                                     ? 4
+                                                                                                           : 1;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t(fixture.samples - colours), extra);
   }
   if (fixture.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, std::uint16_t(fixture.orientation));
@@ -99,7 +99,7 @@ QByteArray WriteTiff(const TiffFixture& fixture, const TiffSampleValue& value) {
       }
     }
   } else {
-    const std::uint32_t rows = fixture.rows_per_strip > 0 ? std::uint32_t(fixture.rows_per_strip)
+    const std::uint32_t rows = fixture.rows_per_strip > 0                ? std::uint32_t(fixture.rows_per_strip)
                                : fixture.compression == COMPRESSION_JPEG ? 16
                                                                          : TIFFDefaultStripSize(tiff, 0);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
@@ -122,7 +122,8 @@ QByteArray WriteTiff(const TiffFixture& fixture, const TiffSampleValue& value) {
 
 TiffSampleValue NoiseSamples(int bits) {
   return [bits](int x, int y, int sample) {
-    std::uint32_t hash = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(sample) * 83492791u;
+    std::uint32_t hash =
+        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(sample) * 83492791u;
     hash ^= hash >> 13;
     hash *= 0x5bd1e995u;
     hash ^= hash >> 15;

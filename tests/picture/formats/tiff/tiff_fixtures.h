@@ -14,15 +14,15 @@ struct TiffFixture {
   int height = 48;
   int samples = 3;
   int bits = 8;
-  int photometric = 2;   // RGB
-  int compression = 1;   // none
-  int sample_format = 1; // unsigned integers
-  int extra = -1;        // the ExtraSamples value of the sample after the colours, or none
+  int photometric = 2;    // RGB
+  int compression = 1;    // none
+  int sample_format = 1;  // unsigned integers
+  int extra = -1;         // the ExtraSamples value of the sample after the colours, or none
   bool separate_planes = false;
-  int tile = 0;           // the side of square tiles, a multiple of 16, or 0 for strips
-  int rows_per_strip = 0; // 0: as libtiff chooses
-  int orientation = 0;    // 0: no tag
-  int predictor = 0;      // 0: no tag
+  int tile = 0;            // the side of square tiles, a multiple of 16, or 0 for strips
+  int rows_per_strip = 0;  // 0: as libtiff chooses
+  int orientation = 0;     // 0: no tag
+  int predictor = 0;       // 0: no tag
   bool big_endian = false;
   std::vector<std::uint16_t> colour_map = {};  // a palette's: every red value, then every green, then blue
 };

@@ -106,31 +106,25 @@ TiffFixture Oriented(int orientation) { return {.orientation = orientation}; }
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffSameAsQtTest,
     ::testing::Values(
-        SameAsQtCase{"Bilevel", Grey(1)},
-        SameAsQtCase{"BilevelMinIsWhite", Grey(1, PHOTOMETRIC_MINISWHITE)},
+        SameAsQtCase{"Bilevel", Grey(1)}, SameAsQtCase{"BilevelMinIsWhite", Grey(1, PHOTOMETRIC_MINISWHITE)},
         SameAsQtCase{"BilevelFaxGroup4", Grey(1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)},
-        SameAsQtCase{"Grey2", Grey(2)},
-        SameAsQtCase{"Grey4MinIsWhite", Grey(4, PHOTOMETRIC_MINISWHITE)},
-        SameAsQtCase{"Grey8", Grey(8)},
-        SameAsQtCase{"Grey8MinIsWhite", Grey(8, PHOTOMETRIC_MINISWHITE)},
-        SameAsQtCase{"Grey8Lzw", Grey(8, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)},
-        SameAsQtCase{"Grey16", Grey(16)},
-        SameAsQtCase{"Grey16BigEndian", {.samples = 1, .bits = 16, .photometric = PHOTOMETRIC_MINISBLACK, .big_endian = true}},
-        SameAsQtCase{"Palette1", Palette(1)},
-        SameAsQtCase{"Palette4", Palette(4)},
-        SameAsQtCase{"Palette8", Palette(8)},
-        SameAsQtCase{"Rgb8", Rgb()},
+        SameAsQtCase{"Grey2", Grey(2)}, SameAsQtCase{"Grey4MinIsWhite", Grey(4, PHOTOMETRIC_MINISWHITE)},
+        SameAsQtCase{"Grey8", Grey(8)}, SameAsQtCase{"Grey8MinIsWhite", Grey(8, PHOTOMETRIC_MINISWHITE)},
+        SameAsQtCase{"Grey8Lzw", Grey(8, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)}, SameAsQtCase{"Grey16", Grey(16)},
+        SameAsQtCase{"Grey16BigEndian",
+                     {.samples = 1, .bits = 16, .photometric = PHOTOMETRIC_MINISBLACK, .big_endian = true}},
+        SameAsQtCase{"Palette1", Palette(1)}, SameAsQtCase{"Palette4", Palette(4)},
+        SameAsQtCase{"Palette8", Palette(8)}, SameAsQtCase{"Rgb8", Rgb()},
         SameAsQtCase{"Rgb8Lzw", Rgb(COMPRESSION_LZW)},
         SameAsQtCase{"Rgb8LzwPredictor", {.compression = COMPRESSION_LZW, .predictor = 2}},
         SameAsQtCase{"Rgb8Deflate", Rgb(COMPRESSION_ADOBE_DEFLATE)},
-        SameAsQtCase{"Rgb8PackBits", Rgb(COMPRESSION_PACKBITS)},
-        SameAsQtCase{"Rgb8Zstd", Rgb(COMPRESSION_ZSTD)},
+        SameAsQtCase{"Rgb8PackBits", Rgb(COMPRESSION_PACKBITS)}, SameAsQtCase{"Rgb8Zstd", Rgb(COMPRESSION_ZSTD)},
         SameAsQtCase{"Rgb8Jpeg", Rgb(COMPRESSION_JPEG)},
         SameAsQtCase{"YCbCrJpeg", {.photometric = PHOTOMETRIC_YCBCR, .compression = COMPRESSION_JPEG}},
         SameAsQtCase{"Rgb8OneRowAStrip", {.rows_per_strip = 1}},
-        SameAsQtCase{"Rgb8PlanesApart", {.separate_planes = true}},
-        SameAsQtCase{"Rgb16", {.bits = 16}},
-        SameAsQtCase{"Rgb16BigEndianDeflate", {.bits = 16, .compression = COMPRESSION_ADOBE_DEFLATE, .big_endian = true}},
+        SameAsQtCase{"Rgb8PlanesApart", {.separate_planes = true}}, SameAsQtCase{"Rgb16", {.bits = 16}},
+        SameAsQtCase{"Rgb16BigEndianDeflate",
+                     {.bits = 16, .compression = COMPRESSION_ADOBE_DEFLATE, .big_endian = true}},
         SameAsQtCase{"Rgba8Straight", Rgba(8, EXTRASAMPLE_UNASSALPHA)},
         SameAsQtCase{"Rgba8Premultiplied", Rgba(8, EXTRASAMPLE_ASSOCALPHA)},
         SameAsQtCase{"Rgba8Unspecified", Rgba(8, EXTRASAMPLE_UNSPECIFIED)},
@@ -138,16 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         SameAsQtCase{"Rgba16Premultiplied", Rgba(16, EXTRASAMPLE_ASSOCALPHA)},
         SameAsQtCase{"Rgba8Tiled", {.samples = 4, .extra = EXTRASAMPLE_UNASSALPHA, .tile = 32}},
         SameAsQtCase{"Cmyk", {.samples = 4, .photometric = PHOTOMETRIC_SEPARATED}},
-        SameAsQtCase{"CieLab", {.photometric = PHOTOMETRIC_CIELAB}},
-        SameAsQtCase{"Mirrored", Oriented(2)},
-        SameAsQtCase{"HalfTurn", Oriented(3)},
-        SameAsQtCase{"Flipped", Oriented(4)},
-        SameAsQtCase{"Transposed", Oriented(5)},
-        SameAsQtCase{"QuarterClockwise", Oriented(6)},
-        SameAsQtCase{"Transversed", Oriented(7)},
-        SameAsQtCase{"QuarterAnticlockwise", Oriented(8)}),
+        SameAsQtCase{"CieLab", {.photometric = PHOTOMETRIC_CIELAB}}, SameAsQtCase{"Mirrored", Oriented(2)},
+        SameAsQtCase{"HalfTurn", Oriented(3)}, SameAsQtCase{"Flipped", Oriented(4)},
+        SameAsQtCase{"Transposed", Oriented(5)}, SameAsQtCase{"QuarterClockwise", Oriented(6)},
+        SameAsQtCase{"Transversed", Oriented(7)}, SameAsQtCase{"QuarterAnticlockwise", Oriented(8)}),
     testing::CaseName());
-
 
 // A picture of 64 x 48 pixels whose left half holds the samples `left` and its right half `right`.
 QByteArray TiffHalves(TiffFixture fixture, std::vector<double> left, std::vector<double> right) {
@@ -161,7 +150,8 @@ TiffFixture TiffGrey(int bits, int photometric, int samples = 1, int extra = -1)
 }
 
 // A 16-bit colour map of 2^bits entries, the first two given, the others black.
-std::vector<std::uint16_t> TiffColourMap(int bits, std::vector<std::uint16_t> first, std::vector<std::uint16_t> second) {
+std::vector<std::uint16_t> TiffColourMap(int bits, std::vector<std::uint16_t> first,
+                                         std::vector<std::uint16_t> second) {
   const std::size_t entries = std::size_t{1} << bits;
   std::vector<std::uint16_t> map(3 * entries, 0);
   for (std::size_t channel = 0; channel < 3; ++channel) {
@@ -307,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure::kTruncated, kTruncated},
         RefusalCase{"CutInItsHeader", [] { return Noise({}).left(6); }, LoadFailure::kTruncated, kTruncated},
         RefusalCase{"DeflateDataDamaged", [] { return Inverted(Noise(Rgb(COMPRESSION_ADOBE_DEFLATE)), 0.5, 8); },
-                    LoadFailure::kDamaged, "The TIFF data is damaged (ZIPDecode: Decoding error at scanline 41, incorrect data check)"},
+                    LoadFailure::kDamaged,
+                    "The TIFF data is damaged (ZIPDecode: Decoding error at scanline 41, incorrect data check)"},
         RefusalCase{"UncompressedStripShort",
                     [] {
                       // Six strips of 8 rows of 192 bytes.
@@ -323,11 +314,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SetValue(tiff, TIFFTAG_IMAGELENGTH, 0, 0);
                       return tiff;
                     },
-                    LoadFailure::kDamaged, "The TIFF data is damaged (TIFFReadDirectory: Cannot handle zero number of strips)"},
-        RefusalCase{"SignedSamples", [] { return Noise({.samples = 1, .bits = 16, .photometric = PHOTOMETRIC_MINISBLACK,
-                                                        .sample_format = SAMPLEFORMAT_INT}); },
-                    LoadFailure::kDamaged, "The TIFF picture cannot be shown (its samples are signed or complex numbers)"},
-        RefusalCase{"SixteenBitCmyk", [] { return Noise({.samples = 4, .bits = 16, .photometric = PHOTOMETRIC_SEPARATED}); },
+                    LoadFailure::kDamaged,
+                    "The TIFF data is damaged (TIFFReadDirectory: Cannot handle zero number of strips)"},
+        RefusalCase{
+            "SignedSamples",
+            [] {
+              return Noise(
+                  {.samples = 1, .bits = 16, .photometric = PHOTOMETRIC_MINISBLACK, .sample_format = SAMPLEFORMAT_INT});
+            },
+            LoadFailure::kDamaged, "The TIFF picture cannot be shown (its samples are signed or complex numbers)"},
+        RefusalCase{"SixteenBitCmyk",
+                    [] { return Noise({.samples = 4, .bits = 16, .photometric = PHOTOMETRIC_SEPARATED}); },
                     LoadFailure::kDamaged, "The TIFF picture cannot be shown (Sorry, can not handle image)"}),
     testing::CaseName());
 
@@ -354,21 +351,24 @@ TEST_P(TiffPassedOverDamageTest, RefusesThePictureAsALoadOfEveryRowDoes) {
 }
 
 // 730 rows, in strips of 8; the area's top row draws on the first two rows only.
-INSTANTIATE_TEST_SUITE_P(
-    Damage, TiffPassedOverDamageTest,
-    ::testing::Values(PassedOverCase{"DeflateNearTheEnd",
-                                     [] {
-                                       return Inverted(Noise({.width = 1000, .height = 730,
-                                                              .compression = COMPRESSION_ADOBE_DEFLATE,
-                                                              .rows_per_strip = 8}),
-                                                       0.9, 8);
-                                     }},
-                      PassedOverCase{"UncompressedStripShort", [] {
-                                       QByteArray tiff = Noise({.width = 1000, .height = 730, .rows_per_strip = 8});
-                                       SetValue(tiff, TIFFTAG_STRIPBYTECOUNTS, 80, 100);
-                                       return tiff;
-                                     }}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Damage, TiffPassedOverDamageTest,
+                         ::testing::Values(PassedOverCase{"DeflateNearTheEnd",
+                                                          [] {
+                                                            return Inverted(
+                                                                Noise({.width = 1000,
+                                                                       .height = 730,
+                                                                       .compression = COMPRESSION_ADOBE_DEFLATE,
+                                                                       .rows_per_strip = 8}),
+                                                                0.9, 8);
+                                                          }},
+                                           PassedOverCase{"UncompressedStripShort",
+                                                          [] {
+                                                            QByteArray tiff = Noise(
+                                                                {.width = 1000, .height = 730, .rows_per_strip = 8});
+                                                            SetValue(tiff, TIFFTAG_STRIPBYTECOUNTS, 80, 100);
+                                                            return tiff;
+                                                          }}),
+                         testing::CaseName());
 
 // Where only some area rows are read (as a command-line convert reads the sampled rows), those rows come out
 // with the pixels of a load of every row, and the others are not made and read as zero, unless the picture
