@@ -23,7 +23,6 @@ namespace skyloom::picture {
   X(TIFFGetFieldDefaulted)                \
   X(TIFFSetField)                         \
   X(TIFFIsTiled)                          \
-  X(TIFFIsCODECConfigured)                \
   X(TIFFScanlineSize64)                   \
   X(TIFFStripSize64)                      \
   X(TIFFTileSize64)                       \

@@ -102,7 +102,7 @@ bool ReadStrips(TIFF* tiff, const TiffDirectory& directory, TiffShownRows& shown
     if (resampler.NeedsNextRow()) {
       resampler.AddRow(shown.Shown(row));
     } else {
-      resampler.SkipRow();
+      resampler.SkipRow();  // decoded for its damage, not shown
     }
     ++y;
   }
