@@ -20,6 +20,7 @@
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
+#include "picture/formats/tiff/tiff_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
@@ -134,7 +135,7 @@ constexpr std::array kFormats = {
         .decode = DecodeIco,
     },
     // Most raw formats are TIFF files, which LibRaw is asked about, so they come after every cheaper check,
-    // and before Qt's TIFF reader, which would show the raw file's small first picture.
+    // and before the TIFF reader, which would show the raw file's small first picture.
     PictureFormat{
         .name = "camera raw",
         .suffixes = "dng cr2 cr3 nef arw raf orf rw2",
@@ -142,6 +143,14 @@ constexpr std::array kFormats = {
                       "image/x-fuji-raf image/x-olympus-orf image/x-panasonic-rw2",
         .sniff = Sniff<LooksLikeCameraRaw>,
         .decode = DecodeCameraRaw,
+    },
+    // Every other TIFF file, read with libtiff a strip or tile at a time.
+    PictureFormat{
+        .name = "TIFF",
+        .suffixes = "tif tiff",
+        .mime_types = "image/tiff",
+        .sniff = Sniff<LooksLikeTiff>,
+        .decode = DecodeTiff,
     },
     // Qt's readers, each named by the reader that recognises the data; their order does not matter, since
     // Qt names one. Named here for their suffixes and MIME types.
@@ -157,13 +166,6 @@ constexpr std::array kFormats = {
         .suffixes = "gif",
         .mime_types = "image/gif",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "gif"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "TIFF",
-        .suffixes = "tif tiff",
-        .mime_types = "image/tiff",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "tiff"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{
