@@ -166,7 +166,7 @@ void DecodeInMemory(benchmark::State& state, const QString& path, Decode decode)
 
 // The HEIF decoder on the bytes in memory, to the area.
 std::int64_t DecodeHeifToArea(std::span<const unsigned char> data) {
-  const picture::DecodeOutcome decoded = picture::DecodeHeif({data, std::int64_t(data.size())});
+  const picture::DecodeOutcome decoded = picture::DecodeHeif({data, std::int64_t(data.size()), {}});
   const auto* picture = std::get_if<picture::DecodedPicture>(&decoded);
   return picture == nullptr ? -1 : std::int64_t{picture->area.Row(100)[300]};
 }

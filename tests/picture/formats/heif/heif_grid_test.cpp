@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 QImage Decoded(const QByteArray& file) {
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()});
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}});
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
@@ -357,7 +357,7 @@ class HeifGridDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 // first.
 TEST_P(HeifGridDamagedTest, IsRefusedAsTheWholeDecodeRefusesIt) {
   const QByteArray file = GetParam().make();
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()});
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}});
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure);
   EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString());

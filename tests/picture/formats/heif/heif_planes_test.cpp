@@ -31,7 +31,7 @@ std::span<const unsigned char> Bytes(const QByteArray& data) {
 }
 
 QImage Decoded(const QByteArray& file) {
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()});
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}});
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
