@@ -31,7 +31,7 @@ bool FullRange(const heif_image* image) {
 
 }  // namespace
 
-QImage LibheifAreaPicture(const QByteArray& file) {
+QImage LibheifAreaPicture(const QByteArray& file, picture::Fit fit) {
   const std::span<const unsigned char> data(reinterpret_cast<const unsigned char*>(file.constData()),
                                             std::size_t(file.size()));
   const bool grey = picture::CodedChromaOf(data) == picture::CodedChroma::kMonochrome;
@@ -76,7 +76,7 @@ QImage LibheifAreaPicture(const QByteArray& file) {
   heif_decoding_options_free(options);
   heif_context_free(context);
   if (pixels.isNull()) return {};
-  return picture::ImageOf(picture::FitToArea(pixels, picture::Transformation::kNone, {}));
+  return picture::ImageOf(picture::FitToArea(pixels, picture::Transformation::kNone, {nullptr, fit}));
 }
 
 }  // namespace skyloom::testing

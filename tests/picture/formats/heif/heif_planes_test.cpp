@@ -30,8 +30,8 @@ std::span<const unsigned char> Bytes(const QByteArray& data) {
   return {reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size())};
 }
 
-QImage Decoded(const QByteArray& file) {
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}});
+QImage Decoded(const QByteArray& file, Fit fit = Fit::kStretch) {
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {nullptr, fit}});
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanesCase{"HeicTurnedQuarter", {.codec = kHevc, .orientation = 6}},
         PlanesCase{"AvifMirrored", {.codec = kAv1, .orientation = 2}},
         PlanesCase{"AvifTransposedAlpha", {.codec = kAv1, .orientation = 5}, true}),
-    testing::CaseName{});
+    testing::CaseName());
 
 // Where every pixel of a picture has the same colour, its pixels are libheif's exactly, in every layout; and
 // with straight alpha over colours stored as they are (G, B and R, losslessly) the rules' own figures:
@@ -182,7 +182,58 @@ INSTANTIATE_TEST_SUITE_P(
                    return FlatSamples({.bits = 10, .left = {1023, 512, 0, 1023}, .right = {1023, 1023, 1023, 255}},
                                       kHevc);
                  }}),
-    testing::CaseName{});
+    testing::CaseName());
+
+// The colour profile of the colr box is the picture's, whatever the coded sequence says: an AVIF coded
+// with BT.601 whose box is made to say BT.709 is shown as BT.709, as libheif shows it.
+TEST(HeifColourProfileTest, TheFilesProfileComesBeforeTheSequences) {
+  QByteArray file = testing::EncodeHeifPicture(VividPhoto(800, 600, false), {.codec = kAv1, .matrix = 6});
+  const qsizetype colr = file.indexOf("colrnclx");
+  ASSERT_GE(colr, 0);
+  // After the box type and colour type: primaries and transfer in two bytes each, then the matrix.
+  ASSERT_EQ(file[colr + 8 + 5], char(6));
+  file[colr + 8 + 5] = char(1);
+  const testing::PictureDistance distance = DistanceBetween(Decoded(file), testing::LibheifAreaPicture(file));
+  EXPECT_LE(distance.largest, 1) << distance.differing << " pixels differ, by up to " << distance.largest;
+}
+
+// Cropped and padded, the part of the picture shown is shrunk from its planes as the whole picture is.
+struct FitCase {
+  std::string name;
+  std::function<QByteArray()> make;
+  Fit fit;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(FitCase)
+
+class HeifPlanesFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(HeifPlanesFitTest, IsWithinOneLevelOfLibheifsPixels) {
+  const QByteArray file = GetParam().make();
+  const QImage expected = testing::LibheifAreaPicture(file, GetParam().fit);
+  ASSERT_FALSE(expected.isNull());
+  const testing::PictureDistance distance = DistanceBetween(Decoded(file, GetParam().fit), expected);
+  EXPECT_LE(distance.largest, 1) << distance.differing << " pixels differ, by up to " << distance.largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeifPlanes, HeifPlanesFitTest,
+    ::testing::Values(
+        // 1000 x 600 is wider than the area's 4:3: cropped at the sides, padded above and below.
+        FitCase{"HeicCropped", [] { return testing::EncodeHeifPicture(VividPhoto(1000, 600, false), {}); }, Fit::kCrop},
+        FitCase{"AvifPaddedWithAlpha",
+                [] { return testing::EncodeHeifPicture(VividPhoto(1000, 600, true), {.codec = kAv1}); }, Fit::kPad},
+        // The middle of 1001 x 600 starts at an odd column, halfway through a chroma sample.
+        FitCase{"AvifOddWidthCropped",
+                [] { return testing::EncodeHeifPicture(VividPhoto(1001, 600, false), {.codec = kAv1}); }, Fit::kCrop},
+        FitCase{"HeicTurnedCropped",
+                [] { return testing::EncodeHeifPicture(VividPhoto(1000, 600, false), {.orientation = 6}); }, Fit::kCrop},
+        FitCase{"GridPadded",
+                [] {
+                  return testing::EncodeHeifGrid(testing::SmoothPhoto(900, 500), QSize(256, 256), kHevc,
+                                                 testing::Compression::kLossy);
+                },
+                Fit::kPad}),
+    testing::CaseName());
 
 // Which files are decoded from their planes and which by libheif.
 struct WayCase {
@@ -231,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"GridOfACroppedTile",
                 [] { return GridOfACroppedTile(testing::EncodeHeifPicture(VividPhoto(64, 64, false), {})); },
                 HeifWay::kLibheif}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture
