@@ -64,6 +64,9 @@ std::variant<DecodedPlanes, heif_error> DecodeAv1Planes(const std::vector<std::s
   options.max_frame_delay = 1;
   options.all_layers = 0;
   options.strict_std_compliance = settings.strict ? 1 : 0;
+  // dav1d's own notes on damaged data (an unknown OBU type) would reach the terminal from its threads; the
+  // user reads the program's sentence instead.
+  options.logger.callback = nullptr;
   // A frame larger than the picture states is refused before dav1d makes room for it.
   options.frame_size_limit = unsigned(std::min<std::uint64_t>(settings.most_pixels, 0xFFFFFFFFu));
   Dav1dContext* context = nullptr;

@@ -64,10 +64,23 @@ QByteArray DamagedJxl() {
   return jxl;
 }
 
+// An AVIF whose coded data starts with OBUs of a type AV1 does not define: dav1d notes each one it meets,
+// from whichever of its threads reads it.
+QByteArray AvifOfUnknownObus() {
+  QByteArray avif = testing::EncodeHeif(testing::NoiseImage(128, 96), testing::HeifCodec::kAv1,
+                                        testing::Compression::kLossy);
+  const qsizetype data = avif.indexOf("mdat") + 4;
+  // An OBU header: a forbidden bit, four bits of type, the extension and size flags, a reserved bit.
+  for (qsizetype unit = 0; unit < 3; ++unit) avif[data + 7 * unit] = char(8 << 3 | 2);
+  return avif;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LibraryDiagnosticsTest,
     ::testing::Values(DiagnosticsCase{"DamagedJxl", DamagedJxl, LoadFailure::kDamaged,
                                       "The JPEG XL data is damaged: libjxl cannot decode it"},
+                      DiagnosticsCase{"AvifOfUnknownObus", AvifOfUnknownObus, LoadFailure::kDamaged,
+                                      "The AVIF data is damaged (its coded picture cannot be decoded)"},
                       // Qt's XPM reader counts 4 bytes a pixel against its allocation limit, and says so.
                       DiagnosticsCase{"XpmBeyondQtsAllocationLimit",
                                       [] {
