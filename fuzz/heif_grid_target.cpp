@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "picture/formats/heif/heif_grid_reader.h"
 #include "picture/formats/heif/heif_coded_item.h"
 #include "picture/formats/heif/heif_coded_picture.h"
+#include "picture/formats/heif/heif_grid_reader.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <variant>
 #include <vector>
 
-#include "picture/formats/qimage_edge.h"
-#include "picture/formats/heif/heif_decoder.h"
-#include "picture/formats/jpeg/jpeg_decoder.h"
-#include "picture/picture_loader.h"
-#include "picture/formats/png/png_decoder.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"
+#include "picture/formats/heif/heif_decoder.h"
+#include "picture/formats/jpeg/jpeg_decoder.h"
+#include "picture/formats/png/png_decoder.h"
+#include "picture/formats/qimage_edge.h"
+#include "picture/picture_loader.h"
 #ifdef SKYLOOM_BENCH_FORMATS
 #include "bench/picture/format_fixtures.h"
 #include "bench/picture/library_floors.h"
@@ -200,25 +200,22 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
     if (fixture.name == QLatin1String("photo12.heic")) {
       // libde265's worker threads against the time and the memory they cost.
       for (const int threads : {0, 1, 2, 4}) {
-        configure(benchmark::RegisterBenchmark(
-            ("DecodeHevcPlanesThreads/" + std::to_string(threads) + "/" + name).c_str(),
-            [path = fixture.path, threads](benchmark::State& state) {
-              DecodeInMemory(state, path, [threads](std::span<const unsigned char> data) {
-                return DecodeHevcPlanesOf(data, threads);
-              });
-            }));
+        configure(
+            benchmark::RegisterBenchmark(("DecodeHevcPlanesThreads/" + std::to_string(threads) + "/" + name).c_str(),
+                                         [path = fixture.path, threads](benchmark::State& state) {
+                                           DecodeInMemory(state, path, [threads](std::span<const unsigned char> data) {
+                                             return DecodeHevcPlanesOf(data, threads);
+                                           });
+                                         }));
       }
     }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
-      configure(benchmark::RegisterBenchmark(("DecodeHeif/" + name).c_str(), [path = fixture.path](benchmark::State& state) {
-        DecodeInMemory(state, path, DecodeHeifToArea);
-      }));
-      configure(benchmark::RegisterBenchmark(("LibheifWholeToArea/" + name).c_str(),
-                                             [path = fixture.path](benchmark::State& state) {
-                                               DecodeInMemory(state, path, DecodeHeifWholeToArea);
-                                             }));
-    }
-    if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
+      configure(benchmark::RegisterBenchmark(
+          ("DecodeHeif/" + name).c_str(),
+          [path = fixture.path](benchmark::State& state) { DecodeInMemory(state, path, DecodeHeifToArea); }));
+      configure(benchmark::RegisterBenchmark(
+          ("LibheifWholeToArea/" + name).c_str(),
+          [path = fixture.path](benchmark::State& state) { DecodeInMemory(state, path, DecodeHeifWholeToArea); }));
       floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
     } else if (fixture.name.endsWith(QLatin1String(".jxl"))) {
       floor("LibjxlFullSizeOneThread/" + name, fixture.path,
@@ -286,9 +283,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--decode-hevc") == 0) {
     const int threads = std::atoi(argv[3]);
-    return DecodeOnce(argv[2], "HEVC planes", [threads](std::span<const unsigned char> data) {
-      return DecodeHevcPlanesOf(data, threads);
-    });
+    return DecodeOnce(argv[2], "HEVC planes",
+                      [threads](std::span<const unsigned char> data) { return DecodeHevcPlanesOf(data, threads); });
   }
 #endif
 

@@ -34,9 +34,12 @@ PixelSize SampleGrid(PixelSize pixels, AreaResampler::PlaneLayout plane) {
 
 std::size_t SampleBytes(AreaResampler::SampleType type) {
   switch (type) {
-    case AreaResampler::SampleType::kWord: return 2;
-    case AreaResampler::SampleType::kFloat: return sizeof(float);
-    case AreaResampler::SampleType::kByte: break;
+    case AreaResampler::SampleType::kWord:
+      return 2;
+    case AreaResampler::SampleType::kFloat:
+      return sizeof(float);
+    case AreaResampler::SampleType::kByte:
+      break;
   }
   return 1;
 }
@@ -367,8 +370,7 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
 void AreaResampler::SetUpRows() {
   open_rows_ = MostOpenRows(rows_, source_.height());
   // One float to spare at the end, read and ignored by the two-tap loop.
-  sums_.assign(std::size_t(open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel) + 1,
-               0.0f);
+  sums_.assign(std::size_t(open_rows_) * std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel) + 1, 0.0f);
   if (!made_.AreAll()) {
     needed_source_rows_.assign(std::size_t(source_.height()), false);
     for (int row = 0; row < target_.height(); ++row) {
@@ -451,9 +453,15 @@ void AreaResampler::Advance(const unsigned char* row) {
     float* sums = &sums_[std::size_t(target_row % open_rows_) * row_size];
     const float weight = rows_.weight[std::size_t(rows_.offset[target_row] + tap)];
     switch (plane_layout_ ? plane_layout_->samples : SampleType::kByte) {
-      case SampleType::kByte: AddWeighted(sums, row, weight, row_size); break;
-      case SampleType::kWord: AddWeighted(sums, reinterpret_cast<const std::uint16_t*>(row), weight, row_size); break;
-      case SampleType::kFloat: AddWeighted(sums, reinterpret_cast<const float*>(row), weight, row_size); break;
+      case SampleType::kByte:
+        AddWeighted(sums, row, weight, row_size);
+        break;
+      case SampleType::kWord:
+        AddWeighted(sums, reinterpret_cast<const std::uint16_t*>(row), weight, row_size);
+        break;
+      case SampleType::kFloat:
+        AddWeighted(sums, reinterpret_cast<const float*>(row), weight, row_size);
+        break;
     }
   }
   while (first_open_row_ < next_row_to_open_ &&

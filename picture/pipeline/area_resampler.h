@@ -152,7 +152,7 @@ class AreaResampler {
   int source_rows_;    // of the whole source
   PixelLayout layout_;
   std::optional<PlaneLayout> plane_layout_;  // set for a plane, whose sizes and parts are in samples
-  std::size_t left_bytes_ = 0;  // the bytes of a row before the part shown
+  std::size_t left_bytes_ = 0;               // the bytes of a row before the part shown
   Taps columns_;
   Taps rows_;
   std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set

@@ -85,8 +85,9 @@ class PlanesToArea::ClipCorrection {
     const Spread& row = rows_[std::size_t(y)];
     const Spread& column = columns_[std::size_t(x)];
     for (int down = 0; down < row.count; ++down) {
-      float* sums = sums_.get() + (std::size_t(row.first + down) * std::size_t(target_.width()) + std::size_t(column.first)) *
-                                      std::size_t(channels_);
+      float* sums =
+          sums_.get() + (std::size_t(row.first + down) * std::size_t(target_.width()) + std::size_t(column.first)) *
+                            std::size_t(channels_);
       for (int across = 0; across < column.count; ++across, sums += channels_) {
         const float weight = row.weights[down] * column.weights[across];
         for (int channel = 0; channel < channels_; ++channel) sums[channel] += weight * amounts[channel];
@@ -115,15 +116,15 @@ class PlanesToArea::ClipCorrection {
   // none for the others.
   static std::vector<Spread> SpreadOf(int source, int part_first, int part, int shown_first, int shown) {
     std::vector<Spread> spread(static_cast<std::size_t>(source));
-    ForEachResampleSpan(part, shown, [&, position = shown_first](int first, std::span<const double> overlaps,
-                                                                  double scale) mutable {
-      for (std::size_t tap = 0; tap < overlaps.size(); ++tap) {
-        Spread& of = spread[std::size_t(part_first + first) + tap];
-        if (of.count == 0) of.first = position;
-        if (of.count < 2) of.weights[of.count++] = float(overlaps[tap] / scale);
-      }
-      ++position;
-    });
+    ForEachResampleSpan(part, shown,
+                        [&, position = shown_first](int first, std::span<const double> overlaps, double scale) mutable {
+                          for (std::size_t tap = 0; tap < overlaps.size(); ++tap) {
+                            Spread& of = spread[std::size_t(part_first + first) + tap];
+                            if (of.count == 0) of.first = position;
+                            if (of.count < 2) of.weights[of.count++] = float(overlaps[tap] / scale);
+                          }
+                          ++position;
+                        });
     return spread;
   }
 
@@ -403,18 +404,19 @@ Raster PlanesToArea::TakePicture() {
       }
       const float* clipped = clipping_ ? clipping_->At(x, row) : nullptr;
       if (colour) {
-        YCbCrToRgb::Colour shown = converter_->UnclippedColour(luma, cb, cr);
+        YCbCrToRgb::Colour pixel = converter_->UnclippedColour(luma, cb, cr);
         if (clipped != nullptr) {
-          shown.red += clipped[0] * unweight;
-          shown.green += clipped[1] * unweight;
-          shown.blue += clipped[2] * unweight;
+          pixel.red += clipped[0] * unweight;
+          pixel.green += clipped[1] * unweight;
+          pixel.blue += clipped[2] * unweight;
         }
         if (straight_alpha) {
-          out[x] = OpaquePixel(OverBlackUnrounded(shown.red, most, opacity), OverBlackUnrounded(shown.green, most, opacity),
-                               OverBlackUnrounded(shown.blue, most, opacity));
+          out[x] =
+              OpaquePixel(OverBlackUnrounded(pixel.red, most, opacity), OverBlackUnrounded(pixel.green, most, opacity),
+                          OverBlackUnrounded(pixel.blue, most, opacity));
         } else {
-          out[x] = OpaquePixel(ColourByte(RoundAndClip(shown.red, most)), ColourByte(RoundAndClip(shown.green, most)),
-                               ColourByte(RoundAndClip(shown.blue, most)));
+          out[x] = OpaquePixel(ColourByte(RoundAndClip(pixel.red, most)), ColourByte(RoundAndClip(pixel.green, most)),
+                               ColourByte(RoundAndClip(pixel.blue, most)));
         }
         continue;
       }

@@ -17,11 +17,11 @@ namespace skyloom::picture {
 struct PlaneFormat {
   enum class Colour { kYCbCr, kGrey };
   Colour colour = Colour::kYCbCr;
-  int bits = 8;            // of luma and chroma: 8 to 16
-  int chroma_shift_x = 0;  // 1 when a chroma sample stands for two pixels across (4:2:2, 4:2:0)
-  int chroma_shift_y = 0;  // 1 when it stands for two rows too (4:2:0)
-  YCbCrEncoding encoding;  // matrix and range; grey reads only the range
-  int alpha_bits = 0;      // of the alpha plane, 1 to 16; 0 without one
+  int bits = 8;                // of luma and chroma: 8 to 16
+  int chroma_shift_x = 0;      // 1 when a chroma sample stands for two pixels across (4:2:2, 4:2:0)
+  int chroma_shift_y = 0;      // 1 when it stands for two rows too (4:2:0)
+  YCbCrEncoding encoding;      // matrix and range; grey reads only the range
+  int alpha_bits = 0;          // of the alpha plane, 1 to 16; 0 without one
   bool premultiplied = false;  // the colours are already multiplied by their alpha, as they show
 };
 
@@ -103,7 +103,7 @@ class PlanesToArea {
   // The luma range that clips no channel for each chroma sample of the chroma row last seen.
   std::vector<YCbCrToRgb::LumaRange> unclipped_luma_;
   int unclipped_row_ = -1;
-  std::vector<float> weighted_;  // a row of each plane's samples times opacity, for straight alpha shrunk
+  std::vector<float> weighted_;             // a row of each plane's samples times opacity, for straight alpha shrunk
   std::vector<std::uint8_t> colour_bytes_;  // the 8-bit value of every colour value at the depth; empty at 8 bits
   std::vector<std::uint8_t> alpha_bytes_;   // the same for alpha
   bool valid_ = false;

@@ -61,11 +61,13 @@ QImage LibheifAreaPicture(const QByteArray& file, picture::Fit fit) {
         const heif_channel channels[] = {grey ? heif_channel_Y : heif_channel_R, grey ? heif_channel_Y : heif_channel_G,
                                          grey ? heif_channel_Y : heif_channel_B};
         const std::uint8_t opacity =
-            alpha && !premultiplied ? picture::ScaleBits(std::uint32_t(SampleAt(image, heif_channel_Alpha, x, y)), alpha_bits)
-                                    : 255;
+            alpha && !premultiplied
+                ? picture::ScaleBits(std::uint32_t(SampleAt(image, heif_channel_Alpha, x, y)), alpha_bits)
+                : 255;
         for (int channel = 0; channel < 3; ++channel) {
           const auto value = std::uint32_t(SampleAt(image, channels[channel], x, y));
-          const std::uint8_t byte = full_range ? picture::ScaleBits(value, bits) : picture::LimitedLumaToFull(value, bits);
+          const std::uint8_t byte =
+              full_range ? picture::ScaleBits(value, bits) : picture::LimitedLumaToFull(value, bits);
           out[channel] = picture::OverBlack(byte, opacity);
         }
       }

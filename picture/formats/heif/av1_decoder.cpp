@@ -17,7 +17,9 @@ namespace {
 // dav1d's decoding threads, as for the other decoders that spread their work.
 constexpr int kMostThreads = 4;
 
-heif_error DecoderError() { return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, "dav1d cannot decode it"}; }
+heif_error DecoderError() {
+  return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, "dav1d cannot decode it"};
+}
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
 
 // The data stays the caller's; dav1d only reads it.

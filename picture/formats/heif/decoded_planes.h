@@ -20,7 +20,7 @@ struct DecodedPlanes {
   };
   int width = 0;  // of the picture, in pixels: the luma plane's size
   int height = 0;
-  int bits = 8;   // of every plane: 8 in a byte, 9 to 16 in two
+  int bits = 8;  // of every plane: 8 in a byte, 9 to 16 in two
   bool grey = false;
   int chroma_shift_x = 0;  // a chroma sample stands for 1 << shift_x pixels across and 1 << shift_y down
   int chroma_shift_y = 0;

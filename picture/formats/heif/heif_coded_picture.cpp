@@ -13,7 +13,8 @@ namespace {
 
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
 heif_error NotConverted() {
-  return {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion, "the planes are not converted here"};
+  return {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion,
+          "the planes are not converted here"};
 }
 
 bool HasDecoder(const HeifCodedItem& item) {
@@ -113,7 +114,8 @@ std::variant<Raster, heif_error> DecodeCodedPicture(const HeifCodedPicture& pict
   const PixelSize stored = picture.stored;
   bool covered = Covers(planes.planes[0], stored, 0, 0, planes.bits);
   for (int plane = 1; plane < (planes.grey ? 1 : 3); ++plane) {
-    covered = covered && Covers(planes.planes[plane], stored, planes.chroma_shift_x, planes.chroma_shift_y, planes.bits);
+    covered =
+        covered && Covers(planes.planes[plane], stored, planes.chroma_shift_x, planes.chroma_shift_y, planes.bits);
   }
   if (alpha) covered = covered && Covers(alpha->planes[0], stored, 0, 0, alpha->bits);
   if (!covered || !PlanesToArea::Converts(format)) return NotConverted();

@@ -32,12 +32,11 @@ struct HeifCodedPicture {
 
 // `picture` decoded by the program's HEVC or AV1 decoder (each coded picture refused when it shows more
 // than `most_pixels`), shrunk from its planes to the area by PlanesToArea, its alpha straight unless
-// `premultiplied`, fitted as `area` asks and turned upright. Otherwise the decoder's failure, heif_error_Unsupported_feature for planes in a
-// layout PlanesToArea does not convert or a decoder that is not installed, and
-// heif_error_Memory_allocation_error for memory that was not there.
+// `premultiplied`, fitted as `area` asks and turned upright. Otherwise the decoder's failure,
+// heif_error_Unsupported_feature for planes in a layout PlanesToArea does not convert or a decoder that is not
+// installed, and heif_error_Memory_allocation_error for memory that was not there.
 [[nodiscard]] std::variant<Raster, heif_error> DecodeCodedPicture(const HeifCodedPicture& picture, bool premultiplied,
-                                                                  const AreaRequest& area,
-                                                                  std::uint64_t most_pixels);
+                                                                  const AreaRequest& area, std::uint64_t most_pixels);
 
 // The memory DecodeCodedPicture's shrinking takes at most besides the decoders' own.
 [[nodiscard]] std::int64_t CodedPictureShrinkBytes(const HeifCodedPicture& picture);

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "picture/limits/memory_budget.h"
-#include "picture/pipeline/area_resampler.h"
 #include "picture/formats/heif/av1_decoder_plugin.h"
 #include "picture/formats/heif/codec_plugin_limit.h"
 #include "picture/formats/heif/heif_coded_chroma.h"
@@ -21,8 +19,10 @@
 #include "picture/formats/heif/heif_grid_reader.h"
 #include "picture/formats/heif/heif_planes.h"
 #include "picture/formats/heif/hevc_decoder_plugin.h"
-#include "picture/limits/decode_limit.h"
 #include "picture/libraries/heif_library.h"
+#include "picture/limits/decode_limit.h"
+#include "picture/limits/memory_budget.h"
+#include "picture/pipeline/area_resampler.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/pixel_rules.h"
 
@@ -145,7 +145,6 @@ std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
   return resampler.TakePicture();
 }
 
-
 // The picture as libheif decodes it, turned upright: its planar RGB or grey read a row at a time, or, for
 // planes stored otherwise, its interleaved 8-bit RGB, which cuts deeper samples to 8 bits. HEVC and AV1
 // go through the program's decoders as libheif's plugins, each coded picture refused when it shows more
@@ -173,9 +172,9 @@ DecodeOutcome DecodeByLibheif(std::span<const unsigned char> data, const heif_im
   // picture is its grey, its range converted.
   {
     const bool grey = CodedChromaOf(data) == CodedChroma::kMonochrome;
-    heif_error error = Heif().heif_decode_image(handle, &decoded_image,
-                                                grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
-                                                grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
+    heif_error error =
+        Heif().heif_decode_image(handle, &decoded_image, grey ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                                 grey ? heif_chroma_monochrome : heif_chroma_444, options.get());
     if (error.code != heif_error_Ok) return Failure(error, format);
     image.reset(decoded_image);
     const std::optional<ColourPlanes> colour = ReadColourPlanes(image.get(), width, height);

@@ -31,7 +31,8 @@ constexpr std::int64_t kWorkingPictures = 4;
 
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }
 heif_error NotConverted() {
-  return {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion, "the tiles are not converted here"};
+  return {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion,
+          "the tiles are not converted here"};
 }
 
 int ChromaShiftX(const HeifGrid& grid) { return grid.chroma_format == 1 || grid.chroma_format == 2 ? 1 : 0; }
@@ -238,10 +239,12 @@ std::int64_t HeifGridBytes(const HeifGrid& grid) {
   }
   // Each decoding thread holds the tile's data put together, when it lies in pieces, and the decoder's tables.
   const std::int64_t per_thread = std::int64_t(largest_coded) + kWorkingPictures * tile_pixels * 3 * sample_bytes;
-  const std::int64_t decoding = decoded_rows + ThreadsFor(grid) * per_thread + std::int64_t{grid.width} * 3 * sample_bytes;
+  const std::int64_t decoding =
+      decoded_rows + ThreadsFor(grid) * per_thread + std::int64_t{grid.width} * 3 * sample_bytes;
   PlaneFormat format;
   format.bits = grid.luma_bits;
-  return decoding + PlanesToArea::BytesNeeded(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), format) +
+  return decoding +
+         PlanesToArea::BytesNeeded(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), format) +
          kUprightBytes;
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace skyloom::picture {
 
 // The planes of a picture libheif has decoded to RGB or grey, read where libheif keeps them a row at a time,

@@ -293,8 +293,8 @@ HevcDecoder::HevcDecoder(const HevcSettings& settings) : state_(new (std::nothro
   De265().de265_set_image_allocation_functions(state_->context, &allocation, state_.get());
   const int cores = QThread::idealThreadCount();
   const int threads = settings.worker_threads != HevcSettings::kProgramsChoice ? settings.worker_threads
-                      : cores > 1                                            ? std::min(cores, kMostThreads)
-                                                                             : 0;
+                      : cores > 1                                              ? std::min(cores, kMostThreads)
+                                                                               : 0;
   if (threads > 0) (void)De265().de265_start_worker_threads(state_->context, threads);
 }
 

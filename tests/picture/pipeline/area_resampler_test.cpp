@@ -389,8 +389,8 @@ TEST_P(SubsampledPlaneTest, ShrinksAsItsSamplesRepeatedOverTheirPixels) {
   ASSERT_EQ(actual.size(), std::size_t(param.target.area()));
   for (std::size_t index = 0; index < actual.size(); ++index) {
     // Summed in another order: within a float's rounding of values up to 65535.
-    ASSERT_NEAR(actual[index], expected[index], 0.02f) << "at " << index % std::size_t(param.target.width()) << ", "
-                                                       << index / std::size_t(param.target.width());
+    ASSERT_NEAR(actual[index], expected[index], 0.02f)
+        << "at " << index % std::size_t(param.target.width()) << ", " << index / std::size_t(param.target.width());
   }
 }
 

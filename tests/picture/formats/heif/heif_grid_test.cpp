@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "picture/formats/qimage_edge.h"
 #include <libheif/heif.h>
 #include "picture/formats/heif/heif_decoder.h"
 #include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/heif_grid_writer.h"
@@ -21,9 +21,9 @@ namespace skyloom::picture {
 namespace {
 
 using testing::ChannelDistance;
-using testing::DistanceBetween;
 using testing::CodedPicture;
 using testing::Compression;
+using testing::DistanceBetween;
 using testing::GridDamage;
 using testing::GridFile;
 using testing::HeifCodec;
@@ -321,27 +321,26 @@ TEST_P(HeifGridWayTest, GivesLibheifsPixels) {
   EXPECT_EQ(DistanceBetween(picture, testing::LibheifAreaPicture(file)).largest, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HeifGrid, HeifGridWayTest,
-    ::testing::Values(GridWayCase{"Av1Tiles", [] { return Av1Grid(); }, HeifWay::kLibheif},
-                      GridWayCase{"AlphaPicture",
-                                  [] {
-                                    GridFile grid = ThreeByTwo();
-                                    grid.alpha = true;
-                                    return testing::WriteHeifGrid(ColouredTiles(), grid);
-                                  },
-                                  HeifWay::kLibheif},
-                      // Smaller than the area, so enlarged.
-                      GridWayCase{"Enlarged", [] { return ColouredGrid(); }, HeifWay::kTileRows},
-                      GridWayCase{"EnlargedOnceTurned",
-                                  [] {
-                                    GridFile grid = ThreeByTwo();
-                                    grid.size = QSize(1000, 600);
-                                    grid.properties = {IrotBox(1)};
-                                    return testing::WriteHeifGrid(LargeColouredTiles(), grid);
-                                  },
-                                  HeifWay::kTileRows}),
-    testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(HeifGrid, HeifGridWayTest,
+                         ::testing::Values(GridWayCase{"Av1Tiles", [] { return Av1Grid(); }, HeifWay::kLibheif},
+                                           GridWayCase{"AlphaPicture",
+                                                       [] {
+                                                         GridFile grid = ThreeByTwo();
+                                                         grid.alpha = true;
+                                                         return testing::WriteHeifGrid(ColouredTiles(), grid);
+                                                       },
+                                                       HeifWay::kLibheif},
+                                           // Smaller than the area, so enlarged.
+                                           GridWayCase{"Enlarged", [] { return ColouredGrid(); }, HeifWay::kTileRows},
+                                           GridWayCase{"EnlargedOnceTurned",
+                                                       [] {
+                                                         GridFile grid = ThreeByTwo();
+                                                         grid.size = QSize(1000, 600);
+                                                         grid.properties = {IrotBox(1)};
+                                                         return testing::WriteHeifGrid(LargeColouredTiles(), grid);
+                                                       },
+                                                       HeifWay::kTileRows}),
+                         testing::CaseName{});
 
 struct DamagedCase {
   std::string name;

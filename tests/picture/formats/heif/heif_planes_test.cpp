@@ -105,26 +105,25 @@ constexpr HeifCodec kAv1 = HeifCodec::kAv1;
 
 INSTANTIATE_TEST_SUITE_P(
     HeifPlanes, HeifPlanesTest,
-    ::testing::Values(
-        PlanesCase{"Heic420", {.codec = kHevc}}, PlanesCase{"Avif420", {.codec = kAv1}},
-        PlanesCase{"Heic422", {.codec = kHevc, .chroma = HeifChroma::k422}},
-        PlanesCase{"Heic444", {.codec = kHevc, .chroma = HeifChroma::k444}},
-        PlanesCase{"Avif444", {.codec = kAv1, .chroma = HeifChroma::k444}},
-        PlanesCase{"HeicGrey", {.codec = kHevc, .chroma = HeifChroma::kGrey}},
-        PlanesCase{"AvifLimitedGrey", {.codec = kAv1, .chroma = HeifChroma::kGrey, .full_range = false}},
-        PlanesCase{"HeicTenBits", {.codec = kHevc, .bits = 10}},
-        PlanesCase{"AvifTwelveBits", {.codec = kAv1, .bits = 12}},
-        PlanesCase{"AvifTwelveBits444", {.codec = kAv1, .chroma = HeifChroma::k444, .bits = 12}},
-        PlanesCase{"HeicAlpha", {.codec = kHevc}, true}, PlanesCase{"AvifAlpha", {.codec = kAv1}, true},
-        PlanesCase{"AvifTwelveBitAlpha", {.codec = kAv1, .bits = 12}, true},
-        PlanesCase{"HeicLimitedRange", {.codec = kHevc, .full_range = false}},
-        PlanesCase{"AvifLimitedRange", {.codec = kAv1, .full_range = false}},
-        PlanesCase{"HeicBt709", {.codec = kHevc, .matrix = 1}},
-        PlanesCase{"AvifBt709LimitedRange", {.codec = kAv1, .matrix = 1, .full_range = false}},
-        PlanesCase{"HeicBt2020TenBits", {.codec = kHevc, .bits = 10, .matrix = 9}},
-        PlanesCase{"HeicTurnedQuarter", {.codec = kHevc, .orientation = 6}},
-        PlanesCase{"AvifMirrored", {.codec = kAv1, .orientation = 2}},
-        PlanesCase{"AvifTransposedAlpha", {.codec = kAv1, .orientation = 5}, true}),
+    ::testing::Values(PlanesCase{"Heic420", {.codec = kHevc}}, PlanesCase{"Avif420", {.codec = kAv1}},
+                      PlanesCase{"Heic422", {.codec = kHevc, .chroma = HeifChroma::k422}},
+                      PlanesCase{"Heic444", {.codec = kHevc, .chroma = HeifChroma::k444}},
+                      PlanesCase{"Avif444", {.codec = kAv1, .chroma = HeifChroma::k444}},
+                      PlanesCase{"HeicGrey", {.codec = kHevc, .chroma = HeifChroma::kGrey}},
+                      PlanesCase{"AvifLimitedGrey", {.codec = kAv1, .chroma = HeifChroma::kGrey, .full_range = false}},
+                      PlanesCase{"HeicTenBits", {.codec = kHevc, .bits = 10}},
+                      PlanesCase{"AvifTwelveBits", {.codec = kAv1, .bits = 12}},
+                      PlanesCase{"AvifTwelveBits444", {.codec = kAv1, .chroma = HeifChroma::k444, .bits = 12}},
+                      PlanesCase{"HeicAlpha", {.codec = kHevc}, true}, PlanesCase{"AvifAlpha", {.codec = kAv1}, true},
+                      PlanesCase{"AvifTwelveBitAlpha", {.codec = kAv1, .bits = 12}, true},
+                      PlanesCase{"HeicLimitedRange", {.codec = kHevc, .full_range = false}},
+                      PlanesCase{"AvifLimitedRange", {.codec = kAv1, .full_range = false}},
+                      PlanesCase{"HeicBt709", {.codec = kHevc, .matrix = 1}},
+                      PlanesCase{"AvifBt709LimitedRange", {.codec = kAv1, .matrix = 1, .full_range = false}},
+                      PlanesCase{"HeicBt2020TenBits", {.codec = kHevc, .bits = 10, .matrix = 9}},
+                      PlanesCase{"HeicTurnedQuarter", {.codec = kHevc, .orientation = 6}},
+                      PlanesCase{"AvifMirrored", {.codec = kAv1, .orientation = 2}},
+                      PlanesCase{"AvifTransposedAlpha", {.codec = kAv1, .orientation = 5}, true}),
     testing::CaseName());
 
 // Where every pixel of a picture has the same colour, its pixels are libheif's exactly, in every layout; and
@@ -169,19 +168,25 @@ INSTANTIATE_TEST_SUITE_P(
     HeifPlanes, HeifFlatPlanesTest,
     ::testing::Values(
         FlatCase{"Heic420", [] { return Flat(0xFF2A7FD3, {.codec = kHevc, .quality = 90}); }},
-        FlatCase{"Avif444Bt709", [] { return Flat(0xFFD32A7F, {.codec = kAv1, .chroma = HeifChroma::k444, .matrix = 1}); }},
-        FlatCase{"HeicTenBitsLimited", [] { return Flat(0xFF11CC44, {.codec = kHevc, .bits = 10, .full_range = false}); }},
+        FlatCase{"Avif444Bt709",
+                 [] { return Flat(0xFFD32A7F, {.codec = kAv1, .chroma = HeifChroma::k444, .matrix = 1}); }},
+        FlatCase{"HeicTenBitsLimited",
+                 [] { return Flat(0xFF11CC44, {.codec = kHevc, .bits = 10, .full_range = false}); }},
         FlatCase{"HeicLimitedGrey",
                  [] { return Flat(0xFF505050, {.codec = kHevc, .chroma = HeifChroma::kGrey, .full_range = false}); }},
         FlatCase{"HeicTwelveBitsAsStored",
-                 [] { return FlatSamples({.bits = 12, .left = {15, 1023, 4095}, .right = {2055, 31, 47}}, kHevc); }},
-        FlatCase{"AvifAlphaAsStored",
-                 [] { return FlatSamples({.left = {152, 0, 255, 229}, .right = {212, 255, 0, 169}}, kAv1); }},
-        FlatCase{"HeicTenBitAlphaAsStored",
                  [] {
-                   return FlatSamples({.bits = 10, .left = {1023, 512, 0, 1023}, .right = {1023, 1023, 1023, 255}},
-                                      kHevc);
-                 }}),
+                   return FlatSamples({.bits = 12, .left = {15, 1023, 4095}, .right = {2055, 31, 47}}, kHevc);
+                 }},
+        FlatCase{"AvifAlphaAsStored",
+                 [] {
+                   return FlatSamples({.left = {152, 0, 255, 229}, .right = {212, 255, 0, 169}}, kAv1);
+                 }},
+        FlatCase{
+            "HeicTenBitAlphaAsStored",
+            [] {
+              return FlatSamples({.bits = 10, .left = {1023, 512, 0, 1023}, .right = {1023, 1023, 1023, 255}}, kHevc);
+            }}),
     testing::CaseName());
 
 // The colour profile of the colr box is the picture's, whatever the coded sequence says: an AVIF coded
@@ -226,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"AvifOddWidthCropped",
                 [] { return testing::EncodeHeifPicture(VividPhoto(1001, 600, false), {.codec = kAv1}); }, Fit::kCrop},
         FitCase{"HeicTurnedCropped",
-                [] { return testing::EncodeHeifPicture(VividPhoto(1000, 600, false), {.orientation = 6}); }, Fit::kCrop},
+                [] { return testing::EncodeHeifPicture(VividPhoto(1000, 600, false), {.orientation = 6}); },
+                Fit::kCrop},
         FitCase{"GridPadded",
                 [] {
                   return testing::EncodeHeifGrid(testing::SmoothPhoto(900, 500), QSize(256, 256), kHevc,
@@ -250,7 +256,10 @@ TEST_P(HeifWayTest, IsTheWayTheLoaderTakes) { EXPECT_EQ(WayOf(GetParam().make())
 // A grid of one tile cut by a clean aperture property ('clap' and eight 32-bit fields).
 QByteArray GridOfACroppedTile(const QByteArray& file) {
   testing::CodedPicture picture = testing::CodedPrimary(file);
-  QByteArray clap("\0\0\0\x28" "clap", 8);
+  QByteArray clap(
+      "\0\0\0\x28"
+      "clap",
+      8);
   for (int field = 0; field < 8; ++field) clap += QByteArray("\0\0\0\1", 4);
   picture.properties.push_back(clap);
   testing::GridFile grid;
@@ -264,8 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"ShrunkHeic", [] { return testing::EncodeHeifPicture(VividPhoto(800, 600, false), {}); },
                 HeifWay::kCodedPlanes},
         // Enlarged: converted pixel by pixel, then stretched.
-        WayCase{"EnlargedAvif",
-                [] { return testing::EncodeHeifPicture(VividPhoto(64, 48, true), {.codec = kAv1}); },
+        WayCase{"EnlargedAvif", [] { return testing::EncodeHeifPicture(VividPhoto(64, 48, true), {.codec = kAv1}); },
                 HeifWay::kCodedPlanes},
         WayCase{"Grid",
                 [] {

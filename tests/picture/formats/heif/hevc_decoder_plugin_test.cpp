@@ -12,8 +12,8 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tests/support/case_name.h"
@@ -218,7 +218,9 @@ TEST_P(HevcDecoderTest, SamplesAreTheSameOnAnyThreads) {
   const int chroma_width = GetParam().chroma == heif_chroma_444 ? width : (width + 1) / 2;
   const int chroma_height = GetParam().chroma == heif_chroma_420 ? (height + 1) / 2 : height;
   std::vector<int> sizes = {width, height, GetParam().bits};
-  if (!grey) sizes.insert(sizes.end(), {chroma_width, chroma_height, GetParam().bits, chroma_width, chroma_height, GetParam().bits});
+  if (!grey)
+    sizes.insert(sizes.end(),
+                 {chroma_width, chroma_height, GetParam().bits, chroma_width, chroma_height, GetParam().bits});
   EXPECT_EQ(expected.sizes, sizes);
   for (const int threads : {1, 2, 4}) {
     const Planes decoded = DecodeDirectly(file, threads);
