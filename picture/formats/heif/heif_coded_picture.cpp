@@ -29,19 +29,15 @@ std::variant<DecodedPlanes, heif_error> DecodePlanes(const HeifCodedItem& item, 
   }
   HevcSettings settings;
   settings.most_pixels = most_pixels;
-  HevcDecoder decoder(settings);
-  if (!decoder.IsValid()) return NoMemory();
+  const std::shared_ptr<HevcDecoder> decoder(new (std::nothrow) HevcDecoder(settings));
+  if (!decoder || !decoder->IsValid()) return NoMemory();
   for (const std::span<const std::uint8_t> unit : item.configuration) {
-    const heif_error error = decoder.PushUnit(unit);
+    const heif_error error = decoder->PushUnit(unit);
     if (error.code != heif_error_Ok) return error;
   }
-  heif_error error = decoder.PushSizedUnits(item.data);
-  heif_image* image = nullptr;
-  if (error.code == heif_error_Ok) error = decoder.Decode(&image);
+  const heif_error error = decoder->PushSizedUnits(item.data);
   if (error.code != heif_error_Ok) return error;
-  std::optional<DecodedPlanes> planes = PlanesOfHevcImage(image);
-  if (!planes) return NotConverted();
-  return std::move(*planes);
+  return decoder->DecodePlanes(decoder);
 }
 
 // The size of an item's coded picture: its ispe size, turned back by a quarter turn listed before it.

@@ -56,28 +56,29 @@ DecodedTile DecodeTile(const HeifGrid& grid, const HeifGrid::Tile& tile) {
     decoded.failure = NotConverted();
     return decoded;
   }
-  std::vector<std::span<const std::uint8_t>> units = coded->configuration;
   HevcSettings settings;
   // Each tile is a picture of its own to the decoder, refused when its coded picture is larger.
   settings.most_pixels = std::uint64_t(grid.tile_width) * std::uint64_t(grid.tile_height);
-  HevcDecoder decoder(settings);
-  if (!decoder.IsValid()) {
+  const std::shared_ptr<HevcDecoder> decoder(new (std::nothrow) HevcDecoder(settings));
+  if (!decoder || !decoder->IsValid()) {
     decoded.failure = NoMemory();
     return decoded;
   }
   heif_error error{heif_error_Ok, heif_suberror_Unspecified, ""};
-  for (const std::span<const std::uint8_t> unit : units) {
-    if (error.code == heif_error_Ok) error = decoder.PushUnit(unit);
+  for (const std::span<const std::uint8_t> unit : coded->configuration) {
+    if (error.code == heif_error_Ok) error = decoder->PushUnit(unit);
   }
-  if (error.code == heif_error_Ok) error = decoder.PushSizedUnits(coded->data);
-  heif_image* image = nullptr;
-  if (error.code == heif_error_Ok) error = decoder.Decode(&image);
+  if (error.code == heif_error_Ok) error = decoder->PushSizedUnits(coded->data);
   if (error.code != heif_error_Ok) {
     decoded.failure = error;
     return decoded;
   }
-  decoded.planes = PlanesOfHevcImage(image);
-  if (!decoded.planes) decoded.failure = NotConverted();
+  std::variant<DecodedPlanes, heif_error> planes = decoder->DecodePlanes(decoder);
+  if (auto* failure = std::get_if<heif_error>(&planes)) {
+    decoded.failure = *failure;
+  } else {
+    decoded.planes = std::move(std::get<DecodedPlanes>(planes));
+  }
   return decoded;
 }
 

@@ -78,6 +78,7 @@ struct HevcDecoder::State {
   std::vector<std::unique_ptr<Buffer>> buffers;
   Buffer* output = nullptr;    // the picture libde265 put out last, when it decoded into one of the buffers
   heif_image* copy = nullptr;  // or the picture libde265 put out last in memory of its own, copied
+  const de265_image* kept = nullptr;  // or that picture kept where libde265 put it, with the decoder
 };
 
 HevcDecoder::State::~State() {
@@ -338,8 +339,7 @@ heif_error HevcDecoder::PushUnit(std::span<const std::uint8_t> unit) {
   return Success();
 }
 
-heif_error HevcDecoder::Decode(heif_image** out) {
-  *out = nullptr;
+heif_error HevcDecoder::DecodeAll(bool keep_own_picture) {
   if (!state_ || state_->context == nullptr) return NoMemory();
   State* decoder = state_.get();
   if (decoder->refused) return DecoderError();
@@ -365,6 +365,11 @@ heif_error HevcDecoder::Decode(heif_image** out) {
         decoder->unequal_depths = true;
         break;
       }
+      // The last picture can stay where it is, the decoder kept with it, rather than be copied.
+      if (keep_own_picture && more == 0) {
+        decoder->kept = picture;
+        return Success();
+      }
       image = decoder->copy = CopyPicture(picture, bits);
       if (image == nullptr) {
         error = NoMemory();
@@ -377,8 +382,19 @@ heif_error HevcDecoder::Decode(heif_image** out) {
   // libde265's working memory goes before the picture is taken on.
   (void)De265().de265_free_decoder(decoder->context);
   decoder->context = nullptr;
+  return error;
+}
 
+heif_error HevcDecoder::Decode(heif_image** out) {
+  *out = nullptr;
+  const heif_error error = DecodeAll(false);
   if (error.code != heif_error_Ok) return error;
+  return TakeImage(out);
+}
+
+heif_error HevcDecoder::TakeImage(heif_image** out) {
+  *out = nullptr;
+  State* decoder = state_.get();
   if (decoder->copy != nullptr) {
     *out = std::exchange(decoder->copy, nullptr);
     return Success();
@@ -450,20 +466,49 @@ std::optional<DecodedPlanes> PlanesOfHevcImage(heif_image* image) {
 
 std::variant<DecodedPlanes, heif_error> DecodeHevcPlanes(const std::vector<std::span<const std::uint8_t>>& units,
                                                          const HevcSettings& settings) {
-  heif_image* image = nullptr;
-  {
-    HevcDecoder decoder(settings);
-    if (!decoder.IsValid()) return NoMemory();
-    for (const std::span<const std::uint8_t> unit : units) {
-      const heif_error error = decoder.PushUnit(unit);
-      if (error.code != heif_error_Ok) return error;
-    }
-    const heif_error error = decoder.Decode(&image);
+  std::shared_ptr<HevcDecoder> decoder(new (std::nothrow) HevcDecoder(settings));
+  if (!decoder || !decoder->IsValid()) return NoMemory();
+  for (const std::span<const std::uint8_t> unit : units) {
+    const heif_error error = decoder->PushUnit(unit);
     if (error.code != heif_error_Ok) return error;
   }
-  std::optional<DecodedPlanes> planes = PlanesOfHevcImage(image);
-  if (!planes) return DecoderError();
-  return std::move(*planes);
+  return decoder->DecodePlanes(decoder);
+}
+
+std::variant<DecodedPlanes, heif_error> HevcDecoder::DecodePlanes(const std::shared_ptr<HevcDecoder>& self) {
+  const heif_error error = DecodeAll(true);
+  if (error.code != heif_error_Ok) return error;
+  const de265_image* picture = state_->kept;
+  if (picture == nullptr) {
+    heif_image* image = nullptr;
+    const heif_error finished = TakeImage(&image);
+    if (finished.code != heif_error_Ok) return finished;
+    std::optional<DecodedPlanes> planes = PlanesOfHevcImage(image);
+    if (!planes) return DecoderError();
+    return std::move(*planes);
+  }
+  DecodedPlanes planes;
+  const de265_chroma chroma = De265().de265_get_chroma_format(picture);
+  planes.grey = chroma == de265_chroma_mono;
+  planes.chroma_shift_x = chroma == de265_chroma_420 || chroma == de265_chroma_422 ? 1 : 0;
+  planes.chroma_shift_y = chroma == de265_chroma_420 ? 1 : 0;
+  planes.width = De265().de265_get_image_width(picture, 0);
+  planes.height = De265().de265_get_image_height(picture, 0);
+  planes.bits = De265().de265_get_bits_per_pixel(picture, 0);
+  for (int plane = 0; plane < (planes.grey ? 1 : 3); ++plane) {
+    int stride = 0;
+    DecodedPlanes::Plane& samples = planes.planes[plane];
+    samples.samples = De265().de265_get_image_plane(picture, plane, &stride);
+    samples.stride = stride;
+    samples.width = De265().de265_get_image_width(picture, plane);
+    samples.height = De265().de265_get_image_height(picture, plane);
+    if (samples.samples == nullptr) return DecoderError();
+  }
+  planes.stream_encoding = YCbCrEncoding{De265().de265_get_image_matrix_coefficients(picture),
+                                         De265().de265_get_image_full_range_flag(picture) != 0};
+  // The picture lives as long as the decoder that holds it.
+  planes.owner = self;
+  return planes;
 }
 
 }  // namespace skyloom::picture

@@ -48,10 +48,21 @@ class HevcDecoder {
   // sequence's colour description. At most once.
   [[nodiscard]] heif_error Decode(heif_image** out);
 
+  // Decode, the picture as its planes. libde265's own picture, which it puts out when it filters on the
+  // calling thread, is read where it is, `self` (this decoder) kept with the planes for as long as they
+  // are; a picture decoded into the program's buffers is handed over as Decode hands it over.
+  [[nodiscard]] std::variant<DecodedPlanes, heif_error> DecodePlanes(const std::shared_ptr<HevcDecoder>& self);
+
   // What libde265's callbacks see of the decoder.
   struct State;
 
  private:
+  // Decodes every picture; the last is kept as libde265 put it out when `keep_own_picture` allows and it
+  // lies in libde265's own memory, the decoder kept too, and otherwise the decoder is freed.
+  [[nodiscard]] heif_error DecodeAll(bool keep_own_picture);
+  // The picture DecodeAll decoded as an image, when it kept none.
+  [[nodiscard]] heif_error TakeImage(heif_image** out);
+
   std::unique_ptr<State> state_;
 };
 
