@@ -75,22 +75,6 @@ picture::LoadResult LoadJobPicture(const QString& picture, const picture::LoadOp
   return picture::LoadPicture(input, options);
 }
 
-// The picture fitted as `fit` asks. Crop and pad keep the proportions of the picture's own size,
-// which the loader reports beside the area picture it stretched.
-picture::LoadResult LoadFittedPicture(const QString& picture, picture::Fit fit, const picture::LoadOptions& options) {
-  picture::LoadResult loaded = LoadJobPicture(picture, options);
-  if (fit == picture::Fit::kStretch || !loaded.IsLoaded()) return loaded;
-  if (loaded.upright_size.isEmpty()) {
-    return {QImage(), picture::LoadError{picture::LoadFailure::kDamaged,
-                                         QStringLiteral("It states no size, so it cannot be cropped or padded")}};
-  }
-  QImage fitted = picture::RefitArea(loaded.picture, loaded.upright_size, fit);
-  if (fitted.isNull()) {
-    return {QImage(), picture::LoadError{picture::LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")}};
-  }
-  return {std::move(fitted), std::nullopt, loaded.upright_size, loaded.format};
-}
-
 }  // namespace
 
 // Sampling reads the picture area relative to its own corner, so where the area sits does not
@@ -118,8 +102,8 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
     const std::array<int, mesh::kGridColumns> sampled_columns = SampledAreaColumns();
     const picture::AreaSamples sampled(sampled_rows, sampled_columns);
-    const picture::LoadOptions options{fit_ == picture::Fit::kStretch ? &sampled : nullptr};
-    const picture::LoadResult loaded = LoadFittedPicture(job.picture, fit_, options);
+    const picture::LoadOptions options{fit_ == picture::Fit::kStretch ? &sampled : nullptr, fit_};
+    const picture::LoadResult loaded = LoadJobPicture(job.picture, options);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     picture_size = loaded.upright_size;
     picture_format = loaded.format;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::optional<HeifGrid> grid = skyloom::picture::ReadHeifGrid(bytes);
   if (!grid) return 0;
-  const std::optional<QSize> stated = skyloom::picture::PrimaryGridSize(*meta);
+  const std::optional<skyloom::picture::PixelSize> stated = skyloom::picture::PrimaryGridSize(*meta);
   if (!stated || stated->width() != grid->width || stated->height() != grid->height) __builtin_trap();
   if (grid->tiles.size() != std::size_t(grid->rows) * std::size_t(grid->columns)) __builtin_trap();
   if (std::int64_t{grid->tile_width} * grid->columns < grid->width ||

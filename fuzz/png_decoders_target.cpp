@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "picture/limits/decode_limit.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/format_table.h"
 #include "picture/limits/memory_budget.h"
@@ -33,7 +34,16 @@ LoadResult Decode(const PictureBytes& bytes, const LoadOptions& options) {
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   DecodedPicture& picture = std::get<DecodedPicture>(decoded);
-  return {std::move(picture.area), std::nullopt, picture.upright_size, FormatName(format, probe)};
+  if (options.fit != Fit::kStretch) {
+    if (picture.upright_size.empty()) {
+      return Failed({LoadFailure::kDamaged, QStringLiteral("It states no size, so it cannot be cropped or padded")});
+    }
+    picture.area = RefitArea(picture.area, picture.upright_size, options.fit);
+    if (picture.area.IsNull()) {
+      return Failed({LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")});
+    }
+  }
+  return {ImageOf(picture.area), std::nullopt, QSizeOf(picture.upright_size), FormatName(format, probe)};
 }
 
 // Runs `load` with everything it allocates held from the process's budget until it returns.
@@ -53,7 +63,7 @@ LoadResult WithinBudget(const Load& load) {
 
 }  // namespace
 
-QImage PictureFromImage(QImage image) { return FitToArea(image, QImageIOHandler::TransformationNone, nullptr); }
+QImage PictureFromImage(QImage image) { return ImageOf(FitToArea(image, Transformation::kNone, nullptr)); }
 
 LoadResult LoadPicture(const QString& path, const LoadOptions& options) {
   if (QFileInfo(path).isDir())

@@ -10,6 +10,7 @@
 #include "picture/area_size.h"
 #include "picture/load_error.h"
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 
 class QIODevice;
 
@@ -34,6 +35,9 @@ struct LoadOptions {
   // The pixels of the area the caller reads, or null when it reads them all, as a window showing the area
   // does; with them only the rows that hold them are made (the others read as zero). Must outlive the load.
   const AreaSamples* samples = nullptr;
+  // How a picture of other proportions than the area's is fitted to it. Crop and pad keep the proportions
+  // of the picture's own size, so a file that states none is refused for them.
+  Fit fit = Fit::kStretch;
 };
 
 // Loads the picture file at `path` as the picture area displays it. The format is recognised from the

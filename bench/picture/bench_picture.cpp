@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/heif/heif_decoder.h"
 #include "picture/formats/heif/hevc_decoder_plugin.h"
 #include "picture/formats/jpeg/jpeg_decoder.h"
@@ -62,7 +63,7 @@ void LoadPicture(benchmark::State& state, const QString& path) {
 
 void DecodeJpegFloor(benchmark::State& state, const PhotoFixture& fixture) {
   const picture::JpegScale scale =
-      picture::ChooseJpegScale(fixture.width, fixture.height, QSize(picture::kAreaWidth, picture::kAreaHeight));
+      picture::ChooseJpegScale(fixture.width, fixture.height, picture::PixelSize(picture::kAreaWidth, picture::kAreaHeight));
   state.SetLabel(std::to_string(scale.numerator) + "/" + std::to_string(scale.denominator));
   {
     const MemoryMeter meter;

@@ -3,6 +3,7 @@
 #include "picture/pipeline/area_resampler.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/area_size.h"
+#include "picture/formats/qimage_edge.h"
 
 namespace skyloom::picture {
 
@@ -10,10 +11,10 @@ std::optional<LoadError> CheckWholePictureMemory(QSize size, qint64 held_bytes) 
   Q_ASSERT(size.width() > 0 && size.height() > 0);
   const qint64 pixels = qint64{size.width()} * size.height();
   // Four bytes a pixel alone would pass the limit; the resampler need not be asked.
-  if (pixels > DecodeMemoryLimit() / 4) return CheckDecodeMemory(size, DecodeMemoryLimit() + 1);
+  if (pixels > DecodeMemoryLimit() / 4) return CheckDecodeMemory(SizeOf(size), DecodeMemoryLimit() + 1);
   const qint64 row_bytes = qint64{size.width()} * 4;
-  return CheckDecodeMemory(size, held_bytes + pixels * 4 + row_bytes +
-                                     AreaResampler::BytesNeeded(size, QSize(kAreaWidth, kAreaHeight)) +
+  return CheckDecodeMemory(SizeOf(size), held_bytes + pixels * 4 + row_bytes +
+                                     AreaResampler::BytesNeeded(SizeOf(size), PixelSize(kAreaWidth, kAreaHeight)) +
                                      kUprightBytes);
 }
 

@@ -13,7 +13,7 @@ constexpr qint64 kMebibyte = qint64{1} << 20;
 
 qint64 DecodeMemoryLimit() { return MemoryBudget::Process().Capacity(); }
 
-std::optional<LoadError> CheckDecodeMemory(QSize size, qint64 bytes_needed) {
+std::optional<LoadError> CheckDecodeMemory(PixelSize size, qint64 bytes_needed) {
   return CheckDecodeMemory(size.width(), size.height(), bytes_needed);
 }
 

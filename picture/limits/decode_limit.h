@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSize>
 #include <QtGlobal>
 
 #include <optional>
 
 #include "picture/load_error.h"
+#include "picture/pixel_size.h"
 #include "picture/area_size.h"
 
 namespace skyloom::picture {
@@ -20,7 +20,7 @@ inline constexpr qint64 kUprightBytes = qint64{kAreaWidth} * kAreaHeight * 4;
 // Otherwise, inside a load, the bytes are held from the process's budget until the load ends, waiting
 // while other loads hold it; so the estimate must count everything the decoding allocates, the bytes
 // already held included, before the first of those allocations is made.
-[[nodiscard]] std::optional<LoadError> CheckDecodeMemory(QSize size, qint64 bytes_needed);
+[[nodiscard]] std::optional<LoadError> CheckDecodeMemory(PixelSize size, qint64 bytes_needed);
 // The same for a picture whose declared sizes need not fit in an int.
 [[nodiscard]] std::optional<LoadError> CheckDecodeMemory(qint64 width, qint64 height, qint64 bytes_needed);
 

@@ -22,7 +22,7 @@ qint64 PhysicalMemory() {
 qint64 MemoryBudget::CapacityFor(qint64 physical_bytes) {
   // The other half stays for the system, the program itself and the pictures' results.
   if (physical_bytes <= 0) return kDecodeMemoryLimit;
-  return std::min(kDecodeMemoryLimit, physical_bytes / 2);
+  return std::min(qint64{kDecodeMemoryLimit}, physical_bytes / 2);
 }
 
 MemoryBudget& MemoryBudget::Process() {

@@ -3,13 +3,14 @@
 #include <QtGlobal>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace skyloom::picture {
 
 // A picture whose decoding, done the way this loader does it, would need more memory than this is refused
 // before anything is decoded. Anything below it loads, however many pixels it has.
-inline constexpr qint64 kDecodeMemoryLimit = qint64{1} << 30;
+inline constexpr std::int64_t kDecodeMemoryLimit = std::int64_t{1} << 30;
 
 // Memory that pictures being decoded may take at the same time. Several workers loading at once share
 // one budget, so a batch of large pictures waits for memory instead of needing a budget per worker.

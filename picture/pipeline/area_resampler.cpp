@@ -1,6 +1,8 @@
 #include "picture/pipeline/area_resampler.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -9,19 +11,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
-#endif
 
 #include "picture/pipeline/resample_spans.h"
 
 namespace skyloom::picture {
 namespace {
 
-constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The hot loop: one source row added, weighted, into the sums of a target row.
 void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, float weight, std::size_t count) {
@@ -29,59 +25,6 @@ void AddWeighted(float* __restrict sums, const unsigned char* __restrict bytes, 
 }
 
 int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
-
-// Every byte of the target picture gets written. Fresh from the system, its pages are asked for all at
-// once rather than one fault at a time: for a 640 x 480 picture in a new process, 0.55-0.74 ms against
-// 0.98-1.2 ms (medians of 30 processes on the development machine, a virtual machine shared with other
-// builds). Where the system cannot, the faults take the pages as before.
-void TakePagesForWriting(QImage& picture) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(picture.bits());
-  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (start + static_cast<std::uintptr_t>(picture.sizeInBytes())) & ~(page - 1);
-  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-  (void)picture;
-#endif
-}
-
-// A picture of only some rows made: its memory is mapped fresh from the system, so that rows never written
-// read as zero and take neither memory nor a page fault. (A calloc of this size is such a mapping too, but
-// only while the allocator's threshold for mappings has not grown past it.)
-QImage UntouchedPicture(QSize size) {
-  const qsizetype bytes_per_line = qsizetype{size.width()} * qsizetype{sizeof(QRgb)};
-  const std::size_t bytes = std::size_t(bytes_per_line) * std::size_t(size.height());
-#if defined(__linux__)
-  struct Mapping {
-    void* start;
-    std::size_t bytes;
-  };
-  void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) return {};
-  auto* mapping = new (std::nothrow) Mapping{start, bytes};
-  if (mapping == nullptr) {
-    munmap(start, bytes);
-    return {};
-  }
-  const auto unmap = [](void* info) {
-    auto* unmapped = static_cast<Mapping*>(info);
-    munmap(unmapped->start, unmapped->bytes);
-    delete unmapped;
-  };
-  QImage picture(static_cast<uchar*>(start), size.width(), size.height(), bytes_per_line, QImage::Format_RGB32,
-                 unmap, mapping);
-  if (picture.isNull()) unmap(mapping);
-  return picture;
-#else
-  void* start = std::calloc(bytes, 1);
-  if (start == nullptr) return {};
-  QImage picture(static_cast<uchar*>(start), size.width(), size.height(), bytes_per_line, QImage::Format_RGB32,
-                 std::free, start);
-  if (picture.isNull()) std::free(start);
-  return picture;
-#endif
-}
 
 // StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
 // summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
@@ -91,19 +34,19 @@ QImage UntouchedPicture(QSize size) {
 // StretchRow, 1.27 ms with this loop in plain C++ and 0.52 ms with SSE2 (medians of 5 on the development
 // machine while other builds ran).
 template <int kStride, int kRed, int kGreen, int kBlue, typename PairTap>
-void StretchPairs(const float* sums, const PairTap* taps, int count, QRgb* out) {
+void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out) {
 #if defined(__SSE2__)
   if constexpr (kStride >= 3 && kLittleEndian) {
     // Four floats from a pixel's first channel: for three-byte pixels the fourth is the next pixel's (the
-    // sums end in one float to spare), ignored like alpha. A QRgb lies in memory as blue, green, red, alpha.
-    constexpr int kToQRgb = _MM_SHUFFLE(3, kRed, kGreen, kBlue);
+    // sums end in one float to spare), ignored like alpha. A Pixel lies in memory as blue, green, red, alpha.
+    constexpr int kToPixel = _MM_SHUFFLE(3, kRed, kGreen, kBlue);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     // Channels truncated after adding a half, as ToChannel does; the packs saturate them to 0-255.
     const auto channels = [&](const PairTap& tap) {
       __m128 value = _mm_mul_ps(_mm_set1_ps(tap.first_weight), _mm_loadu_ps(sums + tap.first));
       value = _mm_add_ps(value, _mm_mul_ps(_mm_set1_ps(tap.second_weight), _mm_loadu_ps(sums + tap.second)));
-      value = _mm_shuffle_ps(value, value, kToQRgb);
+      value = _mm_shuffle_ps(value, value, kToPixel);
       return _mm_cvttps_epi32(_mm_add_ps(value, half));
     };
     int x = 0;
@@ -114,7 +57,7 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, QRgb* out) 
     }
     for (; x < count; ++x) {
       const __m128i words = _mm_packs_epi32(channels(taps[x]), channels(taps[x]));
-      out[x] = QRgb(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(words, words), opaque)));
+      out[x] = Pixel(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(words, words), opaque)));
     }
     return;
   }
@@ -129,7 +72,7 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, QRgb* out) 
     red += tap.second_weight * second[kRed];
     green += tap.second_weight * second[kGreen];
     blue += tap.second_weight * second[kBlue];
-    out[x] = qRgb(ToChannel(red), ToChannel(green), ToChannel(blue));
+    out[x] = OpaquePixel(ToChannel(red), ToChannel(green), ToChannel(blue));
   }
 }
 
@@ -138,9 +81,9 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, QRgb* out) 
 // One target row from the column sums of a source row: each channel the weighted sum of the columns the
 // target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
 // longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
-// QRgb picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
+// Pixel picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
 // two interleaved rounds on the development machine while seven other builds ran: within the noise).
-void AreaResampler::StretchRow(const float* sums, QRgb* out) const {
+void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
   const auto stride = std::size_t(layout_.bytes_per_pixel);
   for (int x = 0; x < target_.width(); ++x) {
     const float* weights = &columns_.weight[std::size_t(columns_.offset[x])];
@@ -153,12 +96,12 @@ void AreaResampler::StretchRow(const float* sums, QRgb* out) const {
       green += weights[tap] * pixel[layout_.green];
       blue += weights[tap] * pixel[layout_.blue];
     }
-    out[x] = qRgb(ToChannel(red), ToChannel(green), ToChannel(blue));
+    out[x] = OpaquePixel(ToChannel(red), ToChannel(green), ToChannel(blue));
   }
 }
 
 // Sums are kept for every byte of a pixel, alpha included, so that the row loop runs straight.
-const AreaResampler::PixelLayout AreaResampler::kQRgb{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
+const AreaResampler::PixelLayout AreaResampler::kPixel{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2,
                                                       kLittleEndian ? 0 : 3};
 
 AreaResampler::Taps AreaResampler::MakeTaps(int source, int target) {
@@ -190,33 +133,33 @@ int AreaResampler::MostOpenRows(const Taps& rows, int source_rows) {
   return most;
 }
 
-qint64 AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
+std::int64_t AreaResampler::OpenRowsBound(int source_rows, int target_rows) {
   // Shrinking, a source row straddles at most two target rows; growing, it is one of the two taps of the
   // target rows that sample within one source row of it, 2 * target / source of them and the ends.
   if (source_rows >= target_rows) return 2;
   // A picture without rows has nothing to resample; its size is refused before any table is made.
   if (source_rows <= 0) return 2;
-  return 2 * (qint64{target_rows} / source_rows) + 3;
+  return 2 * (std::int64_t{target_rows} / source_rows) + 3;
 }
 
-qint64 AreaResampler::TapBytes(int source, int target) {
+std::int64_t AreaResampler::TapBytes(int source, int target) {
   // Along a direction, the weights of all targets cover the source once, plus one shared pixel at each
   // boundary, or two a target when it grows. Three ints per target besides.
-  const qint64 weights = qint64{source} + 2 * qint64{target};
-  return weights * qint64{sizeof(float)} + 3 * qint64{target} * qint64{sizeof(int)};
+  const std::int64_t weights = std::int64_t{source} + 2 * std::int64_t{target};
+  return weights * std::int64_t{sizeof(float)} + 3 * std::int64_t{target} * std::int64_t{sizeof(int)};
 }
 
-qint64 AreaResampler::BytesNeeded(QSize source, QSize target, PixelLayout layout) {
+std::int64_t AreaResampler::BytesNeeded(PixelSize source, PixelSize target, PixelLayout layout) {
   // Worked out from the sizes alone: the tables themselves are as long as the source, so building them
   // to measure them would spend the memory this estimate is there to refuse.
-  const qint64 sums =
+  const std::int64_t sums =
       (OpenRowsBound(source.height(), target.height()) * source.width() * layout.bytes_per_pixel + 1) *
-      qint64{sizeof(float)};
-  const qint64 taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height())) +
-                      qint64{target.width()} * qint64{sizeof(PairTap)};
+      std::int64_t{sizeof(float)};
+  const std::int64_t taps = 2 * (TapBytes(source.width(), target.width()) + TapBytes(source.height(), target.height())) +
+                      std::int64_t{target.width()} * std::int64_t{sizeof(PairTap)};
   // With only some target rows made, one bit for each source row says whether it is needed.
-  const qint64 needed_rows = qint64{source.height()} / 8 + 1;
-  return sums + taps + needed_rows + qint64{target.width()} * target.height() * 4;
+  const std::int64_t needed_rows = std::int64_t{source.height()} / 8 + 1;
+  return sums + taps + needed_rows + std::int64_t{target.width()} * target.height() * 4;
 }
 
 std::vector<AreaResampler::PairTap> AreaResampler::MakePairTaps(const Taps& columns, int bytes_per_pixel) {
@@ -228,7 +171,7 @@ std::vector<AreaResampler::PairTap> AreaResampler::MakePairTaps(const Taps& colu
     if (columns.count[x] == 1) {
       pairs.push_back({first, first, weights[0], 0.0f});
     } else {
-      Q_ASSERT(columns.count[x] == 2);
+      assert(columns.count[x] == 2);
       pairs.push_back({first, first + bytes_per_pixel, weights[0], weights[1]});
     }
   }
@@ -240,20 +183,20 @@ AreaResampler::PairStretch AreaResampler::PairStretchFor(PixelLayout layout) {
     return layout.bytes_per_pixel == other.bytes_per_pixel && layout.red == other.red && layout.green == other.green &&
            layout.blue == other.blue;
   };
-  constexpr PixelLayout kQRgbHere{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2, kLittleEndian ? 0 : 3};
-  if (is(kQRgbHere)) return &StretchPairs<kQRgbHere.bytes_per_pixel, kQRgbHere.red, kQRgbHere.green, kQRgbHere.blue, PairTap>;
+  constexpr PixelLayout kPixelHere{4, kLittleEndian ? 2 : 1, kLittleEndian ? 1 : 2, kLittleEndian ? 0 : 3};
+  if (is(kPixelHere)) return &StretchPairs<kPixelHere.bytes_per_pixel, kPixelHere.red, kPixelHere.green, kPixelHere.blue, PairTap>;
   if (is(kRgb)) return &StretchPairs<kRgb.bytes_per_pixel, kRgb.red, kRgb.green, kRgb.blue, PairTap>;
   if (is(kGrey)) return &StretchPairs<kGrey.bytes_per_pixel, kGrey.red, kGrey.green, kGrey.blue, PairTap>;
   return nullptr;
 }
 
-AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, RowLoop row_loop)
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, RowLoop row_loop)
     : AreaResampler(source, target, layout, TargetRows(), row_loop) {}
 
-AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, const TargetRows& made,
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
                              RowLoop row_loop)
     : source_(source), target_(target), layout_(layout), row_loop_(row_loop), made_(made) {
-  Q_ASSERT(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
   try {
     columns_ = MakeTaps(source.width(), target.width());
     if (row_loop == RowLoop::kFitting && source.width() <= target.width()) {
@@ -262,7 +205,7 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, con
     }
     rows_ = MakeTaps(source.height(), target.height());
     open_rows_ = MostOpenRows(rows_, source.height());
-    Q_ASSERT(open_rows_ <= OpenRowsBound(source.height(), target.height()));
+    assert(open_rows_ <= OpenRowsBound(source.height(), target.height()));
     // One float to spare at the end, read and ignored by the two-tap loop.
     sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + 1,
                  0.0f);
@@ -278,13 +221,12 @@ AreaResampler::AreaResampler(QSize source, QSize target, PixelLayout layout, con
     return;
   }
   if (made_.AreAll()) {
-    picture_ = QImage(target, QImage::Format_RGB32);
-    if (!picture_.isNull()) TakePagesForWriting(picture_);
+    picture_ = Raster::ForWriting(target);
   } else {
     // The pages of the rows made are left to fault in as they are written: asked for a run of rows at a
     // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
     // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
-    picture_ = UntouchedPicture(target);
+    picture_ = Raster::Untouched(target);
   }
 }
 
@@ -298,7 +240,7 @@ bool AreaResampler::NeedsNextRow() const {
 }
 
 void AreaResampler::SkipRow() {
-  Q_ASSERT(!NeedsNextRow());
+  assert(!NeedsNextRow());
   if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
 }
 
@@ -309,7 +251,7 @@ int AreaResampler::UnneededRowsAhead() const {
 }
 
 void AreaResampler::SkipRows(int count) {
-  Q_ASSERT(count <= UnneededRowsAhead());
+  assert(count <= UnneededRowsAhead());
   for (int i = 0; i < count; ++i) SkipRow();
 }
 
@@ -326,7 +268,7 @@ void AreaResampler::Advance(const unsigned char* row) {
   for (int target_row = first_open_row_; target_row < next_row_to_open_; ++target_row) {
     const int tap = source_row - rows_.first[target_row];
     if (tap < 0 || tap >= rows_.count[target_row] || !made_.Has(target_row)) continue;
-    Q_ASSERT(row != nullptr);
+    assert(row != nullptr);
     AddWeighted(&sums_[std::size_t(target_row % open_rows_) * row_size], row,
                 rows_.weight[std::size_t(rows_.offset[target_row] + tap)], row_size);
   }
@@ -346,13 +288,13 @@ bool AreaResampler::SameRowTaps(int target_row, int other_row) const {
 }
 
 void AreaResampler::FinishRow(int target_row) {
-  auto* out = reinterpret_cast<QRgb*>(picture_.scanLine(target_row));
+  Pixel* out = picture_.Row(target_row);
   // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
   // bottom, come out the same.
   if (row_loop_ == RowLoop::kFitting && target_row > 0 && made_.Has(target_row - 1) &&
       SameRowTaps(target_row, target_row - 1)) {
-    const uchar* previous = picture_.constScanLine(target_row - 1);
-    std::copy(previous, previous + std::size_t(target_.width()) * sizeof(QRgb), reinterpret_cast<uchar*>(out));
+    const Pixel* previous = picture_.Row(target_row - 1);
+    std::copy(previous, previous + target_.width(), out);
     return;
   }
   const float* sums =

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QImage>
-#include <QSize>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <vector>
 
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
 
@@ -23,8 +21,8 @@ class AreaResampler {
     int green;
     int blue;
   };
-  // A QRgb in memory on this machine: premultiplied 0xAARRGGBB.
-  static const PixelLayout kQRgb;
+  // A Pixel in memory on this machine: premultiplied 0xAARRGGBB.
+  static const PixelLayout kPixel;
   // Three bytes red, green, blue.
   static constexpr PixelLayout kRgb{3, 0, 1, 2};
   // One byte of grey.
@@ -32,7 +30,7 @@ class AreaResampler {
 
   // The memory a resampler from `source` to `target` takes at most, the target picture included; worked
   // out from the sizes in constant time, so that a hostile size costs nothing to refuse.
-  [[nodiscard]] static qint64 BytesNeeded(QSize source, QSize target, PixelLayout layout = kQRgb);
+  [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target, PixelLayout layout = kPixel);
 
   // How target rows are made from the column sums. Where the columns do not shrink, every target pixel
   // draws on two source pixels at most, and kFitting takes a loop made for that; a row that draws on the
@@ -41,13 +39,13 @@ class AreaResampler {
   enum class RowLoop { kFitting, kGeneral };
 
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
-  AreaResampler(QSize source, QSize target, PixelLayout layout = kQRgb, RowLoop row_loop = RowLoop::kFitting);
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout = kPixel, RowLoop row_loop = RowLoop::kFitting);
   // The same, making only the target rows in `made`: source rows are summed into those rows alone, and
   // the other rows of the target picture are never written, nor their memory touched; they read as zero.
-  AreaResampler(QSize source, QSize target, PixelLayout layout, const TargetRows& made,
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
                 RowLoop row_loop = RowLoop::kFitting);
 
-  [[nodiscard]] bool IsValid() const { return !picture_.isNull(); }
+  [[nodiscard]] bool IsValid() const { return !picture_.IsNull(); }
 
   // The next source row: source.width() pixels in the layout given, colours premultiplied by their
   // alpha if they have one. Rows beyond source.height() are ignored.
@@ -65,9 +63,9 @@ class AreaResampler {
   // The next `count` source rows, which UnneededRowsAhead says are not needed, without their pixels.
   void SkipRows(int count);
 
-  // The target picture, QImage::Format_RGB32, each pixel the premultiplied average made opaque: the
-  // source as it looks over black. Complete once every source row has been added; rows not made are 0.
-  [[nodiscard]] QImage TakePicture() { return std::move(picture_); }
+  // The target picture, each pixel the premultiplied average made opaque: the source as it looks over
+  // black. Complete once every source row has been added; rows not made are 0.
+  [[nodiscard]] Raster TakePicture() { return std::move(picture_); }
 
  private:
   // For each target position, the run of source positions it draws on and their weights.
@@ -85,7 +83,7 @@ class AreaResampler {
     float first_weight;
     float second_weight;
   };
-  using PairStretch = void (*)(const float* sums, const PairTap* taps, int count, QRgb* out);
+  using PairStretch = void (*)(const float* sums, const PairTap* taps, int count, Pixel* out);
 
   [[nodiscard]] static Taps MakeTaps(int source, int target);
   [[nodiscard]] static std::vector<PairTap> MakePairTaps(const Taps& columns, int bytes_per_pixel);
@@ -93,17 +91,17 @@ class AreaResampler {
   [[nodiscard]] bool SameRowTaps(int target_row, int other_row) const;
   [[nodiscard]] static int MostOpenRows(const Taps& rows, int source_rows);
   // At least MostOpenRows, without building the taps.
-  [[nodiscard]] static qint64 OpenRowsBound(int source_rows, int target_rows);
+  [[nodiscard]] static std::int64_t OpenRowsBound(int source_rows, int target_rows);
   // At least the bytes of the taps along one direction, without building them.
-  [[nodiscard]] static qint64 TapBytes(int source, int target);
+  [[nodiscard]] static std::int64_t TapBytes(int source, int target);
 
   // AddRow, with null for a row no target row that is made needs.
   void Advance(const unsigned char* row);
   void FinishRow(int target_row);
-  void StretchRow(const float* sums, QRgb* out) const;
+  void StretchRow(const float* sums, Pixel* out) const;
 
-  QSize source_;
-  QSize target_;
+  PixelSize source_;
+  PixelSize target_;
   PixelLayout layout_;
   Taps columns_;
   Taps rows_;
@@ -117,7 +115,7 @@ class AreaResampler {
   int rows_added_ = 0;
   int first_open_row_ = 0;  // the lowest target row not finished yet
   int next_row_to_open_ = 0;
-  QImage picture_;
+  Raster picture_;
 };
 
 }  // namespace skyloom::picture

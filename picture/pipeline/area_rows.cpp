@@ -17,9 +17,9 @@ AreaSamples::AreaSamples(std::span<const int> area_rows, std::span<const int> ar
   }
 }
 
-TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation,
+TargetRows StoredRowsToMake(PixelSize stored, Transformation transformation,
                             const AreaSamples* samples) {
-  const bool quarter_turn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
+  const bool quarter_turn = Has(transformation, Transformation::kRotate90);
   if (samples == nullptr || stored != StoredAreaSize(transformation) ||
       (quarter_turn && samples->HasEveryColumn())) {
     return {};
@@ -27,7 +27,7 @@ TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations trans
   // The picture is mirrored first, then turned. Mirroring left to right keeps every row where it is;
   // flipping top to bottom brings the last stored row to the top. A quarter clockwise then makes area
   // column x the row 639 - x of the mirrored picture, counted from its top.
-  const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+  const bool flip = Has(transformation, Transformation::kFlip);
   const int rows = stored.height();
   std::vector<bool> made(std::size_t(rows), false);
   for (int row = 0; row < rows; ++row) {

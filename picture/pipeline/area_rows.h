@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QImageIOHandler>
-#include <QSize>
-
 #include <cstddef>
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "picture/pipeline/orientation.h"
+#include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
 
@@ -52,7 +52,7 @@ class AreaSamples {
 // area columns, the columns it names. Every row when `samples` is null, when `stored` is not the area's
 // stored size for `transformation` (a picture stretched for any other purpose), and for a quarter turn when
 // `samples` names no columns.
-[[nodiscard]] TargetRows StoredRowsToMake(QSize stored, QImageIOHandler::Transformations transformation,
+[[nodiscard]] TargetRows StoredRowsToMake(PixelSize stored, Transformation transformation,
                                           const AreaSamples* samples);
 
 }  // namespace skyloom::picture

@@ -17,14 +17,14 @@ std::uint8_t ToByte(float value) {
 
 }  // namespace
 
-qint64 OrderedRows::BytesNeeded(QSize source, QSize target) {
-  const qint64 pixels = qint64{source.width()} * source.height();
+std::int64_t OrderedRows::BytesNeeded(PixelSize source, PixelSize target) {
+  const std::int64_t pixels = std::int64_t{source.width()} * source.height();
   // Three bytes for every pixel held, and a row's bookkeeping.
-  const qint64 held = pixels * 3 + qint64{source.height()} * qint64{sizeof(Row)};
+  const std::int64_t held = pixels * 3 + std::int64_t{source.height()} * std::int64_t{sizeof(Row)};
   return held + AreaResampler::BytesNeeded(source, target, AreaResampler::kRgb);
 }
 
-OrderedRows::OrderedRows(QSize source, QSize target)
+OrderedRows::OrderedRows(PixelSize source, PixelSize target)
     : source_(source), resampler_(source, target, AreaResampler::kRgb) {
   try {
     rows_ = std::vector<Row>(std::size_t(source.height()));
@@ -93,9 +93,9 @@ void OrderedRows::AddCompleteRows() {
   }
 }
 
-qint64 OrderedRows::PixelsAdded() const { return pixels_added_.load(std::memory_order_relaxed); }
+std::int64_t OrderedRows::PixelsAdded() const { return pixels_added_.load(std::memory_order_relaxed); }
 
-QImage OrderedRows::TakePicture() {
+Raster OrderedRows::TakePicture() {
   if (!IsValid()) return {};
   const std::lock_guard<std::mutex> resampling(resampling_);
   const std::vector<std::uint8_t> black(std::size_t(source_.width()) * 3, 0);

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QImage>
-#include <QSize>
-#include <QtGlobal>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -22,10 +18,10 @@ class OrderedRows {
  public:
   // The memory OrderedRows from `source` to `target` takes at most, resampler and target included: every
   // row held at once, as when the rows come bottom first.
-  [[nodiscard]] static qint64 BytesNeeded(QSize source, QSize target);
+  [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target);
 
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
-  OrderedRows(QSize source, QSize target);
+  OrderedRows(PixelSize source, PixelSize target);
   OrderedRows(const OrderedRows&) = delete;
   OrderedRows& operator=(const OrderedRows&) = delete;
 
@@ -38,11 +34,11 @@ class OrderedRows {
   bool AddPiece(int x, int y, int count, int channels, const float* pixels);
 
   // How many pixels AddPiece has taken.
-  [[nodiscard]] qint64 PixelsAdded() const;
+  [[nodiscard]] std::int64_t PixelsAdded() const;
 
-  // The target picture, QImage::Format_RGB32, once every piece is in; rows that never came complete are
+  // The target picture once every piece is in; rows that never came complete are
   // added as they stand, their missing pixels black. Null without the memory.
-  [[nodiscard]] QImage TakePicture();
+  [[nodiscard]] Raster TakePicture();
 
  private:
   struct Row {
@@ -55,14 +51,14 @@ class OrderedRows {
   void AddCompleteRows();
   [[nodiscard]] bool NextRowComplete() const;
 
-  QSize source_;
+  PixelSize source_;
   AreaResampler resampler_;
   std::vector<Row> rows_;
   bool rows_ready_ = false;
   std::mutex making_;     // held while a row is made or looked up
   std::mutex resampling_; // held while rows go into the resampler; guards next_row_ and resampler_
   std::atomic<int> next_row_{0};
-  std::atomic<qint64> pixels_added_{0};
+  std::atomic<std::int64_t> pixels_added_{0};
 };
 
 }  // namespace skyloom::picture

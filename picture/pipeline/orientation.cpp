@@ -1,44 +1,57 @@
 #include "picture/pipeline/orientation.h"
 
-#include <QTransform>
-
+#include <algorithm>
 #include <utility>
 
 namespace skyloom::picture {
 
-QImageIOHandler::Transformations ExifTransformation(int orientation) {
+Transformation ExifTransformation(int orientation) {
   switch (orientation) {
     case 2:
-      return QImageIOHandler::TransformationMirror;
+      return Transformation::kMirror;
     case 3:
-      return QImageIOHandler::TransformationRotate180;
+      return Transformation::kRotate180;
     case 4:
-      return QImageIOHandler::TransformationFlip;
+      return Transformation::kFlip;
     case 5:
-      return QImageIOHandler::TransformationFlipAndRotate90;
+      return Transformation::kFlipAndRotate90;
     case 6:
-      return QImageIOHandler::TransformationRotate90;
+      return Transformation::kRotate90;
     case 7:
-      return QImageIOHandler::TransformationMirrorAndRotate90;
+      return Transformation::kMirrorAndRotate90;
     case 8:
-      return QImageIOHandler::TransformationRotate270;
+      return Transformation::kRotate270;
     default:
-      return QImageIOHandler::TransformationNone;
+      return Transformation::kNone;
   }
 }
 
-QImage ApplyTransformation(QImage image, QImageIOHandler::Transformations transformation) {
-  const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
-  const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
-  if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
-  // Qt turns clockwise for a positive angle, since y grows downwards.
-  if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
-    image = image.transformed(QTransform().rotate(90));
-  return image;
+Raster ApplyTransformation(Raster raster, Transformation transformation) {
+  if (raster.IsNull()) return raster;
+  const int width = raster.Width();
+  const int height = raster.Height();
+  // Mirrored and flipped in place; the raster is the caller's own.
+  if (Has(transformation, Transformation::kMirror)) {
+    for (int y = 0; y < height; ++y) std::reverse(raster.Row(y), raster.Row(y) + width);
+  }
+  if (Has(transformation, Transformation::kFlip)) {
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(raster.Row(top), raster.Row(top) + width, raster.Row(bottom));
+    }
+  }
+  if (!Has(transformation, Transformation::kRotate90)) return raster;
+  // A quarter clockwise: the bottom row becomes the left column.
+  Raster turned = Raster::Allocate(raster.Size().transposed());
+  if (turned.IsNull()) return turned;
+  for (int y = 0; y < width; ++y) {
+    Pixel* out = turned.Row(y);
+    for (int x = 0; x < height; ++x) out[x] = raster.Row(height - 1 - x)[y];
+  }
+  return turned;
 }
 
-QSize UprightSize(QSize stored, QImageIOHandler::Transformations transformation) {
-  return transformation.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+PixelSize UprightSize(PixelSize stored, Transformation transformation) {
+  return Has(transformation, Transformation::kRotate90) ? stored.transposed() : stored;
 }
 
 }  // namespace skyloom::picture

@@ -1,3 +1,4 @@
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/area_resampler.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,11 @@ class AreaResamplerTest : public ::testing::TestWithParam<ResampleCase> {};
 
 TEST_P(AreaResamplerTest, StretchesARowAsWorkedOut) {
   const ResampleCase& param = GetParam();
-  AreaResampler resampler(QSize(int(param.source.size()), 1), QSize(int(param.expected.size()), 1),
+  AreaResampler resampler(PixelSize(int(param.source.size()), 1), PixelSize(int(param.expected.size()), 1),
                           AreaResampler::kGrey);
   ASSERT_TRUE(resampler.IsValid());
   resampler.AddRow(param.source.data());
-  const QImage picture = resampler.TakePicture();
+  const QImage picture = ImageOf(resampler.TakePicture());
   ASSERT_EQ(picture.format(), QImage::Format_RGB32);
   for (int x = 0; x < int(param.expected.size()); ++x) {
     EXPECT_EQ(picture.pixel(x, 0), qRgb(param.expected[x], param.expected[x], param.expected[x])) << "at " << x;
@@ -53,16 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AreaResamplerLayoutTest, ColumnsAndRowsShrinkTogetherInEveryLayout) {
   // A 2 x 2 picture into one pixel: the mean of each channel, whichever byte holds it.
   const unsigned char rgb[2][6] = {{10, 20, 30, 50, 60, 70}, {90, 100, 110, 130, 140, 150}};
-  AreaResampler from_rgb(QSize(2, 2), QSize(1, 1), AreaResampler::kRgb);
+  AreaResampler from_rgb(PixelSize(2, 2), PixelSize(1, 1), AreaResampler::kRgb);
   from_rgb.AddRow(rgb[0]);
   from_rgb.AddRow(rgb[1]);
-  EXPECT_EQ(from_rgb.TakePicture().pixel(0, 0), qRgb(70, 80, 90));
+  EXPECT_EQ(ImageOf(from_rgb.TakePicture()).pixel(0, 0), qRgb(70, 80, 90));
 
   const QRgb argb[2][2] = {{qRgb(10, 20, 30), qRgb(50, 60, 70)}, {qRgb(90, 100, 110), qRgb(130, 140, 150)}};
-  AreaResampler from_argb(QSize(2, 2), QSize(1, 1), AreaResampler::kQRgb);
+  AreaResampler from_argb(PixelSize(2, 2), PixelSize(1, 1), AreaResampler::kPixel);
   from_argb.AddRow(argb[0]);
   from_argb.AddRow(argb[1]);
-  EXPECT_EQ(from_argb.TakePicture().pixel(0, 0), qRgb(70, 80, 90));
+  EXPECT_EQ(ImageOf(from_argb.TakePicture()).pixel(0, 0), qRgb(70, 80, 90));
 }
 
 // Whole grey pictures shrunk in both directions at once: every target pixel the exact mean of the source
@@ -71,7 +72,7 @@ struct AreaCase {
   const char* name;
   int source_width;
   std::vector<unsigned char> source;  // rows of source_width
-  QSize target;
+  PixelSize target;
   std::vector<int> expected;  // rows of target.width()
 };
 
@@ -82,11 +83,11 @@ class AreaMeanTest : public ::testing::TestWithParam<AreaCase> {};
 TEST_P(AreaMeanTest, EveryPixelIsTheMeanOfItsArea) {
   const AreaCase& param = GetParam();
   const int height = int(param.source.size()) / param.source_width;
-  AreaResampler resampler(QSize(param.source_width, height), param.target, AreaResampler::kGrey);
+  AreaResampler resampler(PixelSize(param.source_width, height), param.target, AreaResampler::kGrey);
   ASSERT_TRUE(resampler.IsValid());
   for (int y = 0; y < height; ++y) resampler.AddRow(&param.source[std::size_t(y * param.source_width)]);
-  const QImage picture = resampler.TakePicture();
-  ASSERT_EQ(picture.size(), param.target);
+  const QImage picture = ImageOf(resampler.TakePicture());
+  ASSERT_EQ(SizeOf(picture), param.target);
   for (int y = 0; y < param.target.height(); ++y) {
     for (int x = 0; x < param.target.width(); ++x) {
       const int grey = param.expected[std::size_t(y * param.target.width() + x)];
@@ -103,22 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"HalfEachWay",
                  4,
                  {0, 40, 100, 100, 80, 120, 60, 20, 10, 10, 255, 255, 30, 50, 255, 255},
-                 QSize(2, 2),
+                 PixelSize(2, 2),
                  {60, 70, 25, 255}},
         // Each target pixel covers 1.5 x 1.5 source pixels: its corner pixel whole, the two edge pixels
         // half, the centre a quarter, over 2.25. Top left (90 + 0 / 2 + 0 / 2 + 90 / 4) / 2.25 = 50, top
         // right (180 + 22.5) / 2.25 = 90, bottom left (45 + 22.5) / 2.25 = 30, bottom right
         // (225 + 22.5) / 2.25 = 110.
-        AreaCase{"OneAndAHalfEachWay", 3, {90, 0, 180, 0, 90, 0, 45, 0, 225}, QSize(2, 2), {50, 90, 30, 110}},
+        AreaCase{"OneAndAHalfEachWay", 3, {90, 0, 180, 0, 90, 0, 45, 0, 225}, PixelSize(2, 2), {50, 90, 30, 110}},
         // Six by two into three by one: pairs of columns over both rows, (10 + 20 + 30 + 40) / 4 = 25,
         // (200 + 100 + 0 + 100) / 4 = 100, (7 + 9 + 11 + 13) / 4 = 10.
         AreaCase{"ColumnPairsOverBothRows",
                  6,
                  {10, 20, 200, 100, 7, 9, 30, 40, 0, 100, 11, 13},
-                 QSize(3, 1),
+                 PixelSize(3, 1),
                  {25, 100, 10}},
         // Three rows into one, each row counted whole: (30 + 60 + 150) / 3 = 80 and (0 + 3 + 255) / 3 = 86.
-        AreaCase{"RowsIntoOne", 2, {30, 0, 60, 3, 150, 255}, QSize(2, 1), {80, 86}}),
+        AreaCase{"RowsIntoOne", 2, {30, 0, 60, 3, 150, 255}, PixelSize(2, 1), {80, 86}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The loop for columns that do not shrink against the loop for any number of taps, on pictures of every
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 // of four, one way growing and the other shrinking, and the same size.
 struct LoopCase {
   const char* name;
-  QSize source;
-  QSize target;
+  PixelSize source;
+  PixelSize target;
 };
 
 void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
@@ -148,18 +149,18 @@ QImage Resampled(const LoopCase& param, AreaResampler::PixelLayout layout, AreaR
     }
     resampler.AddRow(row.data());
   }
-  return resampler.TakePicture();
+  return ImageOf(resampler.TakePicture());
 }
 
 TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
   const LoopCase& param = GetParam();
   for (const auto& [layout_name, layout] : {std::pair{"grey", AreaResampler::kGrey},
                                             std::pair{"RGB", AreaResampler::kRgb},
-                                            std::pair{"QRgb", AreaResampler::kQRgb}}) {
+                                            std::pair{"QRgb", AreaResampler::kPixel}}) {
     const QImage fitting = Resampled(param, layout, AreaResampler::RowLoop::kFitting);
     const QImage general = Resampled(param, layout, AreaResampler::RowLoop::kGeneral);
-    ASSERT_EQ(fitting.size(), param.target);
-    ASSERT_EQ(general.size(), param.target);
+    ASSERT_EQ(SizeOf(fitting), param.target);
+    ASSERT_EQ(SizeOf(general), param.target);
     for (int y = 0; y < param.target.height(); ++y) {
       const auto* fitting_row = reinterpret_cast<const QRgb*>(fitting.constScanLine(y));
       const auto* general_row = reinterpret_cast<const QRgb*>(general.constScanLine(y));
@@ -172,16 +173,16 @@ TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RowLoopTest,
-    ::testing::Values(LoopCase{"TenTimesToTheArea", QSize(64, 48), QSize(640, 480)},
-                      LoopCase{"BrokenFactorToTheArea", QSize(63, 47), QSize(640, 480)},
-                      LoopCase{"ToAnOddWidth", QSize(64, 5), QSize(641, 9)},
-                      LoopCase{"ThreeToTen", QSize(3, 2), QSize(10, 7)},
-                      LoopCase{"OnePixel", QSize(1, 1), QSize(640, 480)},
-                      LoopCase{"OneColumn", QSize(1, 5), QSize(7, 3)},
-                      LoopCase{"OneRow", QSize(100, 1), QSize(641, 3)},
-                      LoopCase{"GrowingAcrossShrinkingDown", QSize(50, 300), QSize(640, 7)},
-                      LoopCase{"SameWidth", QSize(64, 3), QSize(64, 11)},
-                      LoopCase{"SameSize", QSize(13, 5), QSize(13, 5)}),
+    ::testing::Values(LoopCase{"TenTimesToTheArea", PixelSize(64, 48), PixelSize(640, 480)},
+                      LoopCase{"BrokenFactorToTheArea", PixelSize(63, 47), PixelSize(640, 480)},
+                      LoopCase{"ToAnOddWidth", PixelSize(64, 5), PixelSize(641, 9)},
+                      LoopCase{"ThreeToTen", PixelSize(3, 2), PixelSize(10, 7)},
+                      LoopCase{"OnePixel", PixelSize(1, 1), PixelSize(640, 480)},
+                      LoopCase{"OneColumn", PixelSize(1, 5), PixelSize(7, 3)},
+                      LoopCase{"OneRow", PixelSize(100, 1), PixelSize(641, 3)},
+                      LoopCase{"GrowingAcrossShrinkingDown", PixelSize(50, 300), PixelSize(640, 7)},
+                      LoopCase{"SameWidth", PixelSize(64, 3), PixelSize(64, 11)},
+                      LoopCase{"SameSize", PixelSize(13, 5), PixelSize(13, 5)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A grey column of two rows, 40 and 200, grown to eight, worked by hand: target row y samples the source
@@ -199,11 +200,11 @@ class MadeRowsTest : public ::testing::TestWithParam<MadeRowsCase> {};
 
 TEST_P(MadeRowsTest, MakesTheRowsAskedForAndLeavesTheOthersZero) {
   const MadeRowsCase& param = GetParam();
-  AreaResampler resampler(QSize(1, 2), QSize(1, 8), AreaResampler::kGrey, TargetRows(param.made));
+  AreaResampler resampler(PixelSize(1, 2), PixelSize(1, 8), AreaResampler::kGrey, TargetRows(param.made));
   ASSERT_TRUE(resampler.IsValid());
   const unsigned char rows[2] = {40, 200};
   for (const unsigned char& row : rows) resampler.AddRow(&row);
-  const QImage picture = resampler.TakePicture();
+  const QImage picture = ImageOf(resampler.TakePicture());
   for (int y = 0; y < 8; ++y) {
     const int grey = param.expected[std::size_t(y)];
     // The stored pixel: pixel() would make a row that was never made opaque black.
@@ -227,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 // that no made row draws on never asked for.
 struct SomeRowsCase {
   const char* name;
-  QSize source;
-  QSize target;
+  PixelSize source;
+  PixelSize target;
   AreaResampler::PixelLayout layout;
   AreaResampler::RowLoop loop;
 };
@@ -280,9 +281,9 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
   if (param.source.height() > 2 * param.target.height()) {
     EXPECT_GT(skipped, param.source.height() / 2);
   }
-  const QImage whole_picture = whole.TakePicture();
-  const QImage some_picture = some.TakePicture();
-  ASSERT_EQ(some_picture.size(), param.target);
+  const QImage whole_picture = ImageOf(whole.TakePicture());
+  const QImage some_picture = ImageOf(some.TakePicture());
+  ASSERT_EQ(SizeOf(some_picture), param.target);
   ASSERT_EQ(some_picture.format(), QImage::Format_RGB32);
   int unmade_from = 0;
   for (int y = 0; y < param.target.height(); ++y) {
@@ -305,14 +306,14 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SomeRowsTest,
     ::testing::Values(
-        SomeRowsCase{"TinyGrown", QSize(64, 48), QSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"BrokenFactorGrown", QSize(63, 47), QSize(640, 480), AreaResampler::kQRgb,
+        SomeRowsCase{"TinyGrown", PixelSize(64, 48), PixelSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"BrokenFactorGrown", PixelSize(63, 47), PixelSize(640, 480), AreaResampler::kPixel,
                      AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"Shrunk", QSize(2000, 1500), QSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"ShrunkDownGrownAcross", QSize(300, 1999), QSize(640, 480), AreaResampler::kGrey,
+        SomeRowsCase{"Shrunk", PixelSize(2000, 1500), PixelSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"ShrunkDownGrownAcross", PixelSize(300, 1999), PixelSize(640, 480), AreaResampler::kGrey,
                      AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"SameSize", QSize(640, 480), QSize(640, 480), AreaResampler::kQRgb, AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"TurnedAreaGeneralLoop", QSize(100, 90), QSize(480, 640), AreaResampler::kRgb,
+        SomeRowsCase{"SameSize", PixelSize(640, 480), PixelSize(640, 480), AreaResampler::kPixel, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"TurnedAreaGeneralLoop", PixelSize(100, 90), PixelSize(480, 640), AreaResampler::kRgb,
                      AreaResampler::RowLoop::kGeneral}),
     CaseName{});
 

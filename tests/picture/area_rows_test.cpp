@@ -20,8 +20,8 @@ using skyloom::testing::CaseName;
 // 639, as each transformation stores them.
 struct StoredRowsCase {
   const char* name;
-  QImageIOHandler::Transformations transformation;
-  QSize stored;
+  Transformation transformation;
+  PixelSize stored;
   bool columns_named;
   std::vector<int> made;  // empty: every row
 };
@@ -45,30 +45,30 @@ TEST_P(StoredRowsTest, AreTheRowsThatTurnIntoWhatIsAskedFor) {
   EXPECT_EQ(made, param.made);
 }
 
-using Turn = QImageIOHandler;
+using Turn = Transformation;
 INSTANTIATE_TEST_SUITE_P(
     Transformations, StoredRowsTest,
     ::testing::Values(
-        StoredRowsCase{"Upright", Turn::TransformationNone, QSize(640, 480), false, {0, 5, 479}},
-        StoredRowsCase{"MirroredLeftToRight", Turn::TransformationMirror, QSize(640, 480), false, {0, 5, 479}},
+        StoredRowsCase{"Upright", Turn::kNone, PixelSize(640, 480), false, {0, 5, 479}},
+        StoredRowsCase{"MirroredLeftToRight", Turn::kMirror, PixelSize(640, 480), false, {0, 5, 479}},
         // Stored row 474 is area row 5 once flipped.
-        StoredRowsCase{"MirroredTopToBottom", Turn::TransformationFlip, QSize(640, 480), false, {0, 474, 479}},
-        StoredRowsCase{"HalfTurn", Turn::TransformationRotate180, QSize(640, 480), true, {0, 474, 479}},
+        StoredRowsCase{"MirroredTopToBottom", Turn::kFlip, PixelSize(640, 480), false, {0, 474, 479}},
+        StoredRowsCase{"HalfTurn", Turn::kRotate180, PixelSize(640, 480), true, {0, 474, 479}},
         // Area rows are stored columns: without the columns read, every stored row may hold some of them.
-        StoredRowsCase{"QuarterTurnWithoutColumns", Turn::TransformationRotate90, QSize(480, 640), false, {}},
+        StoredRowsCase{"QuarterTurnWithoutColumns", Turn::kRotate90, PixelSize(480, 640), false, {}},
         // Turned a quarter clockwise, the bottom stored row becomes the left area column, so area column 5
         // is stored row 634; mirrored top to bottom first (transposed), the top one is, and it is row 5.
-        StoredRowsCase{"QuarterTurn", Turn::TransformationRotate90, QSize(480, 640), true, {0, 634, 639}},
-        StoredRowsCase{"Transversed", Turn::TransformationMirrorAndRotate90, QSize(480, 640), true, {0, 634, 639}},
-        StoredRowsCase{"Transposed", Turn::TransformationFlipAndRotate90, QSize(480, 640), true, {0, 5, 639}},
-        StoredRowsCase{"QuarterTurnBack", Turn::TransformationRotate270, QSize(480, 640), true, {0, 5, 639}},
+        StoredRowsCase{"QuarterTurn", Turn::kRotate90, PixelSize(480, 640), true, {0, 634, 639}},
+        StoredRowsCase{"Transversed", Turn::kMirrorAndRotate90, PixelSize(480, 640), true, {0, 634, 639}},
+        StoredRowsCase{"Transposed", Turn::kFlipAndRotate90, PixelSize(480, 640), true, {0, 5, 639}},
+        StoredRowsCase{"QuarterTurnBack", Turn::kRotate270, PixelSize(480, 640), true, {0, 5, 639}},
         // A picture stretched to another size is not the area picture.
-        StoredRowsCase{"OtherSize", Turn::TransformationNone, QSize(320, 240), false, {}},
-        StoredRowsCase{"TurnedToTheUnturnedSize", Turn::TransformationRotate90, QSize(640, 480), true, {}}),
+        StoredRowsCase{"OtherSize", Turn::kNone, PixelSize(320, 240), false, {}},
+        StoredRowsCase{"TurnedToTheUnturnedSize", Turn::kRotate90, PixelSize(640, 480), true, {}}),
     CaseName{});
 
 TEST(AreaSamples, WithoutThemEveryRowIsMade) {
-  EXPECT_TRUE(StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone, nullptr).AreAll());
+  EXPECT_TRUE(StoredRowsToMake(PixelSize(640, 480), Transformation::kNone, nullptr).AreAll());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/heif/heif_decoder.h"
 #include "picture/formats/heif/heif_grid_reader.h"
 #include "tests/picture/picture_fixtures.h"
@@ -80,7 +81,7 @@ TEST(HeifGridReaderTest, ReadsTheLayoutAndTheTilesBytes) {
   EXPECT_EQ(grid->tile_height, 64);
   // Coded losslessly from RGB, the tiles are 4:4:4.
   EXPECT_EQ(grid->chroma_format, 3);
-  EXPECT_EQ(grid->upright, QImageIOHandler::TransformationNone);
+  EXPECT_EQ(grid->upright, Transformation::kNone);
   ASSERT_EQ(grid->tiles.size(), 6u);
   for (std::size_t index = 0; index < 6; ++index) {
     const HeifGrid::Tile& tile = grid->tiles[index];
@@ -96,7 +97,7 @@ TEST(HeifGridReaderTest, ReadsTheLayoutAndTheTilesBytes) {
 struct TransformationCase {
   std::string name;
   std::vector<QByteArray> properties;
-  QImageIOHandler::Transformations upright;
+  Transformation upright;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(TransformationCase)
 
@@ -113,17 +114,17 @@ using testing::IrotBox;
 INSTANTIATE_TEST_SUITE_P(
     HeifGrid, HeifGridTransformationTest,
     ::testing::Values(
-        TransformationCase{"QuarterAnticlockwise", {IrotBox(1)}, QImageIOHandler::TransformationRotate270},
-        TransformationCase{"HalfTurn", {IrotBox(2)}, QImageIOHandler::TransformationRotate180},
-        TransformationCase{"QuarterClockwise", {IrotBox(3)}, QImageIOHandler::TransformationRotate90},
-        TransformationCase{"TopAndBottomExchanged", {ImirBox(0)}, QImageIOHandler::TransformationFlip},
-        TransformationCase{"LeftAndRightExchanged", {ImirBox(1)}, QImageIOHandler::TransformationMirror},
+        TransformationCase{"QuarterAnticlockwise", {IrotBox(1)}, Transformation::kRotate270},
+        TransformationCase{"HalfTurn", {IrotBox(2)}, Transformation::kRotate180},
+        TransformationCase{"QuarterClockwise", {IrotBox(3)}, Transformation::kRotate90},
+        TransformationCase{"TopAndBottomExchanged", {ImirBox(0)}, Transformation::kFlip},
+        TransformationCase{"LeftAndRightExchanged", {ImirBox(1)}, Transformation::kMirror},
         // Turned a quarter anticlockwise, then left and right exchanged: the transverse; the other way
         // round, the transpose.
         TransformationCase{"TurnThenMirror", {IrotBox(1), ImirBox(1)},
-                           QImageIOHandler::TransformationMirrorAndRotate90},
+                           Transformation::kMirrorAndRotate90},
         TransformationCase{"MirrorThenTurn", {ImirBox(1), IrotBox(1)},
-                           QImageIOHandler::TransformationFlipAndRotate90}),
+                           Transformation::kFlipAndRotate90}),
     testing::CaseName{});
 
 struct FallbackCase {
@@ -189,7 +190,7 @@ QImage Decoded(const QByteArray& file, HeifGrids grids) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
   }
-  return std::get<DecodedPicture>(decoded).area;
+  return ImageOf(std::get<DecodedPicture>(decoded).area);
 }
 
 struct CornerCase {

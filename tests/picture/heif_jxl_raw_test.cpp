@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/libraries/heif_library.h"
 #include "picture/picture_loader.h"
@@ -253,7 +254,7 @@ QImage LibheifPicture(const QByteArray& file) {
     const QImage rgb(pixels, heif.heif_image_get_width(image, heif_channel_interleaved),
                      heif.heif_image_get_height(image, heif_channel_interleaved),
                      stride, QImage::Format_RGB888);
-    fitted = FitToArea(rgb, QImageIOHandler::TransformationNone, nullptr);
+    fitted = ImageOf(FitToArea(rgb, Transformation::kNone, nullptr));
   }
   if (image != nullptr) heif.heif_image_release(image);
   if (handle != nullptr) heif.heif_image_handle_release(handle);

@@ -1,5 +1,5 @@
 # Checks that every include among the loader's sources runs down its layers, never up:
-#   0  picture/load_error.h, picture/area_size.h    the words every layer shares
+#   0  picture/load_error.h, area_size.h, pixel_size.h   the words every layer shares
 #   1  picture/input/, picture/limits/, picture/libraries/
 #   2  picture/pipeline/
 #   3  picture/decode_contract.*                   what a decoder is asked and what it gives back
@@ -9,7 +9,7 @@
 #   6  picture/picture_loader.*, picture/surface_picture.*
 # Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
 function(layer_of path out)
-  if(path MATCHES "^picture/(load_error|area_size)\\.h$")
+  if(path MATCHES "^picture/(load_error|area_size|pixel_size)\\.h$")
     set(${out} 0 PARENT_SCOPE)
   elseif(path MATCHES "^picture/(input|limits|libraries)/")
     set(${out} 1 PARENT_SCOPE)

@@ -14,6 +14,7 @@
 #include <string>
 #include <variant>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/formats/jpeg/jpeg_coefficient_arrays.h"
@@ -103,10 +104,10 @@ class JpegScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(JpegScaleTest, ChoosesTheSmallestCoveringScale) {
   const ScaleCase& param = GetParam();
-  const JpegScale scale = ChooseJpegScale(param.jpeg.width(), param.jpeg.height(), param.target);
+  const JpegScale scale = ChooseJpegScale(param.jpeg.width(), param.jpeg.height(), SizeOf(param.target));
   EXPECT_EQ(scale.numerator, param.numerator);
   EXPECT_EQ(scale.denominator, param.denominator);
-  EXPECT_EQ(scale.size, param.scaled);
+  EXPECT_EQ(QSizeOf(scale.size), param.scaled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JpegScaleTest,
@@ -411,16 +412,16 @@ INSTANTIATE_TEST_SUITE_P(
 // more than it holds, naming it.
 TEST(JpegPreviewTest, IsDecodedAsAJpegFileTurnedAsTheCameraFileSays) {
   const QByteArray jpeg = testing::WithExifOrientation(testing::EncodeJpeg(Texture(1300, 975), {}), 6, true);
-  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, ExifTransformation(3), QSize(4000, 3000));
+  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, ExifTransformation(3), PixelSize(4000, 3000));
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
-  EXPECT_EQ(std::get<DecodedPicture>(decoded).area, WholeDecodeFittedToArea(jpeg, 3));
-  EXPECT_EQ(std::get<DecodedPicture>(decoded).upright_size, QSize(4000, 3000));
+  EXPECT_EQ(ImageOf(std::get<DecodedPicture>(decoded).area), WholeDecodeFittedToArea(jpeg, 3));
+  EXPECT_EQ(std::get<DecodedPicture>(decoded).upright_size, PixelSize(4000, 3000));
 }
 
 TEST(JpegPreviewTest, StatingFarMoreThanItHoldsIsRefusedNamingThePreview) {
   const QImage grey = testing::SmoothPhoto(64, 48).convertToFormat(QImage::Format_Grayscale8);
   const QByteArray jpeg = testing::WithFrameSize(testing::EncodeProgressiveJpeg(grey), 28000, 28000);
-  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, {}, QSize(28000, 28000));
+  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, {}, PixelSize(28000, 28000));
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   const LoadError& error = std::get<LoadError>(decoded);
   EXPECT_EQ(error.failure, LoadFailure::kDamaged);
@@ -637,11 +638,11 @@ QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
   int colorspace = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
   EXPECT_EQ(tjDecompressHeader3(handle, bytes, jpeg.size(), &width, &height, &subsampling, &colorspace), 0);
-  const QImageIOHandler::Transformations upright = ExifTransformation(orientation);
+  const Transformation upright = ExifTransformation(orientation);
   const JpegScale scale = ChooseJpegScale(width, height, StoredAreaSize(upright));
   const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   const int pixel_format = inks ? TJPF_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
-  QImage image(scale.size, QImage::Format_RGB32);
+  QImage image(QSizeOf(scale.size), QImage::Format_RGB32);
   EXPECT_EQ(tjDecompress2(handle, bytes, jpeg.size(), image.bits(), image.width(), int(image.bytesPerLine()),
                           image.height(), pixel_format, 0),
             0)
@@ -656,7 +657,7 @@ QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
       }
     }
   }
-  return FitToArea(image, upright, nullptr);
+  return ImageOf(FitToArea(image, upright, nullptr));
 }
 
 // The same for a picture stored upright: the pixels every JPEG gave before progressive ones were decoded
@@ -883,10 +884,10 @@ TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
   ASSERT_EQ(expected.size(), QSize(640, 480));
   auto decoded = DecodeJpeg({Bytes(jpeg), 0});
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
-  const QImage& picture = std::get<DecodedPicture>(decoded).area;
+  const QImage picture = ImageOf(std::get<DecodedPicture>(decoded).area);
   EXPECT_EQ(picture.format(), QImage::Format_RGB32);
   EXPECT_EQ(picture, expected);
-  EXPECT_EQ(std::get<DecodedPicture>(decoded).upright_size, row.upright.isEmpty() ? row.stored : row.upright);
+  EXPECT_EQ(QSizeOf(std::get<DecodedPicture>(decoded).upright_size), row.upright.isEmpty() ? row.stored : row.upright);
   EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
 }
 
@@ -906,7 +907,7 @@ TEST_P(StreamedRowsTest, MakeTheAreaRowsAskedForAlone) {
   const AreaSamples samples(asked);
   auto decoded = DecodeJpeg({Bytes(jpeg), 0, &samples});
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
-  const QImage& picture = std::get<DecodedPicture>(decoded).area;
+  const QImage picture = ImageOf(std::get<DecodedPicture>(decoded).area);
   ASSERT_EQ(picture.size(), QSize(640, 480));
   const auto row_bytes = [](const QImage& image, int y) {
     return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), 640 * 4);

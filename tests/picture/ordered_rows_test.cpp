@@ -1,3 +1,4 @@
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/ordered_rows.h"
 
 #include <QImage>
@@ -31,15 +32,15 @@ struct OrderCase {
   std::string name;
   Order order;
   int threads;
-  QSize source;
+  PixelSize source;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(OrderCase)
 
 class OrderedRowsTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderedRowsTest, GiveThePixelsOfTheAreaResampler) {
-  const QSize source = GetParam().source;
-  const QSize target(64, 48);
+  const PixelSize source = GetParam().source;
+  const PixelSize target(64, 48);
   const QImage noise = testing::NoiseImage(source.width(), source.height());
   std::vector<float> floats;
   std::vector<unsigned char> bytes;
@@ -72,11 +73,11 @@ TEST_P(OrderedRowsTest, GiveThePixelsOfTheAreaResampler) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(rows.PixelsAdded(), qint64{source.width()} * source.height());
-  const QImage ordered = rows.TakePicture();
+  const QImage ordered = ImageOf(rows.TakePicture());
 
   AreaResampler resampler(source, target, AreaResampler::kRgb);
   for (int y = 0; y < source.height(); ++y) resampler.AddRow(&bytes[std::size_t(y) * std::size_t(source.width()) * 3]);
-  const QImage expected = resampler.TakePicture();
+  const QImage expected = ImageOf(resampler.TakePicture());
   int differing = 0;
   for (int y = 0; y < target.height(); ++y) {
     for (int x = 0; x < target.width(); ++x) differing += ordered.pixel(x, y) != expected.pixel(x, y);

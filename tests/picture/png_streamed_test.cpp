@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_row_filters.h"
@@ -204,9 +205,9 @@ TEST_P(StreamedLayoutTest, GivesLibpngsPixels) {
   if (param.idat_bytes > 0) png = WithIdatChunksOf(png, param.idat_bytes);
   const QImage expected = LibpngPixels(png, param.width, param.height);
   ASSERT_FALSE(expected.isNull());
-  const std::optional<QImage> streamed = DecodePngStreamed(Bytes(png), QSize(param.width, param.height), 0);
+  const std::optional<Raster> streamed = DecodePngStreamed(Bytes(png), PixelSize(param.width, param.height), 0);
   ASSERT_TRUE(streamed.has_value()) << "the streamed decoder left the picture to libpng";
-  EXPECT_EQ(*streamed, expected);
+  EXPECT_EQ(ImageOf(*streamed), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,11 +309,11 @@ TEST_P(StreamedFaultTest, OutcomeIsLibpngs) {
   const QByteArray png = Assemble(parts);
   const DecodeOutcome decoded = DecodePng({Bytes(png), 0});
   const DecodeOutcome by_libpng = DecodePng({Bytes(png), 0}, PngDecoders::kLibpngOnly);
-  EXPECT_EQ(DecodePngStreamed(Bytes(png), QSize(640, 480), 0).has_value(), GetParam().streamed);
+  EXPECT_EQ(DecodePngStreamed(Bytes(png), PixelSize(640, 480), 0).has_value(), GetParam().streamed);
   if (!GetParam().failure) {
     ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
     ASSERT_TRUE(std::holds_alternative<DecodedPicture>(by_libpng));
-    EXPECT_EQ(std::get<DecodedPicture>(decoded).area, std::get<DecodedPicture>(by_libpng).area);
+    EXPECT_EQ(ImageOf(std::get<DecodedPicture>(decoded).area), ImageOf(std::get<DecodedPicture>(by_libpng).area));
     return;
   }
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << "the damaged file loaded";

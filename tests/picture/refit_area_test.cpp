@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "tests/support/case_name.h"
@@ -42,7 +43,7 @@ class RefitArea : public ::testing::TestWithParam<FitCase> {};
 TEST_P(RefitArea, PutsThePictureWhereTheFitSays) {
   const QImage stretched = PictureFromImage(Banded(GetParam().picture));
   ASSERT_FALSE(stretched.isNull());
-  const QImage fitted = picture::RefitArea(stretched, GetParam().picture, GetParam().fit);
+  const QImage fitted = ImageOf(picture::RefitArea(RasterOf(stretched), SizeOf(GetParam().picture), GetParam().fit));
   ASSERT_EQ(fitted.size(), QSize(kAreaWidth, kAreaHeight));
   ASSERT_EQ(fitted.format(), QImage::Format_RGB32);
   EXPECT_EQ(QColor(fitted.pixel(GetParam().at)).name().toStdString(), QColor(GetParam().expected).name().toStdString());
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RefitAreaOfTheAreasProportions, ChangesNothing) {
   const QImage stretched = PictureFromImage(Banded(QSize(400, 300)));
   for (Fit fit : {Fit::kStretch, Fit::kCrop, Fit::kPad}) {
-    EXPECT_EQ(picture::RefitArea(stretched, QSize(400, 300), fit), stretched) << static_cast<int>(fit);
+    EXPECT_EQ(ImageOf(picture::RefitArea(RasterOf(stretched), PixelSize(400, 300), fit)), stretched)
+        << static_cast<int>(fit);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "picture/formats/qimage_edge.h"
 #include "picture/surface_picture.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque, ::testing::Values(0, 640 * 2
 TEST(SurfacePicture, MadeForSampledRowsIsSharedWithoutTouchingTheOtherRows) {
   const int sampled[] = {5, 18};
   const AreaSamples samples(sampled);
-  AreaResampler resampler(QSize(1, 1), QSize(640, 480), AreaResampler::kGrey,
-                          StoredRowsToMake(QSize(640, 480), QImageIOHandler::TransformationNone, &samples));
+  AreaResampler resampler(PixelSize(1, 1), PixelSize(640, 480), AreaResampler::kGrey,
+                          StoredRowsToMake(PixelSize(640, 480), Transformation::kNone, &samples));
   const unsigned char grey = 0x44;
   resampler.AddRow(&grey);
-  const QImage picture = resampler.TakePicture();
+  const QImage picture = ImageOf(resampler.TakePicture());
   mesh::RasterSurface surface({0, 0});
   SetSurfacePicture(surface, picture, &samples);
   EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 0, 4));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/format_fixtures.h"
@@ -105,8 +106,8 @@ TEST_P(UprightSizeTest, CropAndPadKeepThePictureProportions) {
       {Fit::kCrop, 2, 240, kGreen},   {Fit::kCrop, 637, 240, kGreen}, {Fit::kCrop, 320, 2, kGreen},
       {Fit::kCrop, 320, 477, kGreen},
   };
-  const QImage padded = RefitArea(loaded.picture, loaded.upright_size, Fit::kPad);
-  const QImage cropped = RefitArea(loaded.picture, loaded.upright_size, Fit::kCrop);
+  const QImage padded = ImageOf(RefitArea(RasterOf(loaded.picture), SizeOf(loaded.upright_size), Fit::kPad));
+  const QImage cropped = ImageOf(RefitArea(RasterOf(loaded.picture), SizeOf(loaded.upright_size), Fit::kCrop));
   for (const Probe& probe : probes) {
     const QRgb pixel = (probe.fit == Fit::kPad ? padded : cropped).pixel(probe.x, probe.y);
     const int tolerance = probe.colour == kBlack ? 0 : GetParam().tolerance;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -135,7 +136,7 @@ DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request) {
                      has_alpha ? channels[3].Of(pixel) : 255);
     }
   }
-  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
+  return FitDecoded(image, Transformation::kNone, request);
 }
 
 }  // namespace skyloom::picture

@@ -69,26 +69,26 @@ LoadError Failure(const heif_error& error, const QString& format) {
 // libheif decodes the coded picture into planes of its own bit depth (4:4:4 at most) and turns those into
 // a new image when the file says so. Read from its planes, the picture is then converted and shrunk a row
 // at a time, so the full-size pixels are never made.
-qint64 PlaneBytes(int width, int height, int luma_bits, bool has_alpha) {
+std::int64_t PlaneBytes(int width, int height, int luma_bits, bool has_alpha) {
   // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and keeps
   // the products below from overflowing.
-  const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
-  const qint64 sample_bytes = luma_bits > 8 ? 2 : 1;
+  const std::int64_t pixels = std::min(std::int64_t{width} * height, kDecodeMemoryLimit + 1);
+  const std::int64_t sample_bytes = luma_bits > 8 ? 2 : 1;
   return pixels * sample_bytes * (has_alpha ? 4 : 3);
 }
 
 // What libheif's own conversion to interleaved 8-bit pixels takes besides the planes: the pixels, and their
 // turned copy when the file says so.
-qint64 InterleavedBytes(int width, int height, bool has_alpha) {
-  const qint64 pixels = std::min(qint64{width} * height, kDecodeMemoryLimit + 1);
+std::int64_t InterleavedBytes(int width, int height, bool has_alpha) {
+  const std::int64_t pixels = std::min(std::int64_t{width} * height, kDecodeMemoryLimit + 1);
   return 2 * pixels * (has_alpha ? 4 : 3);
 }
 
 // The picture fitted to the area from its planes; null without memory. Straight alpha is put over black
 // by OverBlack; premultiplied colours are already what shows.
-QImage ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, QSize size) {
+Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, PixelSize size) {
   const int width = size.width();
-  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
   if (!resampler.IsValid()) return {};
   std::vector<uint8_t> rgb(std::size_t(width) * 3);
   const std::vector<uint8_t> alpha_bytes = alpha ? AlphaBytes(alpha->bits) : std::vector<uint8_t>();
@@ -109,7 +109,7 @@ QImage ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alph
 
 // The picture fitted to the area from libheif's interleaved 8-bit pixels, for the colour matrices and
 // layouts that the planes are not read in.
-std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, QSize size,
+std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, PixelSize size,
                                                   const QString& format) {
   const int width = size.width();
   int stride = 0;
@@ -119,13 +119,13 @@ std::variant<QImage, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
   }
-  AreaResampler resampler(size, QSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
   if (!resampler.IsValid()) return OutOfMemory();
   std::vector<uint8_t> row;
   if (has_alpha) row.resize(std::size_t(width) * 3);
   const bool premultiplied = Heif().heif_image_is_premultiplied_alpha(image) != 0;
   for (int y = 0; y < size.height(); ++y) {
-    const uint8_t* line = pixels + qint64{stride} * y;
+    const uint8_t* line = pixels + std::int64_t{stride} * y;
     if (!has_alpha) {
       resampler.AddRow(line);
       continue;
@@ -155,7 +155,7 @@ bool LooksLikeHeif(std::span<const unsigned char> data) {
 
 DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   const std::span<const unsigned char> data = request.data;
-  const qint64 held_bytes = request.held_bytes;
+  const std::int64_t held_bytes = request.held_bytes;
   if (LoadHeifLibrary() == nullptr) return MissingHeifLibrary();
   const QString format = FormatName(data);
   if (const HeifLongestList longest = LongestHeifList(data); longest.length > kMostListed) {
@@ -169,8 +169,8 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   // A grid states its size in its own data; the least its decoding takes, with 8-bit planes and no alpha,
   // is checked before libheif reads the tiles.
   if (const std::optional<HeifMeta> meta = ReadHeifMeta(data)) {
-    if (const std::optional<QSize> grid_size = PrimaryGridSize(*meta)) {
-      const qint64 least = held_bytes + PlaneBytes(grid_size->width(), grid_size->height(), 8, false) +
+    if (const std::optional<PixelSize> grid_size = PrimaryGridSize(*meta)) {
+      const std::int64_t least = held_bytes + PlaneBytes(grid_size->width(), grid_size->height(), 8, false) +
                            InterleavedBytes(grid_size->width(), grid_size->height(), false);
       if (least > DecodeMemoryLimit()) return *CheckDecodeMemory(*grid_size, least);
     }
@@ -180,7 +180,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   // libheif's own limit on either side, which it checks as it reads, set to the widest picture the memory
   // limit could allow: one row of 8-bit planes and libheif's RGB.
   Heif().heif_context_set_maximum_image_size_limit(
-      context.get(), int(std::min<qint64>(
+      context.get(), int(std::min<std::int64_t>(
                          DecodeMemoryLimit() / (PlaneBytes(1, 1, 8, false) + InterleavedBytes(1, 1, false)), INT_MAX)));
   heif_error error =
       Heif().heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
@@ -197,16 +197,16 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged (it states no size)").arg(format)};
   }
   const bool has_alpha = Heif().heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const QSize size(width, height);
-  const QSize area(kAreaWidth, kAreaHeight);
+  const PixelSize size(width, height);
+  const PixelSize area(kAreaWidth, kAreaHeight);
   const AreaResampler::PixelLayout layout = AreaResampler::kRgb;
   // Read from the planes, the picture needs less than libheif's RGB would, but the decoders' own working
   // memory is most of the peak: a 12 MP HEIC at 4:4:4 took 98 MiB in libde265 and libheif either way,
   // so the estimate stays the one for libheif's RGB, which covers both paths.
-  const qint64 planes =
+  const std::int64_t planes =
       PlaneBytes(width, height, Heif().heif_image_handle_get_luma_bits_per_pixel(handle.get()), has_alpha);
-  const qint64 decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + qint64{width} * 7;
-  const qint64 resampling = AreaResampler::BytesNeeded(size, area, layout);
+  const std::int64_t decoding = held_bytes + planes + InterleavedBytes(width, height, has_alpha) + std::int64_t{width} * 7;
+  const std::int64_t resampling = AreaResampler::BytesNeeded(size, area, layout);
 
   // A grid decoded a tile row at a time needs only a row's tiles. It is taken up to the size the whole
   // decode would be allowed, so that its time stays within the same bound; past that, the whole decode's
@@ -227,9 +227,9 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
 
   // AV1 frames go through dav1d without frame threading, HEVC pictures through libde265 straight into
   // libheif's image; a coded picture larger than the picture is refused by either.
-  const auto most_pixels = std::uint64_t(std::max(qint64{Heif().heif_image_handle_get_ispe_width(handle.get())} *
+  const auto most_pixels = std::uint64_t(std::max(std::int64_t{Heif().heif_image_handle_get_ispe_width(handle.get())} *
                                                       Heif().heif_image_handle_get_ispe_height(handle.get()),
-                                                  qint64{width} * height));
+                                                  std::int64_t{width} * height));
   const OwnAv1DecoderScope av1_decoder(most_pixels);
   const OwnHevcDecoderScope hevc_decoder(most_pixels);
 
@@ -242,7 +242,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
   if (grid) {
     // Each tile is a picture of its own to the HEVC decoder, refused when its coded picture is larger.
     const auto tile_pixels = std::uint64_t(grid->tile_width) * std::uint64_t(grid->tile_height);
-    std::variant<QImage, HeifTileFailure> decoded =
+    std::variant<Raster, HeifTileFailure> decoded =
         DecodeHeifGrid(*grid, *options, [tile_pixels](const std::function<void()>& decode_tiles) {
           const OwnHevcDecoderScope tile_decoder(tile_pixels);
           decode_tiles();
@@ -250,7 +250,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
     if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
       return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
     }
-    return Decoded(std::get<QImage>(std::move(decoded)), size);
+    return Decoded(std::get<Raster>(std::move(decoded)), size);
   }
   heif_image* decoded_image = nullptr;
   HeifOwned<heif_image> image;
@@ -285,9 +285,9 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
                                has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
   image.reset(decoded_image);
-  std::variant<QImage, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
+  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
   if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
-  return Decoded(std::get<QImage>(std::move(shrunk)), size);
+  return Decoded(std::get<Raster>(std::move(shrunk)), size);
 }
 
 }  // namespace skyloom::picture

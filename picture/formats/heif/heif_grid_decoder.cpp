@@ -33,7 +33,7 @@ constexpr int kMostThreads = 4;
 // The decoder's working memory for one tile, in pictures of the tile's size at 4:4:4: the picture it
 // decodes into and the tables of prediction, motion and filter data kept per block. With it the estimate
 // for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 15 MiB of heap at the peak.
-constexpr qint64 kWorkingPictures = 4;
+constexpr std::int64_t kWorkingPictures = 4;
 
 HeifTileFailure FailureOf(const heif_error& error) {
   return {error.code, error.subcode, error.message != nullptr ? error.message : ""};
@@ -48,7 +48,7 @@ struct DecodedTile {
   HeifOwned<heif_image> image;
   std::optional<ColourPlanes> planes;
   const uint8_t* rgb = nullptr;
-  qint64 rgb_stride = 0;
+  std::int64_t rgb_stride = 0;
   std::optional<HeifTileFailure> failure;
 };
 
@@ -224,18 +224,18 @@ class TileDecoder {
 
 }  // namespace
 
-QSize UprightSize(const HeifGrid& grid) {
-  const QSize stored(grid.width, grid.height);
-  return grid.upright.testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+PixelSize UprightSize(const HeifGrid& grid) {
+  const PixelSize stored(grid.width, grid.height);
+  return Has(grid.upright, Transformation::kRotate90) ? stored.transposed() : stored;
 }
 
-qint64 HeifGridBytes(const HeifGrid& grid) {
-  const qint64 tile_pixels = qint64{grid.tile_width} * grid.tile_height;
-  const qint64 sample_bytes = grid.luma_bits > 8 ? 2 : 1;
+std::int64_t HeifGridBytes(const HeifGrid& grid) {
+  const std::int64_t tile_pixels = std::int64_t{grid.tile_width} * grid.tile_height;
+  const std::int64_t sample_bytes = grid.luma_bits > 8 ? 2 : 1;
   // The planes at 4:4:4 at most, and libheif's RGB beside them at the same depth; two rows of them, the
   // one being turned into pixels and the next one being decoded.
-  const qint64 decoded_tile = tile_pixels * (3 * sample_bytes + 3 * sample_bytes);
-  const qint64 decoded_rows = 2 * qint64{grid.columns} * decoded_tile;
+  const std::int64_t decoded_tile = tile_pixels * (3 * sample_bytes + 3 * sample_bytes);
+  const std::int64_t decoded_rows = 2 * std::int64_t{grid.columns} * decoded_tile;
   std::size_t largest_coded = 0;
   for (const HeifGrid::Tile& tile : grid.tiles) {
     std::size_t coded = 0;
@@ -243,16 +243,16 @@ qint64 HeifGridBytes(const HeifGrid& grid) {
     largest_coded = std::max(largest_coded, coded);
   }
   // Each decoding thread holds the tile's own file and the decoder's tables.
-  const qint64 per_thread = qint64(largest_coded) + 4096 + kWorkingPictures * tile_pixels * 3 * sample_bytes;
-  const qint64 decoding = decoded_rows + ThreadsFor(grid) * per_thread + qint64{grid.width} * 3;
-  const QSize stored(grid.width, grid.height);
+  const std::int64_t per_thread = std::int64_t(largest_coded) + 4096 + kWorkingPictures * tile_pixels * 3 * sample_bytes;
+  const std::int64_t decoding = decoded_rows + ThreadsFor(grid) * per_thread + std::int64_t{grid.width} * 3;
+  const PixelSize stored(grid.width, grid.height);
   return decoding + AreaResampler::BytesNeeded(stored, StoredAreaSize(grid.upright), AreaResampler::kRgb) +
          kUprightBytes;
 }
 
-std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
+std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
                                                      const ThreadWrapper& on_each_thread) {
-  AreaResampler resampler(QSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
+  AreaResampler resampler(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
   TileDecoder decoder(grid, options, on_each_thread);
@@ -278,8 +278,8 @@ std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const
       resampler.AddRow(rgb.data());
     }
   }
-  QImage picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
-  if (picture.isNull()) return NoMemory();
+  Raster picture = ApplyTransformation(resampler.TakePicture(), grid.upright);
+  if (picture.IsNull()) return NoMemory();
   return picture;
 }
 

@@ -2,8 +2,6 @@
 
 #include <libheif/heif.h>
 
-#include <QImage>
-#include <QSize>
 #include <QtGlobal>
 
 #include <functional>
@@ -11,6 +9,7 @@
 #include <variant>
 
 #include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
 
@@ -23,12 +22,12 @@ struct HeifTileFailure {
 };
 
 // The size of `grid` once turned upright.
-[[nodiscard]] QSize UprightSize(const HeifGrid& grid);
+[[nodiscard]] PixelSize UprightSize(const HeifGrid& grid);
 
 // The memory DecodeHeifGrid takes at most for `grid`: two tile rows of decoded tiles, the decoders' working
 // memory for the tiles being decoded at the same time, a row of RGB pixels, the resampler and the turned
 // copy; worked out from the sizes alone.
-[[nodiscard]] qint64 HeifGridBytes(const HeifGrid& grid);
+[[nodiscard]] std::int64_t HeifGridBytes(const HeifGrid& grid);
 
 // Runs the function it is given on the calling thread, inside whatever that thread's decodes need.
 using ThreadWrapper = std::function<void(const std::function<void()>&)>;
@@ -40,7 +39,7 @@ using ThreadWrapper = std::function<void(const std::function<void()>&)>;
 // at the output size, and released once their pixels are added. The result is kAreaWidth x kAreaHeight,
 // QImage::Format_RGB32, turned upright. The first tile that fails, in picture order, gives the failure; a
 // failed allocation gives heif_error_Memory_allocation_error.
-[[nodiscard]] std::variant<QImage, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
+[[nodiscard]] std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
                                                                    const heif_decoding_options& options,
                                                                    const ThreadWrapper& on_each_thread);
 

@@ -215,18 +215,17 @@ bool ReadReferences(Bytes iref, std::vector<HeifReference>& references) {
 // `upright` followed by the turn or mirror of one transformative property. A transformation is kept as
 // Qt's flags say: mirrored left to right and then turned a quarter clockwise k times, with
 // Rotate180 = Mirror | Flip and Rotate270 = Rotate180 | Rotate90.
-QImageIOHandler::Transformations Then(QImageIOHandler::Transformations upright, bool mirror_left_right,
-                                      int clockwise_quarters) {
+Transformation Then(Transformation upright, bool mirror_left_right, int clockwise_quarters) {
   bool mirrored = false;
   int quarters = 0;
-  switch (int(upright)) {
-    case QImageIOHandler::TransformationMirror: mirrored = true; break;
-    case QImageIOHandler::TransformationFlip: mirrored = true; quarters = 2; break;
-    case QImageIOHandler::TransformationRotate180: quarters = 2; break;
-    case QImageIOHandler::TransformationRotate90: quarters = 1; break;
-    case QImageIOHandler::TransformationMirrorAndRotate90: mirrored = true; quarters = 1; break;
-    case QImageIOHandler::TransformationFlipAndRotate90: mirrored = true; quarters = 3; break;
-    case QImageIOHandler::TransformationRotate270: quarters = 3; break;
+  switch (upright) {
+    case Transformation::kMirror: mirrored = true; break;
+    case Transformation::kFlip: mirrored = true; quarters = 2; break;
+    case Transformation::kRotate180: quarters = 2; break;
+    case Transformation::kRotate90: quarters = 1; break;
+    case Transformation::kMirrorAndRotate90: mirrored = true; quarters = 1; break;
+    case Transformation::kFlipAndRotate90: mirrored = true; quarters = 3; break;
+    case Transformation::kRotate270: quarters = 3; break;
     default: break;
   }
   // A mirror after k quarter turns is the mirror first and k quarter turns the other way.
@@ -235,12 +234,12 @@ QImageIOHandler::Transformations Then(QImageIOHandler::Transformations upright, 
     quarters = (4 - quarters) % 4;
   }
   quarters = (quarters + clockwise_quarters) % 4;
-  constexpr QImageIOHandler::Transformation kTurned[] = {
-      QImageIOHandler::TransformationNone, QImageIOHandler::TransformationRotate90,
-      QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationRotate270};
-  constexpr QImageIOHandler::Transformation kMirroredTurned[] = {
-      QImageIOHandler::TransformationMirror, QImageIOHandler::TransformationMirrorAndRotate90,
-      QImageIOHandler::TransformationFlip, QImageIOHandler::TransformationFlipAndRotate90};
+  constexpr Transformation kTurned[] = {
+      Transformation::kNone, Transformation::kRotate90,
+      Transformation::kRotate180, Transformation::kRotate270};
+  constexpr Transformation kMirroredTurned[] = {
+      Transformation::kMirror, Transformation::kMirrorAndRotate90,
+      Transformation::kFlip, Transformation::kFlipAndRotate90};
   return mirrored ? kMirroredTurned[quarters] : kTurned[quarters];
 }
 
@@ -350,7 +349,7 @@ bool IsPlainTile(const HeifItem& tile) {
   const HeifItemProperties& properties = tile.properties;
   return tile.type == Fourcc("hvc1") && tile.located && !properties.decoder_configuration.empty() &&
          properties.width > 0 && !properties.cropped && !properties.unknown_essential &&
-         properties.upright == QImageIOHandler::TransformationNone;
+         properties.upright == Transformation::kNone;
 }
 
 }  // namespace
@@ -462,12 +461,12 @@ HeifLongestList LongestHeifList(std::span<const unsigned char> data) {
   return longest;
 }
 
-std::optional<QSize> PrimaryGridSize(const HeifMeta& meta) {
+std::optional<PixelSize> PrimaryGridSize(const HeifMeta& meta) {
   const HeifItem* grid_item = meta.Item(meta.primary);
   if (grid_item == nullptr || grid_item->type != Fourcc("grid") || !grid_item->located) return std::nullopt;
   const std::optional<GridData> grid = ReadGridData(grid_item->extents);
   if (!grid || grid->width > 0x7fffffff || grid->height > 0x7fffffff) return std::nullopt;
-  return QSize(int(grid->width), int(grid->height));
+  return PixelSize(int(grid->width), int(grid->height));
 }
 
 std::optional<HeifGrid> ReadHeifGrid(std::span<const unsigned char> data) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QImageIOHandler>
-#include <QSize>
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "picture/pipeline/orientation.h"
+#include "picture/pixel_size.h"
 
 namespace skyloom::picture {
 
@@ -26,7 +26,7 @@ struct HeifItemProperties {
   int width = 0;                                         // from ispe; 0 without one
   int height = 0;
   // irot and imir in the order the item lists them, as one transformation of the decoded picture.
-  QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
+  Transformation upright = Transformation::kNone;
   bool cropped = false;              // clap: a clean aperture cuts the picture
   bool unknown_essential = false;    // an essential property this reader does not know
   std::vector<std::span<const unsigned char>> boxes;  // every property box of the item, in order
@@ -83,7 +83,7 @@ struct HeifMeta {
 
 // The output size, before its transformation, that the grid data of the primary item of `meta` states;
 // nothing when the primary item is not a grid or its data cannot be read.
-[[nodiscard]] std::optional<QSize> PrimaryGridSize(const HeifMeta& meta);
+[[nodiscard]] std::optional<PixelSize> PrimaryGridSize(const HeifMeta& meta);
 
 // A grid picture of HEVC tiles that can be decoded one tile row at a time: the tiles all of one size and
 // one decoder configuration, covering the output size, with the last column and row cut by it.
@@ -96,7 +96,7 @@ struct HeifGrid {
   int tile_height = 0;
   int chroma_format = 1;  // of every tile, as HeifItemProperties has it
   int luma_bits = 8;
-  QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
+  Transformation upright = Transformation::kNone;
   struct Tile {
     std::span<const unsigned char> decoder_configuration;  // hvcC box
     std::vector<std::span<const unsigned char>> colour;    // the tile's colr boxes, else the grid's

@@ -54,7 +54,7 @@ std::optional<Plane> ReadPlane(const heif_image* image, heif_channel channel, in
   int stride = 0;
   plane.samples = Heif().heif_image_get_plane_readonly(image, channel, &stride);
   plane.stride = stride;
-  if (plane.samples == nullptr || plane.stride < qint64{width} * (plane.bits > 8 ? 2 : 1)) return std::nullopt;
+  if (plane.samples == nullptr || plane.stride < std::int64_t{width} * (plane.bits > 8 ? 2 : 1)) return std::nullopt;
   return plane;
 }
 
@@ -109,7 +109,7 @@ std::optional<ColourPlanes> ReadColourPlanes(const heif_image* image, int width,
 }
 
 void ConvertRow(const ColourPlanes& planes, int y, int width, uint8_t* rgb) {
-  const qint64 chroma_row = y >> planes.shift_y;
+  const std::int64_t chroma_row = y >> planes.shift_y;
   const uint8_t* luma = planes.luma.samples + planes.luma.stride * y;
   const uint8_t* cb = planes.cb.samples + planes.cb.stride * chroma_row;
   const uint8_t* cr = planes.cr.samples + planes.cr.stride * chroma_row;

@@ -18,7 +18,7 @@ namespace skyloom::picture {
 // One plane of a decoded picture, checked to hold the samples its picture's size needs.
 struct Plane {
   const uint8_t* samples = nullptr;
-  qint64 stride = 0;
+  std::int64_t stride = 0;
   int bits = 8;  // significant bits of a sample: 8 stored in a byte, 9-16 in two
 };
 

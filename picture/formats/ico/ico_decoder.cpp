@@ -10,6 +10,7 @@
 
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -115,7 +116,7 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
       out[x] = colour;
     }
   }
-  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
+  return FitDecoded(image, Transformation::kNone, request);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 // Bytes in memory order B, G, R, A (or A, R, G, B on a big-endian machine) are the 0xAARRGGBB words of a
 // 32-bit QImage; the decoder sets alpha to 0xFF.
 constexpr J_COLOR_SPACE kPixelColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-constexpr qint64 kBytesPerPixel = 4;
+constexpr std::int64_t kBytesPerPixel = 4;
 // More scans than any encoder writes; a hostile file could otherwise repeat scans for minutes.
 constexpr std::size_t kMostScans = 500;
 constexpr int kEighths = 8;  // the decoder scales by n/8
@@ -166,10 +166,10 @@ LoadError DecoderError(Stream stream, const Decompressor& decompressor) {
 void ConvertInvertedCmykToRgb(JSAMPARRAY rows, int row_count, int width) {
   for (int y = 0; y < row_count; ++y) {
     auto* pixel = rows[y];
-    auto* out = reinterpret_cast<QRgb*>(pixel);
+    auto* out = reinterpret_cast<Pixel*>(pixel);
     for (int x = 0; x < width; ++x, pixel += 4) {
       const std::uint8_t key = pixel[3];
-      out[x] = qRgb(OverBlack(pixel[0], key), OverBlack(pixel[1], key), OverBlack(pixel[2], key));
+      out[x] = OpaquePixel(OverBlack(pixel[0], key), OverBlack(pixel[1], key), OverBlack(pixel[2], key));
     }
   }
 }
@@ -183,22 +183,22 @@ std::vector<bool> DcOnlyComponents(const jpeg_decompress_struct& info) {
 }
 
 struct PreviewOf {
-  QImageIOHandler::Transformations upright;
-  QSize upright_size;
+  Transformation upright;
+  PixelSize upright_size;
 };
 
 DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewOf* preview);
 
 }  // namespace
 
-JpegScale ChooseJpegScale(int width, int height, QSize target) {
-  JpegScale best{1, 1, QSize(width, height)};
+JpegScale ChooseJpegScale(int width, int height, PixelSize target) {
+  JpegScale best{1, 1, PixelSize(width, height)};
   for (int eighths = 1; eighths <= kEighths; ++eighths) {
     // The decoder's own rounding: the scaled size is rounded up.
-    const QSize scaled(int((qint64{width} * eighths + kEighths - 1) / kEighths),
-                       int((qint64{height} * eighths + kEighths - 1) / kEighths));
+    const PixelSize scaled(int((std::int64_t{width} * eighths + kEighths - 1) / kEighths),
+                       int((std::int64_t{height} * eighths + kEighths - 1) / kEighths));
     if (scaled.width() >= target.width() && scaled.height() >= target.height() &&
-        qint64{scaled.width()} * scaled.height() < qint64{best.size.width()} * best.size.height()) {
+        std::int64_t{scaled.width()} * scaled.height() < std::int64_t{best.size.width()} * best.size.height()) {
       const int common = std::gcd(eighths, kEighths);
       best = {eighths / common, kEighths / common, scaled};
     }
@@ -208,8 +208,8 @@ JpegScale ChooseJpegScale(int width, int height, QSize target) {
 
 DecodeOutcome DecodeJpeg(const DecodeRequest& request) { return Decode(request, Stream::kFile, nullptr); }
 
-DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, QImageIOHandler::Transformations upright,
-                                QSize upright_size) {
+DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, Transformation upright,
+                                PixelSize upright_size) {
   const PreviewOf preview{upright, upright_size};
   return Decode(request, Stream::kPreview, &preview);
 }
@@ -229,7 +229,7 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   if (layout.scans.size() > kMostScans) return damaged(QStringLiteral("it has more than %1 scans").arg(kMostScans));
 
   Decompressor decompressor;
-  const QImageIOHandler::Transformations upright =
+  const Transformation upright =
       preview != nullptr ? preview->upright : ExifTransformation(layout.orientation);
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
   const int numerator = scale.numerator * kEighths / scale.denominator;
@@ -238,17 +238,17 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   }
   const int width = static_cast<int>(decompressor.info.image_width);
   const int height = static_cast<int>(decompressor.info.image_height);
-  const QSize upright_size = preview != nullptr ? preview->upright_size : UprightSize(QSize(width, height), upright);
-  const QSize decoded_size(static_cast<int>(decompressor.info.output_width),
+  const PixelSize upright_size = preview != nullptr ? preview->upright_size : UprightSize(PixelSize(width, height), upright);
+  const PixelSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
-  const QSize stored = StoredAreaSize(upright);
+  const PixelSize stored = StoredAreaSize(upright);
   // A picture decoded at the stored area size is the area picture itself, pixel for pixel; any other is
   // stretched to it a strip of rows at a time, as they come, and never held whole.
   const bool decoded_at_area_size = decoded_size == stored;
   const int strip_rows = decoded_at_area_size ? decoded_size.height() : StripRows(decompressor.info);
-  const qint64 row_bytes = qint64{decoded_size.width()} * kBytesPerPixel;
-  const qint64 strip_bytes = qint64{strip_rows} * (row_bytes + qint64{sizeof(JSAMPROW)});
-  const qint64 resampler_bytes = decoded_at_area_size ? 0 : AreaResampler::BytesNeeded(decoded_size, stored);
+  const std::int64_t row_bytes = std::int64_t{decoded_size.width()} * kBytesPerPixel;
+  const std::int64_t strip_bytes = std::int64_t{strip_rows} * (row_bytes + std::int64_t{sizeof(JSAMPROW)});
+  const std::int64_t resampler_bytes = decoded_at_area_size ? 0 : AreaResampler::BytesNeeded(decoded_size, stored);
   // Without the AC scans the scale makes no use of, a progressive picture decodes to the same pixels in a
   // fraction of the time, and of the memory: the components it leaves them out of keep their DC
   // coefficients only. The stream without them is a copy.
@@ -260,11 +260,11 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   }
   const bool leave_out_ac_scans = LeavesOutAcScans(layout, dc_only);
   if (!leave_out_ac_scans) dc_only.assign(dc_only.size(), false);
-  const qint64 coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
-  const qint64 filtered_bytes = leave_out_ac_scans ? qint64(data.size()) : 0;
-  const qint64 decoding_bytes =
+  const std::int64_t coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
+  const std::int64_t filtered_bytes = leave_out_ac_scans ? std::int64_t(data.size()) : 0;
+  const std::int64_t decoding_bytes =
       request.held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
-  if (auto error = CheckDecodeMemory(QSize(width, height), decoding_bytes)) return *error;
+  if (auto error = CheckDecodeMemory(PixelSize(width, height), decoding_bytes)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
     const JpegLayout::Scan& scan = layout.scans[std::size_t(starved)];
@@ -296,21 +296,21 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   decompressor.coefficients.Plan(coefficient_bytes, dc_only);
 
   const bool cmyk = decompressor.info.out_color_space == JCS_CMYK;
-  QImage fitted;
+  Raster fitted;
   if (decoded_at_area_size) {
-    fitted = QImage(decoded_size, QImage::Format_RGB32);
-    if (fitted.isNull()) return OutOfMemory();
+    fitted = Raster::Allocate(decoded_size);
+    if (fitted.IsNull()) return OutOfMemory();
     std::vector<JSAMPROW> rows;
     try {
-      rows.resize(std::size_t(fitted.height()));
+      rows.resize(std::size_t(fitted.Height()));
     } catch (const std::bad_alloc&) {
       return OutOfMemory();
     }
-    for (int y = 0; y < fitted.height(); ++y) rows[std::size_t(y)] = fitted.scanLine(y);
+    for (int y = 0; y < fitted.Height(); ++y) rows[std::size_t(y)] = reinterpret_cast<JSAMPROW>(fitted.Row(y));
     if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(stream, decompressor);
-    if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.height(), fitted.width());
+    if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.Height(), fitted.Width());
   } else {
-    AreaResampler resampler(decoded_size, stored, AreaResampler::kQRgb, StoredRowsToMake(stored, upright, request.samples));
+    AreaResampler resampler(decoded_size, stored, AreaResampler::kPixel, StoredRowsToMake(stored, upright, request.samples));
     if (!resampler.IsValid()) return OutOfMemory();
     std::vector<JSAMPLE> strip;
     std::vector<JSAMPROW> strip_starts;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QImage>
-#include <QImageIOHandler>
-#include <QSize>
 #include <QtGlobal>
 
 #include <span>
@@ -16,12 +13,12 @@ namespace skyloom::picture {
 struct JpegScale {
   int numerator = 1;
   int denominator = 1;
-  QSize size;
+  PixelSize size;
 };
 
 // The smallest scale, at most 1/1, at which a `width` x `height` JPEG still covers `target` in both
 // directions; 1/1 when even that does not.
-[[nodiscard]] JpegScale ChooseJpegScale(int width, int height, QSize target);
+[[nodiscard]] JpegScale ChooseJpegScale(int width, int height, PixelSize target);
 
 // Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
 // picture stands upright, and fits it to the area upright: the pixels FitToArea makes of the decoded
@@ -34,7 +31,7 @@ struct JpegScale {
 // makes and fitted to the area turned by `upright`, the file's own orientation, rather than by any the
 // stream states. The picture's size is the file's `upright_size`, not the preview's, and the errors call it
 // the camera's preview.
-[[nodiscard]] DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, QImageIOHandler::Transformations upright,
-                                              QSize upright_size);
+[[nodiscard]] DecodeOutcome DecodeJpegPreview(const DecodeRequest& request, Transformation upright,
+                                              PixelSize upright_size);
 
 }  // namespace skyloom::picture

@@ -29,7 +29,7 @@ constexpr int kMostThreads = 4;
 // What libjxl may keep of the picture being decoded: floating-point planes, one per channel. (Handing its
 // pixels over as floats a group at a time, it took 38 MiB at the peak for a 12 MP RGB picture, well
 // under the 137 MiB this counts.)
-constexpr qint64 kWorkingBytesPerSample = 4;
+constexpr std::int64_t kWorkingBytesPerSample = 4;
 
 LoadError Damaged() {
   return {LoadFailure::kDamaged, QStringLiteral("The JPEG XL data is damaged: libjxl cannot decode it")};
@@ -40,9 +40,9 @@ LoadError Truncated() {
 }
 
 // Whether a step of progressive decoding `ratio` times smaller than the picture still covers `target`.
-bool Covers(const JxlBasicInfo& info, std::size_t ratio, QSize target) {
-  return qint64{info.xsize} >= qint64{target.width()} * qint64(ratio) &&
-         qint64{info.ysize} >= qint64{target.height()} * qint64(ratio);
+bool Covers(const JxlBasicInfo& info, std::size_t ratio, PixelSize target) {
+  return std::int64_t{info.xsize} >= std::int64_t{target.width()} * std::int64_t(ratio) &&
+         std::int64_t{info.ysize} >= std::int64_t{target.height()} * std::int64_t(ratio);
 }
 
 // The pixels libjxl hands over as they are decoded, from libjxl's threads, put into rows and resampled as
@@ -142,27 +142,27 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
   }
   // The input is left open, so that data that ends early asks for more instead of failing.
   JxlBasicInfo info{};
-  QImageIOHandler::Transformations upright = QImageIOHandler::TransformationNone;
+  Transformation upright = Transformation::kNone;
   std::unique_ptr<OrderedRows> resampler;
   PixelSink sink{nullptr, threads, 3};
-  QSize upright_size;
+  PixelSize upright_size;
   const auto finish = [&] { return Decoded(ApplyTransformation(resampler->TakePicture(), upright), upright_size); };
   for (;;) {
     switch (Jxl().JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
         if (Jxl().JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return Damaged();
-        const QSize size(static_cast<int>(qMin<quint32>(info.xsize, INT_MAX)),
+        const PixelSize size(static_cast<int>(qMin<quint32>(info.xsize, INT_MAX)),
                          static_cast<int>(qMin<quint32>(info.ysize, INT_MAX)));
         upright = ExifTransformation(info.orientation);
         upright_size = UprightSize(size, upright);
         // Every pixel takes a byte at least, so counting more pixels than the limit changes no answer and
         // keeps the products below from overflowing.
-        const qint64 pixels = std::min(qint64{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
-        const qint64 channels = qint64{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
-        const qint64 decoding = request.held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
+        const std::int64_t pixels = std::min(std::int64_t{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
+        const std::int64_t channels = std::int64_t{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
+        const std::int64_t decoding = request.held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
         // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
         if (auto error = CheckDecodeMemory(size, decoding)) return *error;
-        const QSize stored_area = StoredAreaSize(upright);
+        const PixelSize stored_area = StoredAreaSize(upright);
         if (auto error =
                 CheckDecodeMemory(size, decoding + OrderedRows::BytesNeeded(size, stored_area))) {
           return *error;

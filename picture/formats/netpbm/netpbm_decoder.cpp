@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -178,7 +179,7 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
       }
     }
   }
-  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
+  return FitDecoded(image, Transformation::kNone, request);
 }
 
 }  // namespace skyloom::picture

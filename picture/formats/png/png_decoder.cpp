@@ -26,8 +26,8 @@ namespace skyloom::picture {
 namespace {
 
 // libpng keeps the current and the previous row of the widest pixel it may produce: 16-bit RGBA.
-constexpr qint64 kLibpngRowBuffers = 2;
-constexpr qint64 kWidestPixelBytes = 8;
+constexpr std::int64_t kLibpngRowBuffers = 2;
+constexpr std::int64_t kWidestPixelBytes = 8;
 // The longest chunk libpng may hold whole. Of the chunks it still reads, PLTE and tRNS hold a few hundred
 // bytes and the image data is inflated as it comes, so this is far more than any picture needs.
 constexpr png_alloc_size_t kLargestHeldChunk = png_alloc_size_t{1} << 20;
@@ -178,10 +178,10 @@ void SetLimits(png_structp png) {
   png_set_chunk_cache_max(png, kMostHeldChunks);
   // The memory check above refuses any row wider than the budget's share for libpng's two row buffers,
   // or any picture with more rows than the resampler has a 4-byte weight for; libpng is told the same.
-  const qint64 limit = DecodeMemoryLimit();
+  const std::int64_t limit = DecodeMemoryLimit();
   png_set_user_limits(png,
-                      png_uint_32(std::min<qint64>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
-                      png_uint_32(std::min<qint64>(limit / 4, PNG_UINT_31_MAX)));
+                      png_uint_32(std::min<std::int64_t>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
+                      png_uint_32(std::min<std::int64_t>(limit / 4, PNG_UINT_31_MAX)));
 }
 
 struct ReadStructs {
@@ -194,7 +194,7 @@ struct ReadStructs {
 
 DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
   const std::span<const unsigned char> data = request.data;
-  const qint64 held_bytes = request.held_bytes;
+  const std::int64_t held_bytes = request.held_bytes;
   const PngLayout layout = ReadPngLayout(data);
   if (!layout.has_header) {
     if (data.size() < 33) {
@@ -203,26 +203,26 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The PNG data is damaged (it has no valid IHDR chunk)")};
   }
   RowLayout row_layout = RowLayoutOf(layout);
-  const QImageIOHandler::Transformations upright = ExifTransformation(layout.orientation);
-  const QSize stored = StoredAreaSize(upright);
-  const QSize upright_size =
-      UprightSize(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
+  const Transformation upright = ExifTransformation(layout.orientation);
+  const PixelSize stored = StoredAreaSize(upright);
+  const PixelSize upright_size =
+      UprightSize(PixelSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
   // A size libpng would refuse is left for it to report; the memory check is for sizes it accepts.
   if (layout.width > 0 && layout.height > 0 && layout.width <= PNG_UINT_31_MAX && layout.height <= PNG_UINT_31_MAX) {
-    const QSize size(static_cast<int>(layout.width), static_cast<int>(layout.height));
+    const PixelSize size(static_cast<int>(layout.width), static_cast<int>(layout.height));
     // A tRNS chunk may add an alpha byte that the colour type does not show.
-    const qint64 row_bytes = qint64{layout.width} * (row_layout.channels + 1);
+    const std::int64_t row_bytes = std::int64_t{layout.width} * (row_layout.channels + 1);
     // An interlaced picture is held whole, with a pointer to each row for libpng.
-    const qint64 rows_held = layout.interlaced ? qint64{layout.height} : 1;
-    const qint64 row_pointers = layout.interlaced ? qint64{layout.height} * qint64{sizeof(png_bytep)} : 0;
-    const qint64 libpng_rows = kLibpngRowBuffers * (qint64{layout.width} * kWidestPixelBytes + 1);
+    const std::int64_t rows_held = layout.interlaced ? std::int64_t{layout.height} : 1;
+    const std::int64_t row_pointers = layout.interlaced ? std::int64_t{layout.height} * std::int64_t{sizeof(png_bytep)} : 0;
+    const std::int64_t libpng_rows = kLibpngRowBuffers * (std::int64_t{layout.width} * kWidestPixelBytes + 1);
     // The resampler's tap tables hold at least one weight of 4 bytes for every source column and row.
-    const qint64 least_taps = (qint64{layout.width} + qint64{layout.height}) * 4;
+    const std::int64_t least_taps = (std::int64_t{layout.width} + std::int64_t{layout.height}) * 4;
     // Either factor beyond the limit puts the product beyond it too, without a product that overflows.
-    const qint64 rows_bytes = row_bytes > kDecodeMemoryLimit || rows_held > kDecodeMemoryLimit
+    const std::int64_t rows_bytes = row_bytes > kDecodeMemoryLimit || rows_held > kDecodeMemoryLimit
                                   ? kDecodeMemoryLimit + 1
                                   : rows_held * row_bytes;
-    const qint64 decoding_bytes = held_bytes + libpng_rows + rows_bytes + row_pointers + kUprightBytes;
+    const std::int64_t decoding_bytes = held_bytes + libpng_rows + rows_bytes + row_pointers + kUprightBytes;
     // The rows and the least the taps need may already be too many, and then the resampler is not even sized.
     if (auto error = CheckDecodeMemory(size, decoding_bytes + least_taps)) return *error;
     if (auto error = CheckDecodeMemory(
@@ -233,7 +233,7 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
   if (const std::optional<LoadError> short_data = TooShortImageData(layout)) return *short_data;
 
   if (decoders == PngDecoders::kStreamedWhereItCan) {
-    if (std::optional<QImage> streamed =
+    if (std::optional<Raster> streamed =
             DecodePngStreamed(data, stored, held_bytes, StoredRowsToMake(stored, upright, request.samples))) {
       return Decoded(ApplyTransformation(*std::move(streamed), upright), upright_size);
     }
@@ -266,7 +266,7 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  AreaResampler resampler(QSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled(),
+  AreaResampler resampler(PixelSize(static_cast<int>(width), static_cast<int>(height)), stored, row_layout.Resampled(),
                           StoredRowsToMake(stored, upright, request.samples));
   if (!resampler.IsValid()) return OutOfMemory();
   const bool read = layout.interlaced

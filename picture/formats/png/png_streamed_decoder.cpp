@@ -181,7 +181,7 @@ class IdatInflater {
     return true;
   }
 
-  [[nodiscard]] static constexpr qint64 Bytes() { return qint64{sizeof(IdatInflater)}; }
+  [[nodiscard]] static constexpr std::int64_t Bytes() { return std::int64_t{sizeof(IdatInflater)}; }
 
  private:
   void Feed(std::span<const unsigned char> contents) {
@@ -285,7 +285,7 @@ const unsigned char* ResampledPixels(const Header& header, const unsigned char* 
 
 }  // namespace
 
-std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSize stored, qint64 held_bytes,
+std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
                                         const TargetRows& made) {
   ChunkReader chunks(data);
   std::optional<Chunk> chunk = chunks.Next();
@@ -300,7 +300,7 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   }
   if (!chunk) return std::nullopt;
 
-  const QSize size(static_cast<int>(header->width), static_cast<int>(header->height));
+  const PixelSize size(static_cast<int>(header->width), static_cast<int>(header->height));
   const AreaResampler::PixelLayout resampled =
       header->ResampledChannels() == 1 ? AreaResampler::kGrey : AreaResampler::kRgb;
   const std::size_t row_bytes = header->RowBytes();
@@ -308,12 +308,12 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
   const int block_rows = int(std::clamp<std::size_t>(kBlockBytes / stride, 1, kMostRowsInBlock));
   const std::size_t block_bytes = stride * std::size_t(block_rows);
   const int block_count = int((header->height + std::uint32_t(block_rows) - 1) / std::uint32_t(block_rows));
-  const qint64 own_bytes = qint64(block_bytes) * kBlocks + qint64(row_bytes) +
-                           qint64{header->width} * resampled.bytes_per_pixel + IdatInflater::Bytes();
+  const std::int64_t own_bytes = std::int64_t(block_bytes) * kBlocks + std::int64_t(row_bytes) +
+                           std::int64_t{header->width} * resampled.bytes_per_pixel + IdatInflater::Bytes();
   // Image data too short for its rows fails in libpng anyway: no need to size anything for it twice.
   const std::uint64_t image_data_bytes = chunk->contents.size() + chunks.RunBytes("IDAT");
   if ((image_data_bytes + 1) * kMostInflatedPerByte < std::uint64_t{stride} * header->height) return std::nullopt;
-  const qint64 bytes_needed =
+  const std::int64_t bytes_needed =
       held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
   // Beyond the limit libpng, which needs less, decodes it; within, the memory is held before it is taken.
   if (bytes_needed > DecodeMemoryLimit() || CheckDecodeMemory(size, bytes_needed)) return std::nullopt;
@@ -389,8 +389,8 @@ std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSi
       }
     }
     if (!unfiltered || !inflated) return std::nullopt;
-    QImage picture = resampler.TakePicture();
-    if (picture.isNull()) return std::nullopt;
+    Raster picture = resampler.TakePicture();
+    if (picture.IsNull()) return std::nullopt;
     return picture;
   } catch (const std::bad_alloc&) {
     return std::nullopt;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
-#include <QSize>
 #include <QtGlobal>
 
 #include <optional>
 #include <span>
 
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
 
@@ -25,7 +24,7 @@ namespace skyloom::picture {
 // that ends before the last row or runs past it): libpng then decodes the file and says what is wrong,
 // so the outcome of a damaged file is libpng's. Precondition: `data` starts with the PNG signature and
 // libpng's memory check for its size has passed. Only the rows in `made` are resampled (see area_rows.h).
-[[nodiscard]] std::optional<QImage> DecodePngStreamed(std::span<const unsigned char> data, QSize stored,
-                                                      qint64 held_bytes, const TargetRows& made = TargetRows());
+[[nodiscard]] std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored,
+                                                      std::int64_t held_bytes, const TargetRows& made = TargetRows());
 
 }  // namespace skyloom::picture

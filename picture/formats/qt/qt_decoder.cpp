@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/fit_to_area.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The decoded image and the stretching of it; rows are converted one at a time.
 qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, QSize size,
-                     QImageIOHandler::Transformations upright) {
+                     Transformation upright) {
   const QImage::Format format = reader.imageFormat();
   // Qt's XPM reader reports an indexed picture for a few colours, but Qt's allocation limit counts its
   // image at 4 bytes a pixel (a 16500 x 16500 XPM is refused at 1024 MiB, 16000 x 16000 is not); counted
@@ -28,7 +29,7 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
   const int bits =
       format == QImage::Format_Invalid || format_name == "xpm" ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
-  return decoded + AreaResampler::BytesNeeded(size, StoredAreaSize(upright)) + qint64{size.width()} * 4;
+  return decoded + AreaResampler::BytesNeeded(SizeOf(size), StoredAreaSize(upright)) + qint64{size.width()} * 4;
 }
 
 // Formats that the program's own readers take (see format_table.cpp); data that Qt's readers still take for
@@ -39,10 +40,9 @@ bool IsOwnReadersFormat(const QByteArray& format) {
 }
 
 // Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
-QImageIOHandler::Transformations UprightOf(const QByteArray& format, const QImageReader& reader,
-                                           std::span<const unsigned char> data) {
+Transformation UprightOf(const QByteArray& format, const QImageReader& reader, std::span<const unsigned char> data) {
   if (format == "webp") return ExifTransformation(WebpOrientation(data));
-  return reader.transformation();
+  return TransformationOf(reader.transformation());
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   QImageReader reader(&buffer, format);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
-  const QImageIOHandler::Transformations upright = UprightOf(format, reader, data);
+  const Transformation upright = UprightOf(format, reader, data);
   const QSize size = reader.size();
   if (format == "mng") {
     // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
@@ -86,7 +86,7 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   }
   if (size.isValid()) {
     if (auto error =
-            CheckDecodeMemory(size, held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
+            CheckDecodeMemory(SizeOf(size), held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
       return *error;
     }
   }

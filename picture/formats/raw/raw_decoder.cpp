@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/fit_to_area.h"
@@ -115,7 +116,7 @@ bool LooksLikeCameraRaw(std::span<const unsigned char> data) {
 
 DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
   const std::span<const unsigned char> data = request.data;
-  const qint64 held_bytes = request.held_bytes;
+  const std::int64_t held_bytes = request.held_bytes;
   if (LoadRawLibrary() == nullptr) return MissingRawLibrary();
   DataErrors errors;
   const auto raw = OpenRaw(errors);
@@ -123,10 +124,10 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
   int code = Raw().libraw_open_buffer(raw.get(), const_cast<unsigned char*>(data.data()), data.size());
   if (code != LIBRAW_SUCCESS) return Failure(code, errors);
   const libraw_image_sizes_t& sizes = raw->sizes;
-  const QImageIOHandler::Transformations upright = ExifTransformation(ExifOrientationOf(sizes.flip));
-  const QSize stored = StoredAreaSize(upright);
+  const Transformation upright = ExifTransformation(ExifOrientationOf(sizes.flip));
+  const PixelSize stored = StoredAreaSize(upright);
   // The sensor picture's size: a preview shown in its place is taken to have its proportions.
-  const QSize upright_size = UprightSize(QSize(sizes.width, sizes.height), upright);
+  const PixelSize upright_size = UprightSize(PixelSize(sizes.width, sizes.height), upright);
 
   // The preview's format is known only once it is unpacked, its size before.
   const libraw_thumbnail_t& preview = raw->thumbnail;
@@ -144,14 +145,14 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
 
   // Sensor data as LibRaw holds it (four 16-bit samples a pixel unless it has a colour filter), the
   // developed half-size picture in four 16-bit channels, and that in 8-bit RGB.
-  const QSize size(sizes.width, sizes.height);
+  const PixelSize size(sizes.width, sizes.height);
   const bool mosaic = raw->idata.filters != 0;
-  const qint64 sensor = qint64{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
-  const QSize developed = mosaic ? QSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
-  const qint64 developed_pixels = qint64{developed.width()} * developed.height();
+  const std::int64_t sensor = std::int64_t{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
+  const PixelSize developed = mosaic ? PixelSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
+  const std::int64_t developed_pixels = std::int64_t{developed.width()} * developed.height();
   if (auto error = CheckDecodeMemory(size, held_bytes + sensor + developed_pixels * (8 + 3) +
                                                AreaResampler::BytesNeeded(developed, stored) +
-                                               qint64{developed.width()} * 4 + kUprightBytes)) {
+                                               std::int64_t{developed.width()} * 4 + kUprightBytes)) {
     return *error;
   }
   libraw_output_params_t& params = raw->params;

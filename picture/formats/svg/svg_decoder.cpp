@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/formats/svg/svg_draw_count.h"
 #include "picture/formats/svg/svg_renderer.h"
@@ -109,7 +110,7 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
   const qint64 inner_text = may_carry ? kMostInnerText : 0;
   const qint64 copying = request.held_bytes + unpacked.size() + 3 * qint64{source.size()} + 4 * inner_text;
   const qint64 counting = SvgDrawCount::BytesNeeded(source.size() + inner_text, kMostDrawUnits);
-  if (auto too_much = CheckDecodeMemory(area, copying + counting)) return *too_much;
+  if (auto too_much = CheckDecodeMemory(SizeOf(area), copying + counting)) return *too_much;
   auto read = MakeSelfContained(source, area);
   if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
   const SelfContainedSvg& text = std::get<SelfContainedSvg>(read);
@@ -136,7 +137,7 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
                          .arg(text.elements)
                          .arg(DecodeMemoryLimit() >> 20)};
   }
-  if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
+  if (auto too_much = CheckDecodeMemory(SizeOf(area), drawing)) return *too_much;
   // Qt Svg is started only now, for a drawing that passed every check above.
   QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return OutOfMemory();
@@ -151,7 +152,7 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
     for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
   }
   canvas.reinterpretAsFormat(QImage::Format_RGB32);
-  return Decoded(std::move(canvas), stated_size);
+  return Decoded(RasterOf(canvas), SizeOf(stated_size));
 }
 
 }  // namespace skyloom::picture

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -249,7 +250,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
     }
   }
   if (!damage.isEmpty()) return DamagedData(kFormat, damage);
-  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
+  return FitDecoded(image, Transformation::kNone, request);
 }
 
 }  // namespace skyloom::picture

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
@@ -132,7 +133,7 @@ DecodeOutcome DecodeXbm(const DecodeRequest& request) {
       }
     }
   }
-  return FitDecoded(image, QImageIOHandler::TransformationNone, request);
+  return FitDecoded(image, Transformation::kNone, request);
 }
 
 }  // namespace skyloom::picture

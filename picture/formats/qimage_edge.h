@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSize>
+
+#include "picture/decode_contract.h"
+#include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/orientation.h"
+#include "picture/pipeline/raster.h"
+
+namespace skyloom::picture {
+
+// Where Qt's images meet the pipeline: the readers that decode into a QImage (Qt's own, and the program's
+// readers of small formats) hand it over here, and the face hands the area raster to the window as one.
+
+[[nodiscard]] inline PixelSize SizeOf(const QImage& image) { return {image.width(), image.height()}; }
+[[nodiscard]] inline PixelSize SizeOf(QSize size) { return {size.width(), size.height()}; }
+[[nodiscard]] inline QSize QSizeOf(PixelSize size) { return {size.width(), size.height()}; }
+// What a Qt reader's flags say, as the pipeline's (the values are the same).
+[[nodiscard]] inline Transformation TransformationOf(QImageIOHandler::Transformations flags) {
+  return static_cast<Transformation>(unsigned(flags.toInt()) & 7u);
+}
+
+// `image` (not null, any format) composited over black, stretched by AreaResampler to the stored area
+// size and then turned upright by `transformation`: the area picture. Every channel is first scaled to 8
+// bits (ScaleBits) and a straight, non-premultiplied pixel is then put over black by OverBlack, so that each
+// pixel is shown as the rules of pixel_rules.h say whichever reader made it; a premultiplied pixel already
+// holds the colour it shows over black. The image is converted one row at a time, never as a whole; with
+// `samples`, only the rows that hold them are made (see area_rows.h), and the rows no made row draws on are
+// not even converted. Null when there is no memory for the work.
+[[nodiscard]] Raster FitToArea(const QImage& image, Transformation transformation, const AreaSamples* samples);
+
+// `image`, as a decoder read it, through the pipeline to the area (FitToArea), with `image`'s own size
+// turned upright as the picture's, or `upright_size` for a picture the decoder read smaller than the file's.
+[[nodiscard]] DecodeOutcome FitDecoded(const QImage& image, Transformation transformation,
+                                       const DecodeRequest& request);
+[[nodiscard]] DecodeOutcome FitDecoded(const QImage& image, Transformation transformation,
+                                       const DecodeRequest& request, PixelSize upright_size);
+
+// `raster` as a QImage::Format_RGB32 image that shares its pixels (no copy); null for a null raster.
+[[nodiscard]] QImage ImageOf(const Raster& raster);
+
+// A copy of `image`'s pixels as QImage::Format_RGB32 holds them; null without the memory.
+[[nodiscard]] Raster RasterOf(const QImage& image);
+
+}  // namespace skyloom::picture
