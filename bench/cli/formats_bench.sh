@@ -13,8 +13,9 @@
 # Each row is one hyperfine run (-N, no shell) of `skyloom-cli convert PICTURE -o out.BTG`, the whole
 # process, and its peers: the format's netpbm decoder to full-size PNM (or `pamscale` for PPM, `dwebp -scale`
 # for WebP), `vipsthumbnail --size 640x480!` where libvips reads the format itself, and ImageMagick's
-# `-sample 640x480!`. The smallest pictures have `skyloom-cli --version` beside them, the cost of starting
-# the program at all, which is not a peer. Every command runs on the one core CORE (default the last one), so a reader's threads
+# `-sample 640x480!`. Beside them, not as peers: the same convert to standard output, which leaves out the
+# safe replace and its sync to the disk (a few milliseconds, far more while other programs write), and for
+# the smallest pictures `skyloom-cli --version`, the cost of starting the program at all. Every command runs on the one core CORE (default the last one), so a reader's threads
 # do not count. Peak RSS (/usr/bin/time -f %M) is the median of three runs of each command on the same core.
 # The load average is printed with every row. RUNS (15) and WARMUP (3) set hyperfine's counts; ONLY, a
 # regular expression, keeps the rows whose label it matches (ONLY=TIFF).
@@ -106,7 +107,7 @@ for row in "${rows[@]}"; do
   label=${fields[0]}
   [[ $label =~ ${ONLY:-.} ]] || continue
   picture=${fields[1]}
-  commands=("$cli convert $picture -o out.BTG")
+  commands=("$cli convert $picture -o out.BTG" "$cli convert $picture -o -")
   for peer in "${fields[@]:2}"; do commands+=("${peer//PICTURE/$picture}"); done
   load=$(cut -d ' ' -f 1-3 /proc/loadavg)
   echo "== $label ($picture, $(du -h "$picture" | cut -f 1); load $load)"
@@ -130,27 +131,29 @@ echo "== Load when done: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 python3 - "$work/rows.txt" "$work/formats.md" "$cli" <<'EOF'
 import json, sys
 cli = sys.argv[3]
-lines = ["| Picture (4000 x 3000) | `skyloom-cli convert` | Best peer, its median and peak (ratio) | Other peers |",
-         "|---|---|---|---|"]
+lines = ["| Picture (4000 x 3000) | `skyloom-cli convert` | The same to standard output | "
+         "The best peer (`convert` against it) | The other peers |", "|---|---|---|---|---|"]
 def name(command):
     words = command.split()
     if words[0] == cli:
-        return "skyloom-cli " + " ".join(words[1:])
+        return "skyloom-cli --version" if words[1] == "--version" else "skyloom-cli convert -o -"
     return "ImageMagick -sample" if words[0].startswith("convert-im6") else words[0].split("/")[-1]
+def cell(command, ms, mb, of=None):
+    return f"{name(command)} {ms:.1f} ms, {mb:.0f} MiB" + (f" ({of / ms:.2f} ×)" if of else "")
 print()
-print("hyperfine medians of whole processes on one core, peak RSS beside each; ratio = skyloom-cli / peer")
+print("hyperfine medians of whole processes on one core, peak RSS beside each; ratio = skyloom-cli convert / it")
 for row in map(json.loads, open(sys.argv[1])):
     (_, ms, mb), others = row["rows"][0], row["rows"][1:]
+    own = [p for p in others if p[0].split()[0] == cli]
     peers = [p for p in others if p[0].split()[0] != cli]
     best = min(peers, key=lambda p: p[1])
     ratio = ms / best[1]
     flag = "  <-- more than 1.5 x the best peer" if ratio > 1.5 else ""
     print(f"{row['label']:<28} {ms:8.1f} ms {mb:6.1f} MiB   load {row['load']}{flag}")
-    for command, peer_ms, peer_mb in others:
-        print(f"    {name(command):<22} {peer_ms:8.1f} ms {peer_mb:6.1f} MiB   {ms / peer_ms:5.2f} x")
-    others = "; ".join(f"{name(c)} {t:.1f} ms, {m:.0f} MiB ({ms / t:.2f} ×)" for c, t, m in others if c != best[0])
-    lines.append(f"| {row['label']} | {ms:.1f} ms, {mb:.0f} MiB | {name(best[0])}: {best[1]:.1f} ms, {best[2]:.0f} MiB "
-                 f"({ratio:.2f} ×) | {others} |")
+    for command, other_ms, other_mb in others:
+        print(f"    {name(command):<26} {other_ms:8.1f} ms {other_mb:6.1f} MiB   {ms / other_ms:5.2f} x")
+    lines.append(f"| {row['label']} | {ms:.1f} ms, {mb:.0f} MiB | " + "; ".join(cell(*p) for p in own)
+                 + f" | {cell(*best, ms)} | " + "; ".join(cell(*p, ms) for p in peers if p is not best) + " |")
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 print(f"\nMarkdown in {sys.argv[2]}")
 EOF

@@ -13,7 +13,8 @@
 # so that each row's spread between rounds shows the noise it is to be read against. Then the peak RSS
 # (/usr/bin/time -f %M, the median of three) and the heap peak the loader added (bench_picture's own figure)
 # of each build. Every command runs on the cores CORES (taskset list; default the last core alone), so a
-# decoder's threads share that core. The load average is printed with every row.
+# decoder's threads share that core. The load average is printed with every row. ONLY, a regular expression,
+# keeps the pictures whose file name it matches (ONLY='ppm|mng' to measure two rows again).
 #
 # Needs hyperfine, python3, taskset and /usr/bin/time (Debian package time).
 set -euo pipefail
@@ -45,6 +46,7 @@ while read -r path _; do all+=("$path"); done < <("$new" --write-fixtures "$pict
 all+=("${extra[@]}")
 loaded=()
 for picture in "${all[@]}"; do
+  [[ $(basename "$picture") =~ ${ONLY:-.} ]] || continue
   if ! "$old" --load "$picture" > /dev/null 2> "$work/why" || ! "$new" --load "$picture" > /dev/null 2>> "$work/why"; then
     echo "Left out: $(head -n 1 "$work/why")"
     continue
