@@ -96,13 +96,13 @@ ConversionResult PictureConverter::Convert(const ConvertJob& job, const QString&
     return ended(ConversionEnd::kConverted, std::nullopt, btg::FileLength(store_.VertexCount, store_.PolygonCount));
   };
   {
-    // Nobody sees the area here, and the samples are all that is read of it, so a stretched picture is
-    // made at the sampled rows alone (for a picture stored turned a quarter, the stored rows that hold the
-    // sampled columns). Crop and pad fit the whole area picture anew, so it is made whole.
+    // Nobody sees the area here, and the samples are all that is read of it, so the picture is made at the
+    // sampled rows alone (for a picture stored turned a quarter, the stored rows that hold the sampled
+    // columns), however it is fitted.
     const std::array<int, mesh::kGridRows> sampled_rows = SampledAreaRows();
     const std::array<int, mesh::kGridColumns> sampled_columns = SampledAreaColumns();
     const picture::AreaSamples sampled(sampled_rows, sampled_columns);
-    const picture::LoadOptions options{fit_ == picture::Fit::kStretch ? &sampled : nullptr, fit_};
+    const picture::LoadOptions options{&sampled, fit_};
     const picture::LoadResult loaded = LoadJobPicture(job.picture, options);
     if (!loaded.IsLoaded()) return failed(save::Failure{save::Action::kLoad, shown_picture, loaded.error->reason});
     picture_size = loaded.upright_size;

@@ -28,21 +28,12 @@ LoadResult Decode(const PictureBytes& bytes, const LoadOptions& options) {
   // The first format of the table that takes the data decodes it (see format_table.cpp for the order).
   const FormatProbe probe(data);
   const PictureFormat& format = FormatOf(probe);
-  DecodeOutcome decoded = format.decode({data, bytes.HeldBytes(), options.samples});
+  DecodeOutcome decoded = format.decode({data, bytes.HeldBytes(), {options.samples, options.fit}});
   // A mapped file cut short reads as zeros past its new end, which a decoder may take for damage or even
   // for pixels: the change is the reason, whatever the decoder said.
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   DecodedPicture& picture = std::get<DecodedPicture>(decoded);
-  if (options.fit != Fit::kStretch) {
-    if (picture.upright_size.empty()) {
-      return Failed({LoadFailure::kDamaged, QStringLiteral("It states no size, so it cannot be cropped or padded")});
-    }
-    picture.area = RefitArea(picture.area, picture.upright_size, options.fit);
-    if (picture.area.IsNull()) {
-      return Failed({LoadFailure::kTooLarge, QStringLiteral("There is not enough memory to fit it")});
-    }
-  }
   return {ImageOf(picture.area), std::nullopt, QSizeOf(picture.upright_size), FormatName(format, probe)};
 }
 
@@ -63,7 +54,7 @@ LoadResult WithinBudget(const Load& load) {
 
 }  // namespace
 
-QImage PictureFromImage(QImage image) { return ImageOf(FitToArea(image, Transformation::kNone, nullptr)); }
+QImage PictureFromImage(QImage image) { return ImageOf(FitToArea(image, Transformation::kNone, {})); }
 
 LoadResult LoadPicture(const QString& path, const LoadOptions& options) {
   if (QFileInfo(path).isDir())

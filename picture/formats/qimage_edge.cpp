@@ -91,15 +91,14 @@ bool ShownRow(const QImage& image, int y, RowConversion conversion, QRgb* out) {
 
 }  // namespace
 
-Raster FitToArea(const QImage& image, Transformation transformation, const AreaSamples* samples) {
+Raster FitToArea(const QImage& image, Transformation transformation, const AreaRequest& area) {
   Q_ASSERT(!image.isNull());
-  const PixelSize stored = StoredAreaSize(transformation);
   Raster fitted;
-  if (image.format() == QImage::Format_RGB32 && SizeOf(image) == stored) {
+  // An opaque picture of the area's size is the area picture, whatever the fit.
+  if (image.format() == QImage::Format_RGB32 && SizeOf(image) == StoredAreaSize(transformation)) {
     fitted = RasterOf(image);
   } else {
-    AreaResampler resampler(SizeOf(image), stored, AreaResampler::kPixel,
-                            StoredRowsToMake(stored, transformation, samples));
+    AreaResampler resampler(SizeOf(image), transformation, area, AreaResampler::kPixel);
     if (!resampler.IsValid()) return {};
     const RowConversion conversion = ConversionOf(image.format());
     std::vector<QRgb> shown;
@@ -125,7 +124,7 @@ DecodeOutcome FitDecoded(const QImage& image, Transformation transformation, con
 
 DecodeOutcome FitDecoded(const QImage& image, Transformation transformation, const DecodeRequest& request,
                          PixelSize upright_size) {
-  return Decoded(FitToArea(image, transformation, request.samples), upright_size);
+  return Decoded(FitToArea(image, transformation, request.area), upright_size);
 }
 
 QImage ImageOf(const Raster& raster) {

@@ -27,9 +27,9 @@ namespace skyloom::picture {
 // bits (ScaleBits) and a straight, non-premultiplied pixel is then put over black by OverBlack, so that each
 // pixel is shown as the rules of pixel_rules.h say whichever reader made it; a premultiplied pixel already
 // holds the colour it shows over black. The image is converted one row at a time, never as a whole; with
-// `samples`, only the rows that hold them are made (see area_rows.h), and the rows no made row draws on are
-// not even converted. Null when there is no memory for the work.
-[[nodiscard]] Raster FitToArea(const QImage& image, Transformation transformation, const AreaSamples* samples);
+// the area's samples, only the rows that hold them are made (see area_rows.h), and the rows no made row draws on are
+// not even converted. The picture is fitted as `area` asks (PlaceInArea). Null when there is no memory.
+[[nodiscard]] Raster FitToArea(const QImage& image, Transformation transformation, const AreaRequest& area);
 
 // `image`, as a decoder read it, through the pipeline to the area (FitToArea), with `image`'s own size
 // turned upright as the picture's, or `upright_size` for a picture the decoder read smaller than the file's.

@@ -29,10 +29,8 @@ int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
 // StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
 // summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
 // 0 on the same pixel adds nothing. With SSE2 the channels of a pixel are worked out side by side (the
-// same single-precision operations, so again the same bytes) and four pixels stored at once.
-// RgbTinyPng of bench_resampler, a 64 x 48 picture stretched ten times each way, took 1.85 ms with
-// StretchRow, 1.27 ms with this loop in plain C++ and 0.52 ms with SSE2 (medians of 5 on the development
-// machine while other builds ran).
+// same single-precision operations, so again the same bytes) and four pixels stored at once: about three
+// times faster than StretchRow on a small picture grown to the area (the README's performance section).
 template <int kStride, int kRed, int kGreen, int kBlue, typename PairTap>
 void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out) {
 #if defined(__SSE2__)
@@ -80,9 +78,7 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out)
 
 // One target row from the column sums of a source row: each channel the weighted sum of the columns the
 // target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
-// longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
-// Pixel picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
-// two interleaved rounds on the development machine while seven other builds ran: within the noise).
+// longest) measured no faster than this plain loop at -O3 (the README's performance section).
 void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
   const auto stride = std::size_t(layout_.bytes_per_pixel);
   for (int x = 0; x < target_.width(); ++x) {
@@ -190,28 +186,63 @@ AreaResampler::PairStretch AreaResampler::PairStretchFor(PixelLayout layout) {
   return nullptr;
 }
 
-AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, RowLoop row_loop)
-    : AreaResampler(source, target, layout, TargetRows(), row_loop) {}
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout)
+    : AreaResampler(source, target, layout, TargetRows()) {}
 
-AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
-                             RowLoop row_loop)
-    : source_(source), target_(target), layout_(layout), row_loop_(row_loop), made_(made) {
-  assert(source.width() > 0 && source.height() > 0 && target.width() > 0 && target.height() > 0);
+AreaResampler::AreaResampler(PixelSize source, Transformation transformation, const AreaRequest& area,
+                             PixelLayout layout)
+    : AreaResampler(source, StoredAreaSize(transformation), PlaceInArea(source, transformation, area.fit), layout,
+                    StoredRowsToMake(StoredAreaSize(transformation), transformation, area.samples)) {}
+
+std::int64_t AreaResampler::BytesNeeded(PixelSize source, Transformation transformation, PixelLayout layout) {
+  return BytesNeeded(source, StoredAreaSize(transformation), layout);
+}
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made)
+    : AreaResampler(source, target, Placement{{0, 0, source}, {0, 0, target}}, layout, made) {}
+
+namespace {
+
+// The rows of `whole` that fall inside `part`, counted from the part's top.
+TargetRows RowsOfPart(const TargetRows& whole, const PixelRect& part) {
+  if (whole.AreAll()) return {};
+  std::vector<bool> made(std::size_t(part.size.height()));
+  for (int row = 0; row < part.size.height(); ++row) made[std::size_t(row)] = whole.Has(part.top + row);
+  return TargetRows(std::move(made));
+}
+
+}  // namespace
+
+AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement& placement, PixelLayout layout,
+                             const TargetRows& made)
+    : source_(placement.source.size),
+      target_(placement.target.size),
+      source_part_(placement.source),
+      target_part_(placement.target),
+      source_rows_(source.height()),
+      layout_(layout) {
+  assert(!source.empty() && !target.empty() && !source_.empty() && !target_.empty());
+  assert(source_part_.left >= 0 && source_part_.top >= 0 && source_part_.left + source_.width() <= source.width() &&
+         source_part_.top + source_.height() <= source.height());
+  assert(target_part_.left >= 0 && target_part_.top >= 0 && target_part_.left + target_.width() <= target.width() &&
+         target_part_.top + target_.height() <= target.height());
   try {
-    columns_ = MakeTaps(source.width(), target.width());
-    if (row_loop == RowLoop::kFitting && source.width() <= target.width()) {
+    made_whole_ = made;
+    made_ = RowsOfPart(made, target_part_);
+    columns_ = MakeTaps(source_.width(), target_.width());
+    if (source_.width() <= target_.width()) {
       pair_stretch_ = PairStretchFor(layout);
       if (pair_stretch_ != nullptr) pair_columns_ = MakePairTaps(columns_, layout.bytes_per_pixel);
     }
-    rows_ = MakeTaps(source.height(), target.height());
-    open_rows_ = MostOpenRows(rows_, source.height());
-    assert(open_rows_ <= OpenRowsBound(source.height(), target.height()));
+    rows_ = MakeTaps(source_.height(), target_.height());
+    open_rows_ = MostOpenRows(rows_, source_.height());
+    assert(open_rows_ <= OpenRowsBound(source_.height(), target_.height()));
     // One float to spare at the end, read and ignored by the two-tap loop.
-    sums_.assign(std::size_t(open_rows_) * std::size_t(source.width()) * std::size_t(layout.bytes_per_pixel) + 1,
+    sums_.assign(std::size_t(open_rows_) * std::size_t(source_.width()) * std::size_t(layout.bytes_per_pixel) + 1,
                  0.0f);
     if (!made_.AreAll()) {
-      needed_source_rows_.assign(std::size_t(source.height()), false);
-      for (int row = 0; row < target.height(); ++row) {
+      needed_source_rows_.assign(std::size_t(source_.height()), false);
+      for (int row = 0; row < target_.height(); ++row) {
         if (!made_.Has(row)) continue;
         const auto first = needed_source_rows_.begin() + rows_.first[row];
         std::fill(first, first + rows_.count[row], true);
@@ -220,34 +251,65 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, PixelLayout lay
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (made_.AreAll()) {
+  if (made_whole_.AreAll()) {
     picture_ = Raster::ForWriting(target);
   } else {
     // The pages of the rows made are left to fault in as they are written: asked for a run of rows at a
-    // time instead, they cost the same (a 64 x 48 picture grown to the sampled rows: 245-248 against
-    // 214-325 us in bench_resampler, medians of 5, two rounds while other builds ran).
+    // time instead, they cost the same (the README's performance section has the figures).
     picture_ = Raster::Untouched(target);
+  }
+  FillBesideThePlacement();
+}
+
+void AreaResampler::FillBesideThePlacement() {
+  if (picture_.IsNull()) return;
+  const Pixel black = OpaquePixel(0, 0, 0);
+  const int width = picture_.Width();
+  for (int y = 0; y < picture_.Height(); ++y) {
+    if (!made_whole_.Has(y)) continue;
+    Pixel* row = picture_.Row(y);
+    if (y < target_part_.top || y >= target_part_.top + target_.height()) {
+      std::fill(row, row + width, black);
+      continue;
+    }
+    std::fill(row, row + target_part_.left, black);
+    std::fill(row + target_part_.left + target_.width(), row + width, black);
   }
 }
 
+bool AreaResampler::IsNeeded(int row) const {
+  const int part_row = row - source_part_.top;
+  if (part_row < 0 || part_row >= source_.height()) return false;
+  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(part_row)];
+}
+
 void AreaResampler::AddRow(const void* row) {
-  if (IsValid() && rows_added_ < source_.height()) Advance(static_cast<const unsigned char*>(row));
+  if (!IsValid() || rows_seen_ >= source_rows_) return;
+  const int part_row = rows_seen_++ - source_part_.top;
+  if (part_row < 0 || part_row >= source_.height()) return;
+  const auto* bytes = static_cast<const unsigned char*>(row);
+  Advance(bytes + std::size_t(source_part_.left) * std::size_t(layout_.bytes_per_pixel));
 }
 
 bool AreaResampler::NeedsNextRow() const {
-  if (!IsValid() || rows_added_ >= source_.height()) return false;
-  return needed_source_rows_.empty() || needed_source_rows_[std::size_t(rows_added_)];
+  if (!IsValid() || rows_seen_ >= source_rows_) return false;
+  return IsNeeded(rows_seen_);
 }
 
 void AreaResampler::SkipRow() {
   assert(!NeedsNextRow());
-  if (IsValid() && rows_added_ < source_.height()) Advance(nullptr);
+  if (!IsValid() || rows_seen_ >= source_rows_) return;
+  const int part_row = rows_seen_++ - source_part_.top;
+  if (part_row >= 0 && part_row < source_.height()) Advance(nullptr);
 }
 
 int AreaResampler::UnneededRowsAhead() const {
-  if (!IsValid() || needed_source_rows_.empty()) return 0;
-  const auto next = needed_source_rows_.begin() + std::min(rows_added_, source_.height());
-  return static_cast<int>(std::find(next, needed_source_rows_.end(), true) - next);
+  if (!IsValid()) return 0;
+  // Every row is needed where all are made and the whole source is shown.
+  if (needed_source_rows_.empty() && source_.height() == source_rows_) return 0;
+  int row = rows_seen_;
+  while (row < source_rows_ && !IsNeeded(row)) ++row;
+  return row - rows_seen_;
 }
 
 void AreaResampler::SkipRows(int count) {
@@ -288,12 +350,11 @@ bool AreaResampler::SameRowTaps(int target_row, int other_row) const {
 }
 
 void AreaResampler::FinishRow(int target_row) {
-  Pixel* out = picture_.Row(target_row);
+  Pixel* out = picture_.Row(target_part_.top + target_row) + target_part_.left;
   // Rows that draw on the same source rows alike, as those a growing picture clamps at its top and
   // bottom, come out the same.
-  if (row_loop_ == RowLoop::kFitting && target_row > 0 && made_.Has(target_row - 1) &&
-      SameRowTaps(target_row, target_row - 1)) {
-    const Pixel* previous = picture_.Row(target_row - 1);
+  if (copies_same_rows_ && target_row > 0 && made_.Has(target_row - 1) && SameRowTaps(target_row, target_row - 1)) {
+    const Pixel* previous = picture_.Row(target_part_.top + target_row - 1) + target_part_.left;
     std::copy(previous, previous + target_.width(), out);
     return;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
@@ -31,24 +32,29 @@ class AreaResampler {
   // The memory a resampler from `source` to `target` takes at most, the target picture included; worked
   // out from the sizes in constant time, so that a hostile size costs nothing to refuse.
   [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target, PixelLayout layout = kPixel);
-
-  // How target rows are made from the column sums. Where the columns do not shrink, every target pixel
-  // draws on two source pixels at most, and kFitting takes a loop made for that; a row that draws on the
-  // same source rows as the one above it is copied. kGeneral works out every row with the loop for any
-  // number of taps. Both give the same bytes: kGeneral is there to show it.
-  enum class RowLoop { kFitting, kGeneral };
+  // The same for a resampler into the area for a source turned upright by `transformation`.
+  [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, Transformation transformation, PixelLayout layout);
 
   // Both sizes must be at least 1 x 1. Check IsValid: the memory may not be there.
-  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout = kPixel, RowLoop row_loop = RowLoop::kFitting);
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout = kPixel);
   // The same, making only the target rows in `made`: source rows are summed into those rows alone, and
   // the other rows of the target picture are never written, nor their memory touched; they read as zero.
-  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made,
-                RowLoop row_loop = RowLoop::kFitting);
+  AreaResampler(PixelSize source, PixelSize target, PixelLayout layout, const TargetRows& made);
+  // A source picture of `source` pixels as stored, turned upright by `transformation`, into the area as
+  // `area` asks: fitted by PlaceInArea, and only the rows that hold its samples made (StoredRowsToMake).
+  // Every decoder's picture reaches the area through here; ApplyTransformation then turns the picture.
+  AreaResampler(PixelSize source, Transformation transformation, const AreaRequest& area, PixelLayout layout);
+  // The same, stretching only the part of the source that `placement` names over its rectangle of the
+  // target; the rest of the target is black. Both rectangles must lie inside their pictures and hold a
+  // pixel at least. BytesNeeded(source, target, layout) covers it.
+  AreaResampler(PixelSize source, PixelSize target, const Placement& placement, PixelLayout layout,
+                const TargetRows& made);
 
   [[nodiscard]] bool IsValid() const { return !picture_.IsNull(); }
 
   // The next source row: source.width() pixels in the layout given, colours premultiplied by their
-  // alpha if they have one. Rows beyond source.height() are ignored.
+  // alpha if they have one. Rows beyond source.height() are ignored, and so are the pixels and rows
+  // outside the part of the source that is shown.
   void AddRow(const void* row);
 
   // Whether the next source row counts towards a target row that is made; when it does not, SkipRow
@@ -68,6 +74,9 @@ class AreaResampler {
   [[nodiscard]] Raster TakePicture() { return std::move(picture_); }
 
  private:
+  // The tests compare the row loops, which give the same bytes.
+  friend class AreaResamplerLoops;
+
   // For each target position, the run of source positions it draws on and their weights.
   struct Taps {
     std::vector<int> first;
@@ -95,24 +104,33 @@ class AreaResampler {
   // At least the bytes of the taps along one direction, without building them.
   [[nodiscard]] static std::int64_t TapBytes(int source, int target);
 
-  // AddRow, with null for a row no target row that is made needs.
+  // Whether source row `row`, counted from the top of the whole source, is needed.
+  [[nodiscard]] bool IsNeeded(int row) const;
+  // AddRow, with null for a row no target row that is made needs, for a row of the part shown.
   void Advance(const unsigned char* row);
+  // Black over what the placement leaves of each made row of the target.
+  void FillBesideThePlacement();
   void FinishRow(int target_row);
   void StretchRow(const float* sums, Pixel* out) const;
 
-  PixelSize source_;
-  PixelSize target_;
+  PixelSize source_;   // the part of the source shown, which the taps are made for
+  PixelSize target_;   // the rectangle of the target it is stretched over
+  PixelRect source_part_;
+  PixelRect target_part_;
+  int source_rows_;    // of the whole source
   PixelLayout layout_;
   Taps columns_;
   Taps rows_;
   std::vector<PairTap> pair_columns_;  // filled when pair_stretch_ is set
   PairStretch pair_stretch_ = nullptr;
-  RowLoop row_loop_;
-  TargetRows made_;
+  bool copies_same_rows_ = true;  // a row that draws on the same source rows as the one above is copied
+  TargetRows made_;        // rows of target_part_
+  TargetRows made_whole_;  // rows of the whole target
   std::vector<bool> needed_source_rows_;  // empty while all rows are made
   int open_rows_ = 0;        // target rows accumulated at the same time, at most
   std::vector<float> sums_;  // open_rows_ rows of sums for every byte of a source row
-  int rows_added_ = 0;
+  int rows_seen_ = 0;   // rows of the whole source
+  int rows_added_ = 0;  // rows of the part shown
   int first_open_row_ = 0;  // the lowest target row not finished yet
   int next_row_to_open_ = 0;
   Raster picture_;

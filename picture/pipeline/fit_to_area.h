@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/raster.h"
 
@@ -12,15 +13,43 @@ enum class Fit {
   kPad,      // the whole picture at its own proportions, centred over black
 };
 
+// What a caller asks of the area a picture is loaded into.
+struct AreaRequest {
+  // The pixels of the area the caller reads, or null when it reads them all (a window showing the area).
+  const AreaSamples* samples = nullptr;
+  Fit fit = Fit::kStretch;
+};
+
+// A rectangle of pixels: its top left corner and its size.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  PixelSize size;
+
+  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Which part of a source picture is shown where in a target picture: `source` within the source is
+// stretched over `target` within the target, and the rest of the target is black.
+struct Placement {
+  PixelRect source;
+  PixelRect target;
+};
+
 // The size a picture stored with `transformation` must be stretched to so that it fills the area once
 // turned upright: the area's size, with width and height swapped for a quarter turn.
 [[nodiscard]] PixelSize StoredAreaSize(Transformation transformation);
 
-// The area picture `stretched` (the whole picture stretched to the area) of a picture `upright` pixels in
-// size once turned upright, fitted as `fit` asks instead: kStretch gives it back as it is; kCrop stretches
-// the middle of it that has the picture's own proportions to the whole area; kPad shrinks it to the
-// largest size of the picture's own proportions that fits the area and centres that over black. Null
-// without the memory.
+// Where a picture of `source` pixels as stored, turned upright by `transformation`, goes in the stored area
+// (StoredAreaSize) for `fit`: kStretch, the whole picture over the whole area; kCrop, the middle of the
+// picture that has the area's proportions over the whole area; kPad, the whole picture over the middle of
+// the area that has the picture's proportions. Worked out upright, where the middle is the middle the user
+// sees, and carried back to the stored picture.
+[[nodiscard]] Placement PlaceInArea(PixelSize source, Transformation transformation, Fit fit);
+
+// For a picture drawn straight into the area, which has no pixels of its own to fit (a drawing): the area
+// picture `stretched` of a picture `upright` in size fitted as `fit` asks instead, the same part of it shown
+// in the same place as PlaceInArea puts it. Null without the memory.
 [[nodiscard]] Raster RefitArea(const Raster& stretched, PixelSize upright, Fit fit);
 
 }  // namespace skyloom::picture

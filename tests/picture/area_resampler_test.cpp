@@ -12,7 +12,21 @@
 #include <vector>
 
 namespace skyloom::picture {
+
+// Where the columns do not shrink, the resampler makes every target pixel with a loop made for two taps and
+// copies a row that draws on the same source rows as the one above; the loop for any number of taps must
+// give the same bytes.
+class AreaResamplerLoops {
+ public:
+  static void UseGeneralLoop(AreaResampler& resampler) {
+    resampler.pair_stretch_ = nullptr;
+    resampler.copies_same_rows_ = false;
+  }
+};
+
 namespace {
+
+enum class Loop { kFitting, kGeneral };
 
 using skyloom::testing::CaseName;
 
@@ -135,8 +149,9 @@ void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
 
 class RowLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
-QImage Resampled(const LoopCase& param, AreaResampler::PixelLayout layout, AreaResampler::RowLoop loop) {
-  AreaResampler resampler(param.source, param.target, layout, loop);
+QImage Resampled(const LoopCase& param, AreaResampler::PixelLayout layout, Loop loop) {
+  AreaResampler resampler(param.source, param.target, layout);
+  if (loop == Loop::kGeneral) AreaResamplerLoops::UseGeneralLoop(resampler);
   EXPECT_TRUE(resampler.IsValid());
   const std::size_t row_bytes = std::size_t(param.source.width()) * std::size_t(layout.bytes_per_pixel);
   std::vector<unsigned char> row(row_bytes);
@@ -157,8 +172,8 @@ TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
   for (const auto& [layout_name, layout] : {std::pair{"grey", AreaResampler::kGrey},
                                             std::pair{"RGB", AreaResampler::kRgb},
                                             std::pair{"QRgb", AreaResampler::kPixel}}) {
-    const QImage fitting = Resampled(param, layout, AreaResampler::RowLoop::kFitting);
-    const QImage general = Resampled(param, layout, AreaResampler::RowLoop::kGeneral);
+    const QImage fitting = Resampled(param, layout, Loop::kFitting);
+    const QImage general = Resampled(param, layout, Loop::kGeneral);
     ASSERT_EQ(SizeOf(fitting), param.target);
     ASSERT_EQ(SizeOf(general), param.target);
     for (int y = 0; y < param.target.height(); ++y) {
@@ -231,7 +246,7 @@ struct SomeRowsCase {
   PixelSize source;
   PixelSize target;
   AreaResampler::PixelLayout layout;
-  AreaResampler::RowLoop loop;
+  Loop loop;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(SomeRowsCase)
 
@@ -250,8 +265,12 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
   const SomeRowsCase& param = GetParam();
   std::vector<bool> made(std::size_t(param.target.height()), false);
   for (int y = 5; y < param.target.height(); y += 13) made[std::size_t(y)] = true;
-  AreaResampler whole(param.source, param.target, param.layout, param.loop);
-  AreaResampler some(param.source, param.target, param.layout, TargetRows(made), param.loop);
+  AreaResampler whole(param.source, param.target, param.layout);
+  AreaResampler some(param.source, param.target, param.layout, TargetRows(made));
+  if (param.loop == Loop::kGeneral) {
+    AreaResamplerLoops::UseGeneralLoop(whole);
+    AreaResamplerLoops::UseGeneralLoop(some);
+  }
   ASSERT_TRUE(whole.IsValid());
   ASSERT_TRUE(some.IsValid());
   std::vector<unsigned char> row(std::size_t(param.source.width()) * std::size_t(param.layout.bytes_per_pixel));
@@ -306,15 +325,15 @@ TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SomeRowsTest,
     ::testing::Values(
-        SomeRowsCase{"TinyGrown", PixelSize(64, 48), PixelSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+        SomeRowsCase{"TinyGrown", PixelSize(64, 48), PixelSize(640, 480), AreaResampler::kRgb, Loop::kFitting},
         SomeRowsCase{"BrokenFactorGrown", PixelSize(63, 47), PixelSize(640, 480), AreaResampler::kPixel,
-                     AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"Shrunk", PixelSize(2000, 1500), PixelSize(640, 480), AreaResampler::kRgb, AreaResampler::RowLoop::kFitting},
+                     Loop::kFitting},
+        SomeRowsCase{"Shrunk", PixelSize(2000, 1500), PixelSize(640, 480), AreaResampler::kRgb, Loop::kFitting},
         SomeRowsCase{"ShrunkDownGrownAcross", PixelSize(300, 1999), PixelSize(640, 480), AreaResampler::kGrey,
-                     AreaResampler::RowLoop::kFitting},
-        SomeRowsCase{"SameSize", PixelSize(640, 480), PixelSize(640, 480), AreaResampler::kPixel, AreaResampler::RowLoop::kFitting},
+                     Loop::kFitting},
+        SomeRowsCase{"SameSize", PixelSize(640, 480), PixelSize(640, 480), AreaResampler::kPixel, Loop::kFitting},
         SomeRowsCase{"TurnedAreaGeneralLoop", PixelSize(100, 90), PixelSize(480, 640), AreaResampler::kRgb,
-                     AreaResampler::RowLoop::kGeneral}),
+                     Loop::kGeneral}),
     CaseName{});
 
 }  // namespace

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 QImage Decoded(const QByteArray& file, HeifGrids grids) {
-  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
+  DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}}, grids);
   if (const auto* error = std::get_if<LoadError>(&decoded)) {
     ADD_FAILURE() << error->reason.toStdString();
     return {};
@@ -275,7 +275,7 @@ class HeifGridDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(HeifGridDamagedTest, IsRefusedAsTheWholeDecodeRefusesIt) {
   const QByteArray file = GetParam().make();
   for (const HeifGrids grids : {HeifGrids::kTileRows, HeifGrids::kWhole}) {
-    DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size()}, grids);
+    DecodeOutcome decoded = DecodeHeif({Bytes(file), file.size(), {}}, grids);
     ASSERT_TRUE(std::holds_alternative<LoadError>(decoded)) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).failure, GetParam().failure) << int(grids);
     EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason.toStdString()) << int(grids);
@@ -327,7 +327,7 @@ TEST_P(HeifItemCountTest, IsRefusedBeforeLibheifReadsTheItems) {
   grid.size = QSize(64 * grid.columns, 64 * grid.rows);
   const QByteArray file =
       testing::WriteHeifGrid(std::vector<CodedPicture>(std::size_t(grid.columns * grid.rows), tile), grid);
-  const DecodeOutcome decoded = DecodeHeif({Bytes(file), 0});
+  const DecodeOutcome decoded = DecodeHeif({Bytes(file), 0, {}});
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   EXPECT_EQ(std::get<LoadError>(decoded).reason.toStdString(), GetParam().reason);
 }

@@ -254,7 +254,7 @@ QImage LibheifPicture(const QByteArray& file) {
     const QImage rgb(pixels, heif.heif_image_get_width(image, heif_channel_interleaved),
                      heif.heif_image_get_height(image, heif_channel_interleaved),
                      stride, QImage::Format_RGB888);
-    fitted = ImageOf(FitToArea(rgb, Transformation::kNone, nullptr));
+    fitted = ImageOf(FitToArea(rgb, Transformation::kNone, {}));
   }
   if (image != nullptr) heif.heif_image_release(image);
   if (handle != nullptr) heif.heif_image_handle_release(handle);

@@ -7,6 +7,9 @@
 #                                                   file's JPEG preview, an icon's PNG)
 #   5  picture/format_table.*
 #   6  picture/picture_loader.*, picture/surface_picture.*
+# Below the face, only Qt's readers and the readers that decode into a QImage may use Qt Gui: the
+# pipeline, the limits, the input, the opened libraries and the formats read by a library of their own
+# need nothing of it (its image types included), so that they can go where Qt Gui does not.
 # Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
 function(layer_of path out)
   if(path MATCHES "^picture/(load_error|area_size|pixel_size)\\.h$")
@@ -28,6 +31,9 @@ function(layer_of path out)
   endif()
 endfunction()
 
+set(without_qt_gui "^picture/(pipeline|limits|input|libraries|formats/(jpeg|png|heif|jxl|raw))/")
+set(qt_gui_headers "QImage|QImageReader|QImageWriter|QImageIOHandler|QPixelFormat|QColor|QPainter|QTransform|QRgb|QGuiApplication|QFont")
+
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/picture/*.h ${SOURCE_DIR}/picture/*.cpp)
 set(upward "")
 foreach(source IN LISTS sources)
@@ -35,6 +41,12 @@ foreach(source IN LISTS sources)
   if(from STREQUAL "")
     list(APPEND upward "${source} sits in no layer")
     continue()
+  endif()
+  if(source MATCHES "${without_qt_gui}")
+    file(STRINGS ${SOURCE_DIR}/${source} gui_includes REGEX "^#include <(${qt_gui_headers})>")
+    foreach(line IN LISTS gui_includes)
+      list(APPEND upward "${source} uses Qt Gui: ${line}")
+    endforeach()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"picture/")
   foreach(line IN LISTS includes)
@@ -47,7 +59,7 @@ foreach(source IN LISTS sources)
 endforeach()
 if(upward)
   list(JOIN upward "\n  " lines)
-  message(FATAL_ERROR "Includes that run up the loader's layers:\n  ${lines}")
+  message(FATAL_ERROR "Includes that run up the loader's layers, or reach Qt Gui where it has no place:\n  ${lines}")
 endif()
 list(LENGTH sources count)
 message(STATUS "Every include of the loader's ${count} sources runs down its layers")

@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 // more than it holds, naming it.
 TEST(JpegPreviewTest, IsDecodedAsAJpegFileTurnedAsTheCameraFileSays) {
   const QByteArray jpeg = testing::WithExifOrientation(testing::EncodeJpeg(Texture(1300, 975), {}), 6, true);
-  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, ExifTransformation(3), PixelSize(4000, 3000));
+  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0, {}}, ExifTransformation(3), PixelSize(4000, 3000));
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
   EXPECT_EQ(ImageOf(std::get<DecodedPicture>(decoded).area), WholeDecodeFittedToArea(jpeg, 3));
   EXPECT_EQ(std::get<DecodedPicture>(decoded).upright_size, PixelSize(4000, 3000));
@@ -421,7 +421,7 @@ TEST(JpegPreviewTest, IsDecodedAsAJpegFileTurnedAsTheCameraFileSays) {
 TEST(JpegPreviewTest, StatingFarMoreThanItHoldsIsRefusedNamingThePreview) {
   const QImage grey = testing::SmoothPhoto(64, 48).convertToFormat(QImage::Format_Grayscale8);
   const QByteArray jpeg = testing::WithFrameSize(testing::EncodeProgressiveJpeg(grey), 28000, 28000);
-  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0}, {}, PixelSize(28000, 28000));
+  auto decoded = DecodeJpegPreview({Bytes(jpeg), 0, {}}, {}, PixelSize(28000, 28000));
   ASSERT_TRUE(std::holds_alternative<LoadError>(decoded));
   const LoadError& error = std::get<LoadError>(decoded);
   EXPECT_EQ(error.failure, LoadFailure::kDamaged);
@@ -657,7 +657,7 @@ QImage WholeDecodeFittedToArea(const QByteArray& jpeg, int orientation) {
       }
     }
   }
-  return ImageOf(FitToArea(image, upright, nullptr));
+  return ImageOf(FitToArea(image, upright, {}));
 }
 
 // The same for a picture stored upright: the pixels every JPEG gave before progressive ones were decoded
@@ -827,11 +827,11 @@ TEST_P(PassedOverDamageTest, RefusesThePictureAsALoadOfEveryRowDoes) {
   } else {
     jpeg.truncate(from);
   }
-  const auto every_row = DecodeJpeg({Bytes(jpeg), 0});
+  const auto every_row = DecodeJpeg({Bytes(jpeg), 0, {}});
   ASSERT_TRUE(std::holds_alternative<LoadError>(every_row));
   const int sampled[] = {0, 17, 100};
   const AreaSamples samples(sampled);
-  const auto some_rows = DecodeJpeg({Bytes(jpeg), 0, &samples});
+  const auto some_rows = DecodeJpeg({Bytes(jpeg), 0, {&samples}});
   ASSERT_TRUE(std::holds_alternative<LoadError>(some_rows)) << "loaded although damaged";
   EXPECT_EQ(std::get<LoadError>(some_rows).failure, std::get<LoadError>(every_row).failure);
   EXPECT_EQ(std::get<LoadError>(some_rows).reason, std::get<LoadError>(every_row).reason);
@@ -882,7 +882,7 @@ TEST_P(StreamedRowsTest, GiveThePixelsOfAWholeDecodeFittedToTheArea) {
   const QByteArray jpeg = JpegOf(row);
   const QImage expected = WholeDecodeFittedToArea(jpeg, row.orientation);
   ASSERT_EQ(expected.size(), QSize(640, 480));
-  auto decoded = DecodeJpeg({Bytes(jpeg), 0});
+  auto decoded = DecodeJpeg({Bytes(jpeg), 0, {}});
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
   const QImage picture = ImageOf(std::get<DecodedPicture>(decoded).area);
   EXPECT_EQ(picture.format(), QImage::Format_RGB32);
@@ -905,7 +905,7 @@ TEST_P(StreamedRowsTest, MakeTheAreaRowsAskedForAlone) {
   const int asked[] = {0, 17, 240, 479};
   const int not_asked[] = {1, 100, 478};
   const AreaSamples samples(asked);
-  auto decoded = DecodeJpeg({Bytes(jpeg), 0, &samples});
+  auto decoded = DecodeJpeg({Bytes(jpeg), 0, {&samples}});
   ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();
   const QImage picture = ImageOf(std::get<DecodedPicture>(decoded).area);
   ASSERT_EQ(picture.size(), QSize(640, 480));

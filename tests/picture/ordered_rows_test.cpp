@@ -40,7 +40,7 @@ class OrderedRowsTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderedRowsTest, GiveThePixelsOfTheAreaResampler) {
   const PixelSize source = GetParam().source;
-  const PixelSize target(64, 48);
+  const PixelSize target(640, 480);
   const QImage noise = testing::NoiseImage(source.width(), source.height());
   std::vector<float> floats;
   std::vector<unsigned char> bytes;
@@ -59,7 +59,7 @@ TEST_P(OrderedRowsTest, GiveThePixelsOfTheAreaResampler) {
   if (GetParam().order == Order::kBottomFirst) std::reverse(pieces.begin(), pieces.end());
   if (GetParam().order == Order::kShuffled) std::shuffle(pieces.begin(), pieces.end(), std::mt19937(25));
 
-  OrderedRows rows(source, target);
+  OrderedRows rows(source, Transformation::kNone, {});
   ASSERT_TRUE(rows.IsValid());
   std::vector<std::thread> threads;
   for (int thread = 0; thread < GetParam().threads; ++thread) {

@@ -307,8 +307,8 @@ TEST_P(StreamedFaultTest, OutcomeIsLibpngs) {
   PngParts parts;
   GetParam().make_fault(parts);
   const QByteArray png = Assemble(parts);
-  const DecodeOutcome decoded = DecodePng({Bytes(png), 0});
-  const DecodeOutcome by_libpng = DecodePng({Bytes(png), 0}, PngDecoders::kLibpngOnly);
+  const DecodeOutcome decoded = DecodePng({Bytes(png), 0, {}});
+  const DecodeOutcome by_libpng = DecodePng({Bytes(png), 0, {}}, PngDecoders::kLibpngOnly);
   EXPECT_EQ(DecodePngStreamed(Bytes(png), PixelSize(640, 480), 0).has_value(), GetParam().streamed);
   if (!GetParam().failure) {
     ASSERT_TRUE(std::holds_alternative<DecodedPicture>(decoded)) << std::get<LoadError>(decoded).reason.toStdString();

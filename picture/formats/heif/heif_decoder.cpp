@@ -86,9 +86,11 @@ std::int64_t InterleavedBytes(int width, int height, bool has_alpha) {
 
 // The picture fitted to the area from its planes; null without memory. Straight alpha is put over black
 // by OverBlack; premultiplied colours are already what shows.
-Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, PixelSize size) {
+Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alpha, bool premultiplied, PixelSize size,
+                    const AreaRequest& area) {
   const int width = size.width();
-  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  // libheif gives the picture upright.
+  AreaResampler resampler(size, Transformation::kNone, area, AreaResampler::kRgb);
   if (!resampler.IsValid()) return {};
   std::vector<uint8_t> rgb(std::size_t(width) * 3);
   const std::vector<uint8_t> alpha_bytes = alpha ? AlphaBytes(alpha->bits) : std::vector<uint8_t>();
@@ -109,7 +111,7 @@ Raster ShrinkPlanes(const ColourPlanes& planes, const std::optional<Plane>& alph
 
 // The picture fitted to the area from libheif's interleaved 8-bit pixels, for the colour matrices and
 // layouts that the planes are not read in.
-std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, PixelSize size,
+std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_alpha, PixelSize size, const AreaRequest& area,
                                                   const QString& format) {
   const int width = size.width();
   int stride = 0;
@@ -119,7 +121,7 @@ std::variant<Raster, LoadError> ShrinkInterleaved(heif_image* image, bool has_al
     return LoadError{LoadFailure::kDamaged,
                      QStringLiteral("The %1 data is damaged (the decoded picture is not the size stated)").arg(format)};
   }
-  AreaResampler resampler(size, PixelSize(kAreaWidth, kAreaHeight), AreaResampler::kRgb);
+  AreaResampler resampler(size, Transformation::kNone, area, AreaResampler::kRgb);
   if (!resampler.IsValid()) return OutOfMemory();
   std::vector<uint8_t> row;
   if (has_alpha) row.resize(std::size_t(width) * 3);
@@ -243,10 +245,13 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
     // Each tile is a picture of its own to the HEVC decoder, refused when its coded picture is larger.
     const auto tile_pixels = std::uint64_t(grid->tile_width) * std::uint64_t(grid->tile_height);
     std::variant<Raster, HeifTileFailure> decoded =
-        DecodeHeifGrid(*grid, *options, [tile_pixels](const std::function<void()>& decode_tiles) {
-          const OwnHevcDecoderScope tile_decoder(tile_pixels);
-          decode_tiles();
-        });
+        DecodeHeifGrid(
+            *grid, *options,
+            [tile_pixels](const std::function<void()>& decode_tiles) {
+              const OwnHevcDecoderScope tile_decoder(tile_pixels);
+              decode_tiles();
+            },
+            request.area);
     if (auto* failure = std::get_if<HeifTileFailure>(&decoded)) {
       return Failure(heif_error{failure->code, failure->subcode, failure->message.c_str()}, format);
     }
@@ -271,7 +276,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
     std::optional<Plane> alpha;
     if (has_alpha) alpha = ReadPlane(image.get(), heif_channel_Alpha, width, height);
     if (colour && (!has_alpha || alpha)) {
-      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size),
+      return Decoded(ShrinkPlanes(*colour, alpha, Heif().heif_image_is_premultiplied_alpha(image.get()) != 0, size, request.area),
                      size);
     }
     image.reset();
@@ -285,7 +290,7 @@ DecodeOutcome DecodeHeif(const DecodeRequest& request, HeifGrids grids) {
                                has_alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   if (error.code != heif_error_Ok) return Failure(error, format);
   image.reset(decoded_image);
-  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, format);
+  std::variant<Raster, LoadError> shrunk = ShrinkInterleaved(image.get(), has_alpha, size, request.area, format);
   if (auto* failure = std::get_if<LoadError>(&shrunk)) return std::move(*failure);
   return Decoded(std::get<Raster>(std::move(shrunk)), size);
 }

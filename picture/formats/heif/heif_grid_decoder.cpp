@@ -251,8 +251,8 @@ std::int64_t HeifGridBytes(const HeifGrid& grid) {
 }
 
 std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid, const heif_decoding_options& options,
-                                                     const ThreadWrapper& on_each_thread) {
-  AreaResampler resampler(PixelSize(grid.width, grid.height), StoredAreaSize(grid.upright), AreaResampler::kRgb);
+                                                     const ThreadWrapper& on_each_thread, const AreaRequest& area) {
+  AreaResampler resampler(PixelSize(grid.width, grid.height), grid.upright, area, AreaResampler::kRgb);
   if (!resampler.IsValid()) return NoMemory();
   std::vector<uint8_t> rgb(std::size_t(grid.width) * 3);
   TileDecoder decoder(grid, options, on_each_thread);

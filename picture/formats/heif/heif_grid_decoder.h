@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "picture/formats/heif/heif_grid_reader.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
@@ -36,11 +37,12 @@ using ThreadWrapper = std::function<void(const std::function<void()>&)>;
 // picture order, each through libheif with `options` from a file of its own and inside `on_each_thread`,
 // at most two tile rows ahead of the row being turned into pixels. A row's tiles are converted to RGB as
 // the whole picture's would be and added to the resampler top to bottom, the right and bottom tiles cut
-// at the output size, and released once their pixels are added. The result is kAreaWidth x kAreaHeight,
-// QImage::Format_RGB32, turned upright. The first tile that fails, in picture order, gives the failure; a
+// at the output size, and released once their pixels are added. The result is the area picture, fitted
+// as `area` asks and turned upright. The first tile that fails, in picture order, gives the failure; a
 // failed allocation gives heif_error_Memory_allocation_error.
 [[nodiscard]] std::variant<Raster, HeifTileFailure> DecodeHeifGrid(const HeifGrid& grid,
                                                                    const heif_decoding_options& options,
-                                                                   const ThreadWrapper& on_each_thread);
+                                                                   const ThreadWrapper& on_each_thread,
+                                                                   const AreaRequest& area);
 
 }  // namespace skyloom::picture

@@ -64,7 +64,7 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
                                     .arg(compression));
   }
   const QSize size(width, double_height / 2);
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
 
   std::size_t position = header_size;
   std::vector<QRgb> palette;
@@ -140,7 +140,7 @@ DecodeOutcome DecodeIco(const DecodeRequest& request) {
   // The directory's size of the icon is not trusted beyond the data's end; a bitmap knows its own size.
   const std::span<const unsigned char> icon = data.subspan(icon_at, std::min(icon_size, data.size() - icon_at));
   if (LooksLikePng(icon)) {
-    return DecodePng({icon, request.held_bytes, request.samples});
+    return DecodePng({icon, request.held_bytes, request.area});
   }
   return DecodeBitmapIcon(icon, request);
 }

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <numeric>
 #include <new>
@@ -27,8 +28,8 @@ namespace skyloom::picture {
 namespace {
 
 // Bytes in memory order B, G, R, A (or A, R, G, B on a big-endian machine) are the 0xAARRGGBB words of a
-// 32-bit QImage; the decoder sets alpha to 0xFF.
-constexpr J_COLOR_SPACE kPixelColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+// 32-bit Pixel; the decoder sets alpha to 0xFF.
+constexpr J_COLOR_SPACE kPixelColorSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr std::int64_t kBytesPerPixel = 4;
 // More scans than any encoder writes; a hostile file could otherwise repeat scans for minutes.
 constexpr std::size_t kMostScans = 500;
@@ -191,6 +192,16 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
 
 }  // namespace
 
+PixelSize ScaleTarget(PixelSize size, Transformation upright, Fit fit) {
+  // The part shown must still cover the part of the area it fills once decoded at the scale.
+  const Placement placed = PlaceInArea(size, upright, fit);
+  const auto covering = [](int filled, int whole, int shown) {
+    return int((std::int64_t{filled} * whole + shown - 1) / shown);
+  };
+  return {covering(placed.target.size.width(), size.width(), placed.source.size.width()),
+          covering(placed.target.size.height(), size.height(), placed.source.size.height())};
+}
+
 JpegScale ChooseJpegScale(int width, int height, PixelSize target) {
   JpegScale best{1, 1, PixelSize(width, height)};
   for (int eighths = 1; eighths <= kEighths; ++eighths) {
@@ -231,7 +242,8 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   Decompressor decompressor;
   const Transformation upright =
       preview != nullptr ? preview->upright : ExifTransformation(layout.orientation);
-  const JpegScale scale = ChooseJpegScale(layout.width, layout.height, StoredAreaSize(upright));
+  const JpegScale scale = ChooseJpegScale(layout.width, layout.height,
+                                          ScaleTarget(PixelSize(layout.width, layout.height), upright, request.area.fit));
   const int numerator = scale.numerator * kEighths / scale.denominator;
   if (!Prepare(&decompressor, false, data.data(), data.size(), numerator, true)) {
     return DecoderError(stream, decompressor);
@@ -242,13 +254,12 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   const PixelSize decoded_size(static_cast<int>(decompressor.info.output_width),
                            static_cast<int>(decompressor.info.output_height));
   const PixelSize stored = StoredAreaSize(upright);
-  // A picture decoded at the stored area size is the area picture itself, pixel for pixel; any other is
-  // stretched to it a strip of rows at a time, as they come, and never held whole.
+  // A picture decoded at the stored area size is the area picture itself, pixel for pixel, whatever the
+  // fit; any other is stretched to it a strip of rows at a time, as they come, and never held whole.
   const bool decoded_at_area_size = decoded_size == stored;
   const int strip_rows = decoded_at_area_size ? decoded_size.height() : StripRows(decompressor.info);
   const std::int64_t row_bytes = std::int64_t{decoded_size.width()} * kBytesPerPixel;
   const std::int64_t strip_bytes = std::int64_t{strip_rows} * (row_bytes + std::int64_t{sizeof(JSAMPROW)});
-  const std::int64_t resampler_bytes = decoded_at_area_size ? 0 : AreaResampler::BytesNeeded(decoded_size, stored);
   // Without the AC scans the scale makes no use of, a progressive picture decodes to the same pixels in a
   // fraction of the time, and of the memory: the components it leaves them out of keep their DC
   // coefficients only. The stream without them is a copy.
@@ -262,9 +273,9 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   if (!leave_out_ac_scans) dc_only.assign(dc_only.size(), false);
   const std::int64_t coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
   const std::int64_t filtered_bytes = leave_out_ac_scans ? std::int64_t(data.size()) : 0;
-  const std::int64_t decoding_bytes =
-      request.held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
-  if (auto error = CheckDecodeMemory(PixelSize(width, height), decoding_bytes)) return *error;
+  const DecodeCost cost{PixelSize(width, height), coefficient_bytes + filtered_bytes + strip_bytes,
+                        decoded_at_area_size ? PixelSize() : decoded_size, AreaResampler::kPixel};
+  if (auto error = CheckDecodeCost(request, cost)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
     const JpegLayout::Scan& scan = layout.scans[std::size_t(starved)];
@@ -310,7 +321,7 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
     if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(stream, decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.Height(), fitted.Width());
   } else {
-    AreaResampler resampler(decoded_size, stored, AreaResampler::kPixel, StoredRowsToMake(stored, upright, request.samples));
+    AreaResampler resampler(decoded_size, upright, request.area, AreaResampler::kPixel);
     if (!resampler.IsValid()) return OutOfMemory();
     std::vector<JSAMPLE> strip;
     std::vector<JSAMPROW> strip_starts;

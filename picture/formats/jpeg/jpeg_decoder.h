@@ -20,6 +20,10 @@ struct JpegScale {
 // directions; 1/1 when even that does not.
 [[nodiscard]] JpegScale ChooseJpegScale(int width, int height, PixelSize target);
 
+// The size a `size` JPEG stored turned by `upright` must be decoded to cover, fitted as `fit` says: for a
+// stretch, the stored area size; for a crop, more, since only its middle is shown; for a pad, less.
+[[nodiscard]] PixelSize ScaleTarget(PixelSize size, Transformation upright, Fit fit);
+
 // Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
 // picture stands upright, and fits it to the area upright: the pixels FitToArea makes of the decoded
 // picture, though its rows are stretched a strip at a time as they are decoded and never held whole. Refuses a stream that has lost

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 
 namespace skyloom::picture {
@@ -26,5 +27,8 @@ namespace skyloom::picture {
 // libpng's memory check for its size has passed. Only the rows in `made` are resampled (see area_rows.h).
 [[nodiscard]] std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored,
                                                       std::int64_t held_bytes, const TargetRows& made = TargetRows());
+// The same into the area, as AreaResampler's area constructor puts a picture stored turned by `upright`.
+[[nodiscard]] std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Transformation upright,
+                                                      const AreaRequest& area, std::int64_t held_bytes);
 
 }  // namespace skyloom::picture

@@ -13,6 +13,7 @@
 #include "picture/formats/svg/svg_renderer.h"
 #include "picture/formats/svg/svg_self_contained.h"
 #include "picture/formats/svg/svg_text.h"
+#include "picture/pipeline/fit_to_area.h"
 
 namespace skyloom::picture {
 namespace {
@@ -152,7 +153,13 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
     for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
   }
   canvas.reinterpretAsFormat(QImage::Format_RGB32);
-  return Decoded(RasterOf(canvas), SizeOf(stated_size));
+  // A drawing is drawn straight into the area, stretched; crop and pad then fit it by its stated size.
+  const PixelSize upright_size = SizeOf(stated_size);
+  if (request.area.fit == Fit::kStretch) return Decoded(RasterOf(canvas), upright_size);
+  if (upright_size.empty()) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("It states no size, so it cannot be cropped or padded")};
+  }
+  return Decoded(RefitArea(RasterOf(canvas), upright_size, request.area.fit), upright_size);
 }
 
 }  // namespace skyloom::picture
