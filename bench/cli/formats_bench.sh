@@ -89,8 +89,8 @@ rows=(
   "XBM|photo12.xbm|xbmtopbm PICTURE|$sample"
   "WBMP|photo12.wbmp|wbmptopbm PICTURE|$sample|$cli --version"
   "MNG|photo12.mng|$sample"
-  "ICO, 256 x 256 BMP icon|icon256-bmp.ico|winicontopam PICTURE|$sample|$cli --version"
-  "ICO, 256 x 256 PNG icon|icon256-png.ico|winicontopam PICTURE|$sample|$cli --version"
+  "ICO, 256 × 256 BMP icon|icon256-bmp.ico|winicontopam PICTURE|$sample|$cli --version"
+  "ICO, 256 × 256 PNG icon|icon256-png.ico|winicontopam PICTURE|$sample|$cli --version"
 )
 
 peak() {  # the median of three peak RSS figures of a command, in KiB
@@ -131,15 +131,15 @@ echo "== Load when done: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 python3 - "$work/rows.txt" "$work/formats.md" "$cli" <<'EOF'
 import json, sys
 cli = sys.argv[3]
-lines = ["| Picture (4000 x 3000) | `skyloom-cli convert` | The same to standard output | "
-         "The best peer (`convert` against it) | The other peers |", "|---|---|---|---|---|"]
+lines = ["| Picture (4000 × 3000) | `skyloom-cli convert` | The best peer | The other peers |", "|---|---|---|---|"]
 def name(command):
     words = command.split()
     if words[0] == cli:
         return "skyloom-cli --version" if words[1] == "--version" else "skyloom-cli convert -o -"
     return "ImageMagick -sample" if words[0].startswith("convert-im6") else words[0].split("/")[-1]
-def cell(command, ms, mb, of=None):
-    return f"{name(command)} {ms:.1f} ms, {mb:.0f} MiB" + (f" ({of / ms:.2f} ×)" if of else "")
+def peer(command, ms, mb):
+    tool = "ImageMagick `-sample`" if name(command).startswith("ImageMagick") else f"`{name(command)}`"
+    return f"{tool} {ms:.1f} ms, {mb:.0f} MiB"
 print()
 print("hyperfine medians of whole processes on one core, peak RSS beside each; ratio = skyloom-cli convert / it")
 for row in map(json.loads, open(sys.argv[1])):
@@ -152,8 +152,10 @@ for row in map(json.loads, open(sys.argv[1])):
     print(f"{row['label']:<28} {ms:8.1f} ms {mb:6.1f} MiB   load {row['load']}{flag}")
     for command, other_ms, other_mb in others:
         print(f"    {name(command):<26} {other_ms:8.1f} ms {other_mb:6.1f} MiB   {ms / other_ms:5.2f} x")
-    lines.append(f"| {row['label']} | {ms:.1f} ms, {mb:.0f} MiB | " + "; ".join(cell(*p) for p in own)
-                 + f" | {cell(*best, ms)} | " + "; ".join(cell(*p, ms) for p in peers if p is not best) + " |")
+    own_cells = "".join(f"; {'to standard output' if name(c).endswith('-o -') else '`--version`'} {t:.1f} ms"
+                        for c, t, _ in own)
+    lines.append(f"| {row['label']} | {ms:.1f} ms, {mb:.0f} MiB{own_cells} | {peer(*best)}: {ratio:.2f} × | "
+                 + ("; ".join(f"{peer(*p)} ({ms / p[1]:.2f} ×)" for p in peers if p is not best) or "—") + " |")
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 print(f"\nMarkdown in {sys.argv[2]}")
 EOF

@@ -15,6 +15,9 @@
 # of each build. Every command runs on the cores CORES (taskset list; default the last core alone), so a
 # decoder's threads share that core. The load average is printed with every row. ONLY, a regular expression,
 # keeps the pictures whose file name it matches (ONLY='ppm|mng' to measure two rows again).
+# With INSTRUCTIONS=yes each load is also run once under valgrind (cachegrind, no cache model) for the
+# instructions it executes, a count the machine's load does not move; it tells a change in the code's work
+# from noise (valgrind needed; slow: about fifty times the load).
 #
 # Needs hyperfine, python3, taskset and /usr/bin/time (Debian package time).
 set -euo pipefail
@@ -82,6 +85,17 @@ for index in "${!loaded[@]}"; do
     taskset -c "$cores" "$program" --load "$picture" | sed 's/.*heap peak +\([0-9.]*\) MiB.*/\1/' > "$work/heap-$index-$build"
   done
 done
+if [ "${INSTRUCTIONS:-}" = yes ]; then
+  command -v valgrind > /dev/null || { echo "$0: valgrind is needed for INSTRUCTIONS=yes" >&2; exit 2; }
+  for index in "${!loaded[@]}"; do
+    for build in old new; do
+      program=$old
+      [ $build = new ] && program=$new
+      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$program" --load "${loaded[$index]}" 2>&1 |
+        sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' | tr -d , > "$work/instructions-$index-$build"
+    done
+  done
+fi
 echo "Load when done: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 python3 - "$work" "$rounds" "${loaded[@]}" <<'EOF'
@@ -90,7 +104,7 @@ work, rounds, pictures = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 def read(name):
     return open(os.path.join(work, name)).read().strip()
 print()
-print("Medians of all runs of both rounds; new/old of each round beside them (the spread between rounds is the")
+print("Medians of all runs of every round; new/old of each round beside them (the spread between rounds is the")
 print("noise); peak RSS of the whole process and the heap peak the loader added, old -> new")
 print(f"{'picture':<28} {'old ms':>8} {'new ms':>8} {'new/old':>8}  {'rounds':<13} {'peak RSS MiB':>15} {'heap MiB':>13}  load")
 for index, picture in enumerate(pictures):
@@ -107,6 +121,10 @@ for index, picture in enumerate(pictures):
     rss = "{:.1f} -> {:.1f}".format(*(int(read(f"rss-{index}-{b}")) / 1024 for b in ("old", "new")))
     heap = "{} -> {}".format(*(read(f"heap-{index}-{b}") for b in ("old", "new")))
     spread = " ".join(f"{r:.3f}" for r in ratios)
+    counted = ""
+    if os.path.exists(os.path.join(work, f"instructions-{index}-new")):
+        counts = [int(read(f"instructions-{index}-{b}")) for b in ("old", "new")]
+        counted = f"  instructions {counts[0] / 1e6:.1f} M -> {counts[1] / 1e6:.1f} M ({counts[1] / counts[0]:.4f})"
     print(f"{os.path.basename(picture):<28} {old:8.1f} {new:8.1f} {new / old:8.3f}  {spread:<13} {rss:>15} {heap:>13}  "
-          + " ".join(loads))
+          + " ".join(loads) + counted)
 EOF
