@@ -45,10 +45,16 @@ magick=convert-im6.q16
 
 cd "$work"
 [ -f photo12.png ] || "$bench" --write-fixtures "$work" > /dev/null
+# Each picture is copied once made, as files arrive on a machine: the page cache then holds it in small
+# pieces, and the program, which maps its pictures, is charged for about the part it reads (a file written
+# in one piece is charged in whole 2 MiB folios around what is read).
 write_once() {
   local file=$1
   shift
-  [ -f "$file" ] || "$@"
+  [ -f "$file" ] && return
+  "$@"
+  cp "$file" "$file.copy"
+  mv "$file.copy" "$file"
 }
 write_once photo12.gif $magick photo12.png -colors 256 photo12.gif
 # netpbm's reader wants the declaration without const, which Qt's reader takes as well.
