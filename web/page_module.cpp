@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "btg/memory_sink.h"
@@ -107,8 +108,8 @@ SKYLOOM_EXPORT(skyloom_check_size) int skyloom_check_size() {
     return skyloom::web::Refuse("The file is truncated: the " + std::string(format) +
                                 " data ends before the picture does");
   }
-  return skyloom::web::Refuse(
-      skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height, file_bytes));
+  return skyloom::web::Refuse(skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height,
+                                                                 window.header.orientation, file_bytes));
 }
 
 // Starts the stored picture the browser decoded; 0, or 1 with the sentence that refuses it.
@@ -120,10 +121,14 @@ SKYLOOM_EXPORT(skyloom_row_room) std::uint32_t skyloom_row_room(int count) {
 }
 SKYLOOM_EXPORT(skyloom_add_rows) void skyloom_add_rows(int count) { TheWindow().loading.AddRows(count); }
 
-// Shows the finished picture in the picture area, without the marks of an earlier Create Background.
-SKYLOOM_EXPORT(skyloom_show_picture) void skyloom_show_picture() {
+// Shows the finished picture in the picture area, without the marks of an earlier Create Background; 0,
+// or 1 with the sentence that refuses it, the picture area as it was.
+SKYLOOM_EXPORT(skyloom_show_picture) int skyloom_show_picture() {
   auto& window = TheWindow();
-  window.surface.SetSharedPicture(window.loading.Finish());
+  auto area = window.loading.Finish();
+  if (area == nullptr) return skyloom::web::Refuse("There is not enough memory to decode the picture");
+  window.surface.SetSharedPicture(std::move(area));
+  return 0;
 }
 
 SKYLOOM_EXPORT(skyloom_sentence) std::uint32_t skyloom_sentence() { return Address(TheWindow().sentence.c_str()); }

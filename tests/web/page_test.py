@@ -20,6 +20,21 @@ SAME_BYTES = {
     "translucent640": "translucent640.png",
     "exif_turned": "turned480x640.jpg",
     "galaxy": None,  # the built-in picture, before any load
+    # Stretched by the desktop's resampler in the page.
+    "png_grown": "waves320.png",
+    "png_shrunk": "waves1000.png",
+    "bmp_stretched": "waves1001x333.bmp",
+    "gif_stretched": "waves333x701.gif",
+    "translucent_shrunk": "translucent1000.png",
+    "png_exif_turned": "turned750x1000.png",
+    "png_exif_mirrored": "mirrored500x300.png",
+    # Decoded in the page by the desktop's JPEG decoder, at its reduced scales too.
+    "jpeg_small": "waves320.jpg",
+    "jpeg_shrunk": "waves1000.jpg",
+    "jpeg_large": "photo4000x3000.jpg",
+    "jpeg_exif_turned": "turned1500x2000.jpg",
+    "jpeg_progressive": "progressive2600x1950.jpg",
+    "jpeg_cmyk": "cmyk900x700.jpg",
 }
 
 # Refused with the window's sentence; nothing changes.
