@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "mesh/picture_and_grid.h"
 #include "picture/pipeline/raster.h"
+#include "web/page_limits.h"
 
 namespace skyloom::web {
 namespace {
 
-constexpr std::int64_t kMebibyte = std::int64_t{1} << 20;
-// The desktop's memory limit for decoding a picture.
-constexpr std::int64_t kDecodeLimit = 1024 * kMebibyte;
 // The rows as the canvas gives them: red, green, blue, alpha.
 constexpr picture::AreaResampler::PixelLayout kCanvasRgba{4, 0, 1, 2};
-constexpr std::int64_t kAreaBytes = std::int64_t{mesh::kPictureWidth} * mesh::kPictureHeight * 4;
-
-std::string TooLarge(std::int64_t width, std::int64_t height) {
-  return "The picture is too large: decoding its " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels would need more than the " + std::to_string(kDecodeLimit / kMebibyte) + " MiB of memory allowed";
-}
 
 }  // namespace
 
@@ -34,13 +25,11 @@ std::optional<std::string> AreaPicture::Refusal(std::int64_t width, std::int64_t
   }
   const picture::PixelSize stored(static_cast<int>(width), static_cast<int>(height));
   // The browser's decoded picture and its strip, four bytes a pixel; the resampler and the upright copy.
-  const std::int64_t parts[] = {
-      file_bytes, width * height * 4, width * kStripRows * 4,
-      picture::AreaResampler::BytesNeeded(stored, picture::ExifTransformation(orientation), kCanvasRgba), kAreaBytes};
-  std::int64_t total = 0;
-  for (const std::int64_t part : parts) {
-    if (part < 0 || part > kDecodeLimit - total) return TooLarge(width, height);
-    total += part;
+  if (!WithinDecodeLimit({file_bytes, width * height * 4, width * kStripRows * 4,
+                          picture::AreaResampler::BytesNeeded(stored, picture::ExifTransformation(orientation),
+                                                              kCanvasRgba),
+                          kUprightBytes})) {
+    return TooLarge(width, height);
   }
   return std::nullopt;
 }
@@ -53,7 +42,7 @@ std::optional<std::string> AreaPicture::Begin(int width, int height, int orienta
   resampler_.emplace(picture::PixelSize(width, height), upright_, picture::AreaRequest{}, kCanvasRgba);
   if (!resampler_->IsValid()) {
     resampler_.reset();
-    return "There is not enough memory to decode the picture";
+    return kOutOfMemory;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "mesh/raster_surface.h"
 #include "trace/trace_sink.h"
 #include "web/area_picture.h"
+#include "web/jpeg_picture.h"
 #include "web/picture_header.h"
 
 #define SKYLOOM_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -110,6 +112,19 @@ SKYLOOM_EXPORT(skyloom_check_size) int skyloom_check_size() {
   }
   return skyloom::web::Refuse(skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height,
                                                                  window.header.orientation, file_bytes));
+}
+
+// Decodes the JPEG file written at skyloom_file_room in the module, as the desktop does, and shows it in
+// the picture area without the marks of an earlier Create Background; 0, or 1 with the sentence that
+// refuses it, the picture area as it was. The file is let go either way.
+SKYLOOM_EXPORT(skyloom_show_jpeg) int skyloom_show_jpeg() {
+  auto& window = TheWindow();
+  auto decoded = skyloom::web::DecodeJpegFile({window.file.get(), window.file_size});
+  window.file.reset();
+  window.file_size = 0;
+  if (auto* sentence = std::get_if<std::string>(&decoded)) return skyloom::web::Refuse(*sentence);
+  window.surface.SetSharedPicture(std::move(std::get<0>(decoded)));
+  return 0;
 }
 
 // Starts the stored picture the browser decoded; 0, or 1 with the sentence that refuses it.

@@ -170,6 +170,12 @@
       throw new Refusal(bytes.length === 0 ? 'The file is empty'
         : 'The file is not a picture in any format this page reads (PNG, JPEG, GIF, BMP)');
     }
+    if (format === 2) {
+      // The browser's JPEG decoder is not the desktop's, nor does it decode at a reduced scale.
+      if (module.skyloom_show_jpeg() !== 0) throw new Refusal(text(module.skyloom_sentence()));
+      drawPictureArea();
+      return kFormatNames[format];
+    }
     const width = module.skyloom_header_width();
     const height = module.skyloom_header_height();
     const orientation = module.skyloom_header_orientation();
