@@ -63,6 +63,19 @@ QByteArray WithPngExif(const QByteArray& png, int orientation) {
   return png.left(33) + chunk + png.mid(33);
 }
 
+// `jpeg` with `bytes` written over its first scan's data from `offset` on.
+QByteArray WithScanBytes(QByteArray jpeg, int offset, const QByteArray& bytes) {
+  const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+  const int header = (static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]);
+  return jpeg.replace(scan + 2 + header + offset, bytes.size(), bytes);
+}
+
+// `jpeg` whose frame states `bits` bits a sample.
+QByteArray WithPrecision(QByteArray jpeg, int bits) {
+  jpeg[jpeg.indexOf("\xFF\xC0") + 4] = char(bits);
+  return jpeg;
+}
+
 struct Fixture {
   const char* name;
   std::function<QByteArray()> bytes;
@@ -108,6 +121,16 @@ int main(int argc, char** argv) {
          return whole.left(whole.size() / 2);
        }},
       {"huge.png", [] { return PngClaiming(60000, 60000); }},
+      // Refused by the JPEG decoder in the page as on the desktop: its own checks, and libjpeg's error
+      // exit and warnings, which leave the decoder by longjmp.
+      {"cut640.jpg", [] {
+         const QByteArray whole = Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90);
+         return whole.left(whole.size() / 2);
+       }},
+      {"huge.jpg", [] { return skyloom::testing::WithFrameSize(Encoded(Opaque(WavesPicture(64, 48)), "jpg"), 60000, 60000); }},
+      {"precision12.jpg", [] { return WithPrecision(Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90), 12); }},
+      {"damaged640.jpg",
+       [] { return WithScanBytes(Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90), 2000, QByteArray("\0\0\xFF\xD3\x13\x37", 6)); }},
       {"notes.png", [] { return QByteArray("These are notes, not a picture.\n"); }},
   };
   for (const Fixture& fixture : fixtures) {

@@ -47,6 +47,25 @@ REFUSED = {
 }
 
 
+# Refused with the sentence skyloom-cli convert gives for the same file; the page works on afterwards.
+SAME_REFUSAL = {
+    "jpeg_cut": "cut640.jpg",
+    "jpeg_huge": "huge.jpg",
+    "jpeg_error_exit": "precision12.jpg",
+    "jpeg_warning": "damaged640.jpg",
+}
+
+
+def desktop_refusal(cli, picture, folder):
+    """The reason skyloom-cli convert gives for refusing `picture`."""
+    done = subprocess.run([cli, "convert", "-q", picture, "-o", os.path.join(folder, "refused.BTG")],
+                          capture_output=True, text=True)
+    prefix = f"skyloom-cli: {picture}: "
+    if done.returncode == 0 or not done.stderr.startswith(prefix):
+        raise SystemExit(f"skyloom-cli convert did not refuse {picture}: {done.stderr!r}")
+    return done.stderr[len(prefix):].strip()
+
+
 def desktop_background(cli, picture, folder):
     out = os.path.join(folder, "expected.BTG")
     subprocess.run([cli, "convert", "-q", picture, "-o", out], check=True)
@@ -110,6 +129,21 @@ def run(case, arguments, browser, server, folder):
             failures.append(f"the Image box changed to {browser.text('Text2')!r}")
         if browser.shown_area() != before:
             failures.append("the picture area changed")
+    elif kind == "SameRefusal":
+        fixture = SAME_REFUSAL[row]
+        picture = os.path.join(fixtures, fixture)
+        sentence = f"Cannot load {fixture}: {desktop_refusal(arguments.cli, picture, folder)}"
+        before = browser.shown_area()
+        browser.load_image(picture)
+        shown = browser.message()
+        browser.idle()
+        if shown != sentence:
+            failures.append(f"the message reads {shown!r}, not {sentence!r}")
+        if browser.shown_area() != before:
+            failures.append("the picture area changed")
+        # The module is whole after the decoder left it: the galaxy it still shows makes its background.
+        check_background(browser, arguments.cli, os.path.join(arguments.page, "galaxy.jpg"), "galaxy.BTG", folder,
+                         failures)
     elif kind == "Drop":
         if row == "one_picture":
             picture = os.path.join(fixtures, "waves640.png")
