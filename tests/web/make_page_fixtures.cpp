@@ -16,7 +16,7 @@
 
 #include "picture/picture_loader.h"
 #include "tests/cli/test_files.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 
 namespace {
 

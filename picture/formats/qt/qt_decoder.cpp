@@ -31,13 +31,6 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
   return decoded + qint64{size.width()} * 4;
 }
 
-// Formats that the program's own readers take (see format_table.cpp); data that Qt's readers still take for
-// one of them is data those readers refused to recognise, which Qt's would show wrongly.
-bool IsOwnReadersFormat(const QByteArray& format) {
-  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
-         format == "ico" || format == "cur";
-}
-
 // Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
 Transformation UprightOf(const QByteArray& format, const QImageReader& reader, std::span<const unsigned char> data) {
   if (format == "webp") return ExifTransformation(WebpOrientation(data));
@@ -64,10 +57,6 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   // reaches it is compressed data that does not unpack to the start of a drawing.
   if (format == "svg" || format == "svgz") {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
-  }
-  if (IsOwnReadersFormat(format)) {
-    return LoadError{LoadFailure::kDamaged,
-                     QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};
   }
   // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
   const QuietDiagnostics quiet;
