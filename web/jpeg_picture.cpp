@@ -29,7 +29,8 @@ std::variant<std::shared_ptr<const mesh::RasterSurface::Pixel[]>, std::string> D
   const auto& failure = std::get<picture::JpegFailure>(decoded);
   switch (failure.kind) {
     case picture::JpegFailure::Kind::kDamaged: return "The JPEG data is damaged (" + failure.detail + ")";
-    case picture::JpegFailure::Kind::kTruncated: return "The file is truncated: the JPEG data ends before the picture does";
+    case picture::JpegFailure::Kind::kTruncated:
+      return "The file is truncated: the JPEG data ends before the picture does";
     case picture::JpegFailure::Kind::kRefused: return refusal;
     case picture::JpegFailure::Kind::kOutOfMemory: break;
   }

@@ -106,9 +106,7 @@ SKYLOOM_EXPORT(skyloom_check_size) int skyloom_check_size() {
   window.file.reset();
   window.file_size = 0;
   if (window.header.cut_short) {
-    const char* format = window.header.format == skyloom::web::PictureFormat::kPng ? "PNG" : "JPEG";
-    return skyloom::web::Refuse("The file is truncated: the " + std::string(format) +
-                                " data ends before the picture does");
+    return skyloom::web::Refuse("The file is truncated: the PNG data ends before the picture does");
   }
   return skyloom::web::Refuse(skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height,
                                                                  window.header.orientation, file_bytes));

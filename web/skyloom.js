@@ -90,34 +90,23 @@
     return (c ^ 0xFFFFFFFF) >>> 0;
   }
 
-  // The file as the browser is to decode it: a JPEG's EXIF blocks and a PNG's eXIf chunks renamed, so
-  // that it decodes the picture as stored (browsers turn it by its orientation whatever they are asked);
-  // the module turns it afterwards, as the desktop does.
+  // The PNG file as the browser is to decode it: its eXIf chunks renamed, so that it decodes the picture
+  // as stored (browsers turn it by its orientation whatever they are asked); the module turns it
+  // afterwards, as the desktop does. A renamed chunk is one the browser does not know and, being
+  // ancillary, passes over.
   function asStored(bytes, format) {
-    if (format !== 1 && format !== 2) return new Blob([bytes]);
+    if (format !== 1) return new Blob([bytes]);
     const copy = bytes.slice();
     const view = new DataView(copy.buffer);
-    const name = (at) => String.fromCharCode(...copy.subarray(at, at + 4));
-    if (format === 1) {
-      // Chunks after the signature: length, type, data, CRC of type and data. A renamed chunk is one the
-      // browser does not know and, being ancillary, passes over.
-      for (let at = 8; at + 12 <= copy.length;) {
-        const length = view.getUint32(at);
-        if (length > copy.length - at - 12) break;
-        if (name(at + 4) === 'eXIf') {
-          copy[at + 7] = 0x78;
-          view.setUint32(at + 8 + length, crc32(copy.subarray(at + 4, at + 8 + length)));
-        }
-        at += 12 + length;
+    // Chunks after the signature: length, type, data, and the CRC of type and data.
+    for (let at = 8; at + 12 <= copy.length;) {
+      const length = view.getUint32(at);
+      if (length > copy.length - at - 12) break;
+      if (String.fromCharCode(...copy.subarray(at + 4, at + 8)) === 'eXIf') {
+        copy[at + 7] = 0x78;
+        view.setUint32(at + 8 + length, crc32(copy.subarray(at + 4, at + 8 + length)));
       }
-      return new Blob([copy]);
-    }
-    for (let at = 2; at + 10 <= copy.length && copy[at] === 0xFF;) {
-      const marker = copy[at + 1];
-      if (marker === 0xDA || marker === 0xD9) break;
-      const length = (copy[at + 2] << 8) | copy[at + 3];
-      if (marker === 0xE1 && name(at + 4) === 'Exif') copy[at + 7] = 0x78;
-      at += 2 + length;
+      at += 12 + length;
     }
     return new Blob([copy]);
   }

@@ -83,7 +83,7 @@ def main():
 
     for name in PHOTOS:
         loaded = subprocess.run([os.path.join(build, "bench", "picture", "bench_picture"),
-                                 f"--benchmark_filter=^LoadPicture/{name}$", "--benchmark_format=json"],
+                                 f"--benchmark_filter=^LoadPicture/{name}/", "--benchmark_format=json"],
                                 check=True, capture_output=True, text=True,
                                 env={**os.environ, "SKYLOOM_BENCH_PICTURES": pictures})
         native = next(b for b in json.loads(loaded.stdout)["benchmarks"] if b.get("aggregate_name") == "median")

@@ -113,8 +113,11 @@ int main(int argc, char** argv) {
       {"waves1000.jpg", [] { return Encoded(Opaque(WavesPicture(1000, 750)), "jpg", 90); }},
       {"photo4000x3000.jpg", [] { return Encoded(Opaque(WavesPicture(4000, 3000)), "jpg", 90); }},
       {"turned1500x2000.jpg",
-       [] { return skyloom::testing::WithExifOrientation(Encoded(Opaque(WavesPicture(1500, 2000)), "jpg", 90), 8, true); }},
-      {"progressive2600x1950.jpg", [] { return skyloom::testing::EncodeProgressiveJpeg(Opaque(WavesPicture(2600, 1950))); }},
+       [] {
+         return skyloom::testing::WithExifOrientation(Encoded(Opaque(WavesPicture(1500, 2000)), "jpg", 90), 8, true);
+       }},
+      {"progressive2600x1950.jpg",
+       [] { return skyloom::testing::EncodeProgressiveJpeg(Opaque(WavesPicture(2600, 1950))); }},
       {"cmyk900x700.jpg", [] { return skyloom::testing::CmykJpeg(900, 700); }},
       {"cut640.png", [] {
          const QByteArray whole = Encoded(Opaque(WavesPicture(640, 480)), "png");
@@ -127,10 +130,14 @@ int main(int argc, char** argv) {
          const QByteArray whole = Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90);
          return whole.left(whole.size() / 2);
        }},
-      {"huge.jpg", [] { return skyloom::testing::WithFrameSize(Encoded(Opaque(WavesPicture(64, 48)), "jpg"), 60000, 60000); }},
+      {"huge.jpg",
+       [] { return skyloom::testing::WithFrameSize(Encoded(Opaque(WavesPicture(64, 48)), "jpg"), 60000, 60000); }},
       {"precision12.jpg", [] { return WithPrecision(Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90), 12); }},
       {"damaged640.jpg",
-       [] { return WithScanBytes(Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90), 2000, QByteArray("\0\0\xFF\xD3\x13\x37", 6)); }},
+       [] {
+         return WithScanBytes(Encoded(Opaque(WavesPicture(640, 480)), "jpg", 90), 2000,
+                              QByteArray("\0\0\xFF\xD3\x13\x37", 6));
+       }},
       {"notes.png", [] { return QByteArray("These are notes, not a picture.\n"); }},
   };
   for (const Fixture& fixture : fixtures) {
