@@ -11,7 +11,7 @@
 #include "btg/byte_source.h"
 #include "btg/reader.h"
 #include "tests/cli/cli_process.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/picture/formats/svg/svg_fixtures.h"
 #include "tests/support/case_name.h"
 
