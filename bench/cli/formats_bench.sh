@@ -15,8 +15,9 @@
 # for WebP), `vipsthumbnail --size 640x480!` where libvips reads the format itself, and ImageMagick's
 # `-sample 640x480!`. Beside them, not as peers: the same convert to standard output, which leaves out the
 # safe replace and its sync to the disk (a few milliseconds, far more while other programs write), and for
-# the smallest pictures `skyloom-cli --version`, the cost of starting the program at all. Every command runs on the one core CORE (default the last one), so a reader's threads
-# do not count. Peak RSS (/usr/bin/time -f %M) is the median of three runs of each command on the same core.
+# the smallest pictures `skyloom-cli --version`, the cost of starting the program at all. Every command runs
+# on the one core CORE (default the last one), so a reader's threads do not count. Peak RSS
+# (/usr/bin/time -f %M) is the median of three runs of each command on the same core.
 # The load average is printed with every row. RUNS (15) and WARMUP (3) set hyperfine's counts; ONLY, a
 # regular expression, keeps the rows whose label it matches (ONLY=TIFF).
 # The table is printed and written as Markdown to WORK_FOLDER/formats.md.
@@ -58,7 +59,8 @@ write_once() {
 }
 write_once photo12.gif $magick photo12.png -colors 256 photo12.gif
 # netpbm's reader wants the declaration without const, which Qt's reader takes as well.
-write_once photo12.xpm sh -c "$magick photo12.png -colors 256 xpm:- | sed '1,3s/static const char/static char/' > photo12.xpm"
+write_once photo12.xpm sh -c \
+  "$magick photo12.png -colors 256 xpm:- | sed '1,3s/static const char/static char/' > photo12.xpm"
 write_once photo12-none.tif $magick photo12.png -compress None photo12-none.tif
 write_once photo12-lzw.tif $magick photo12.png -compress LZW photo12-lzw.tif
 write_once photo12-deflate.tif $magick photo12.png -compress Zip photo12-deflate.tif

@@ -50,7 +50,8 @@ all+=("${extra[@]}")
 loaded=()
 for picture in "${all[@]}"; do
   [[ $(basename "$picture") =~ ${ONLY:-.} ]] || continue
-  if ! "$old" --load "$picture" > /dev/null 2> "$work/why" || ! "$new" --load "$picture" > /dev/null 2>> "$work/why"; then
+  if ! "$old" --load "$picture" > /dev/null 2> "$work/why" ||
+    ! "$new" --load "$picture" > /dev/null 2>> "$work/why"; then
     echo "Left out: $(head -n 1 "$work/why")"
     continue
   fi
@@ -62,7 +63,8 @@ for round in $(seq 1 "$rounds"); do
   for index in "${!loaded[@]}"; do
     picture=${loaded[$index]}
     first=("-n" "old" "$old --load $picture") second=("-n" "new" "$new --load $picture")
-    if [ $((round % 2)) -eq 0 ]; then order=("${second[@]}" "${first[@]}"); else order=("${first[@]}" "${second[@]}"); fi
+    order=("${first[@]}" "${second[@]}")
+    [ $((round % 2)) -eq 0 ] && order=("${second[@]}" "${first[@]}")
     echo "round $round, $(basename "$picture"), load $(cut -d ' ' -f 1-3 /proc/loadavg)"
     taskset -c "$cores" hyperfine -N --style none --warmup 2 --runs "$runs" \
       --export-json "$work/time-$index-$round.json" "${order[@]}" > /dev/null
@@ -82,7 +84,8 @@ for index in "${!loaded[@]}"; do
     program=$old
     [ $build = new ] && program=$new
     peak "$program" --load "$picture" > "$work/rss-$index-$build"
-    taskset -c "$cores" "$program" --load "$picture" | sed 's/.*heap peak +\([0-9.]*\) MiB.*/\1/' > "$work/heap-$index-$build"
+    taskset -c "$cores" "$program" --load "$picture" |
+      sed 's/.*heap peak +\([0-9.]*\) MiB.*/\1/' > "$work/heap-$index-$build"
   done
 done
 if [ "${INSTRUCTIONS:-}" = yes ]; then
@@ -91,7 +94,8 @@ if [ "${INSTRUCTIONS:-}" = yes ]; then
     for build in old new; do
       program=$old
       [ $build = new ] && program=$new
-      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$program" --load "${loaded[$index]}" 2>&1 |
+      valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
+        "$program" --load "${loaded[$index]}" 2>&1 |
         sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' | tr -d , > "$work/instructions-$index-$build"
     done
   done
@@ -106,7 +110,8 @@ def read(name):
 print()
 print("Medians of all runs of every round; new/old of each round beside them (the spread between rounds is the")
 print("noise); peak RSS of the whole process and the heap peak the loader added, old -> new")
-print(f"{'picture':<28} {'old ms':>8} {'new ms':>8} {'new/old':>8}  {'rounds':<13} {'peak RSS MiB':>15} {'heap MiB':>13}  load")
+print(f"{'picture':<28} {'old ms':>8} {'new ms':>8} {'new/old':>8}  {'rounds':<13} {'peak RSS MiB':>15} "
+      f"{'heap MiB':>13}  load")
 for index, picture in enumerate(pictures):
     times = {"old": [], "new": []}
     ratios, loads = [], []
