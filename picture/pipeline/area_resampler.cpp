@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "picture/pipeline/allocation.h"
 #include "picture/pipeline/resample_spans.h"
 
 namespace skyloom::picture {
@@ -296,7 +296,7 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
          source_part_.top + source_.height() <= source.height());
   assert(target_part_.left >= 0 && target_part_.top >= 0 && target_part_.left + target_.width() <= target.width() &&
          target_part_.top + target_.height() <= target.height());
-  try {
+  const bool allocated = Allocated([&] {
     made_whole_ = made;
     made_ = RowsOfPart(made, target_part_);
     columns_ = MakeTaps(source_.width(), target_.width());
@@ -308,9 +308,8 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
     assert(MostOpenRows(rows_, source_.height()) <= OpenRowsBound(source_.height(), target_.height()));
     left_bytes_ = std::size_t(source_part_.left) * std::size_t(layout.bytes_per_pixel);
     SetUpRows();
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  });
+  if (!allocated) return;
   if (made_whole_.AreAll()) {
     picture_ = Raster::ForWriting(target);
   } else {
@@ -350,7 +349,7 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
   target_ = target_part_.size;
   assert(!source.empty() && !target.empty() && !placement.source.size.empty() && !target_.empty());
   assert(plane.shift_x >= 0 && plane.shift_x <= 2 && plane.shift_y >= 0 && plane.shift_y <= 2);
-  try {
+  const bool allocated = Allocated([&] {
     made_whole_ = made;
     made_ = RowsOfPart(made, target_part_);
     const PixelRect& pixels = placement.source;
@@ -361,7 +360,8 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
     left_bytes_ = std::size_t(source_part_.left) * SampleBytes(plane.samples);
     SetUpRows();
     plane_.assign(std::size_t(target.area()), 0.0f);
-  } catch (const std::bad_alloc&) {
+  });
+  if (!allocated) {
     plane_.clear();
     plane_.shrink_to_fit();
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "picture/pipeline/allocation.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/pipeline/resample_spans.h"
 
@@ -76,9 +77,10 @@ class PlanesToArea::ClipCorrection {
                           placement.target.size.width())),
         rows_(SpreadOf(picture.height(), placement.source.top, placement.source.size.height(), placement.target.top,
                        placement.target.size.height())),
-        sums_(static_cast<float*>(std::calloc(std::size_t(target.area()) * std::size_t(channels), sizeof(float)))) {
-    if (!sums_) throw std::bad_alloc();
-  }
+        sums_(static_cast<float*>(std::calloc(std::size_t(target.area()) * std::size_t(channels), sizeof(float)))) {}
+
+  // Whether the memory for the sums was there.
+  [[nodiscard]] bool IsValid() const { return sums_ != nullptr; }
 
   // Pixel `x` of row `y` changed by clipping by `amounts`, one for each channel.
   void Add(int x, int y, const float* amounts) {
@@ -185,17 +187,18 @@ PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const Placement&
       converts_pixels_(Enlarges(placement.source.size, placement.target.size)) {
   assert(Converts(format));
   if (format.colour == PlaneFormat::Colour::kYCbCr) converter_ = YCbCrToRgb::For(format.encoding, format.bits);
-  try {
+  bool planes_made = true;
+  const bool allocated = Allocated([&] {
     if (converts_pixels_) {
       planes_.emplace_back(picture, target, placement, AreaResampler::kRgb, made);
-      if (!planes_.back().IsValid()) return;
+      planes_made = planes_.back().IsValid();
       rgb_.resize(std::size_t(picture.width()) * 3);
     } else {
       const std::vector<PlaneLayout> layouts = LayoutsOf(format);
       planes_.reserve(layouts.size());
       for (const PlaneLayout& layout : layouts) {
         planes_.emplace_back(picture, target, placement, layout, made);
-        if (!planes_.back().IsValid()) return;
+        planes_made = planes_made && planes_.back().IsValid();
       }
       if (StraightAlpha()) weighted_.resize(std::size_t(picture.width()) * layouts.size());
       // Planes of green, blue and red in full range, and grey in full range, hold nothing outside the range.
@@ -204,6 +207,7 @@ PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const Placement&
                              : format.encoding.matrix_coefficients != 0 || !format.encoding.full_range;
       if (clips) {
         clipping_ = std::make_unique<ClipCorrection>(picture, target, placement, converter_ ? 3 : 1);
+        planes_made = planes_made && clipping_->IsValid();
         if (converter_) unclipped_luma_.resize(std::size_t((picture.width() + 1) >> format.chroma_shift_x) + 1);
       }
     }
@@ -217,10 +221,8 @@ PlanesToArea::PlanesToArea(PixelSize picture, PixelSize target, const Placement&
     if (StraightAlpha() && alpha_bits != 8) {
       alpha_bytes_ = ByteTable(alpha_bits, [alpha_bits](std::uint32_t value) { return ScaleBits(value, alpha_bits); });
     }
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  valid_ = true;
+  });
+  valid_ = allocated && planes_made;
 }
 
 bool PlanesToArea::IsValid() const { return valid_; }
