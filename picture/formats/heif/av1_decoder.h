@@ -21,8 +21,8 @@ struct Av1Settings {
 
 // The AV1 data in `chunks`, each of whole OBUs (the decoder configuration's first, then the picture's),
 // decoded by dav1d, which needs LoadDav1dLibrary(): one frame at a time, without frame threading, whose
-// per-frame buffers made a 12 MP AVIF take 116 MiB at the peak against 53 MiB without them (and it was
-// no faster for a single picture). The first frame, its planes where dav1d keeps them.
+// per-frame buffers cost twice the memory and no time for a single picture (the README's table of the
+// code's choices). The first frame, its planes where dav1d keeps them.
 [[nodiscard]] std::variant<DecodedPlanes, heif_error> DecodeAv1Planes(
     const std::vector<std::span<const std::uint8_t>>& chunks, const Av1Settings& settings);
 

@@ -25,8 +25,7 @@ namespace {
 // phone's tile row of 6 to 8 tiles takes two rounds.
 constexpr int kMostThreads = 4;
 // The decoder's working memory for one tile, in pictures of the tile's size at 4:4:4: the picture it
-// decodes into and the tables of prediction, motion and filter data kept per block. With it the estimate
-// for a 4032 x 3024 grid of 512 x 512 tiles is 39 MiB; its decode took 15 MiB of heap at the peak.
+// decodes into and the tables of prediction, motion and filter data kept per block.
 constexpr std::int64_t kWorkingPictures = 4;
 
 heif_error NoMemory() { return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"}; }

@@ -16,13 +16,9 @@
 namespace skyloom::picture {
 namespace {
 
-// libde265's worker threads, as for the other decoders that spread their work. x265 codes the rows of a
-// picture so that they decode in parallel: a 12 MP HEIC loaded in 525 ms as a process with 4 threads,
-// 876 ms with 2, 1341 ms with 1 and 1380 ms on the calling thread alone (medians side by side on a shared,
-// busy machine). Threads cost a second picture while the rows are filtered, but filtered on the calling
-// thread the picture comes out in libde265's own memory and is copied, so the heap peak is 71.5 MiB with
-// threads and 70.6 MiB without. With one core, a worker thread only hands the work over: on the calling
-// thread alone the same picture decoded in 917 ms against 954 ms with one worker.
+// libde265's worker threads, as for the other decoders that spread their work: x265 codes the rows of a
+// picture so that they decode in parallel. With one core a worker only hands the work over, so the picture
+// is decoded on the calling thread (the README's table of the code's choices has the figures).
 constexpr int kMostThreads = 4;
 // Encoders pad a picture to whole coding blocks, 64 samples at most, and crop the padding off again.
 constexpr std::uint64_t kMostPadding = 64;
