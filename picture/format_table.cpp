@@ -19,6 +19,7 @@
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
+#include "picture/formats/webp/webp_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
@@ -37,7 +38,7 @@ bool LooksLikeAvif(Data data) {
          (std::memcmp(data.data() + 8, "avif", 4) == 0 || std::memcmp(data.data() + 8, "avis", 4) == 0);
 }
 
-// The formats the program reads with readers of its own come first: JPEG and PNG for speed, memory and
+// The formats the program reads with readers of its own come first: JPEG, PNG and WebP for speed, memory and
 // exact pixels, SVG for a drawing that cannot reach outside itself, the formats Qt does not read, and the
 // formats whose pixels Qt's readers get wrong. Qt's readers take the rest.
 constexpr std::array kFormats = {
@@ -76,6 +77,15 @@ constexpr std::array kFormats = {
         .mime_types = "image/jxl",
         .sniff = Sniff<LooksLikeJxl>,
         .decode = DecodeJxl,
+    },
+    // WebP, a RIFF file of its own form type, by libwebp: Qt's reader decodes the whole picture before it is
+    // shrunk, and leaves its EXIF orientation out.
+    PictureFormat{
+        .name = "WEBP",
+        .suffixes = "webp",
+        .mime_types = "image/webp",
+        .sniff = Sniff<LooksLikeWebp>,
+        .decode = [](const DecodeRequest& request) { return DecodeWebp(request); },
     },
     // Before any of Qt's readers: Qt's SVG reader claims any text that starts like a drawing, and it would
     // open the files the drawing names.
@@ -159,13 +169,6 @@ constexpr std::array kFormats = {
         .suffixes = "tif tiff",
         .mime_types = "image/tiff",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "tiff"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "WEBP",
-        .suffixes = "webp",
-        .mime_types = "image/webp",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "webp"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{

@@ -22,6 +22,19 @@ void AppendLe32(QByteArray& bytes, quint32 value) {
   AppendLe16(bytes, value >> 16);
 }
 
+void AppendLe24(QByteArray& bytes, quint32 value) {
+  AppendLe16(bytes, value & 0xFFFF);
+  bytes.append(char(value >> 16));
+}
+
+QByteArray RiffChunk(const char* name, const QByteArray& payload) {
+  QByteArray chunk(name, 4);
+  AppendLe32(chunk, quint32(payload.size()));
+  chunk.append(payload);
+  if (payload.size() % 2 != 0) chunk.append('\0');
+  return chunk;
+}
+
 // The distinct colours of `image`, opaque, in ascending order.
 std::vector<QRgb> Palette(const QImage& image) {
   std::vector<QRgb> colours;
@@ -245,6 +258,36 @@ QByteArray WebpWithExifOrientation(const QImage& image, int orientation, bool ex
   webp.append(image_chunk);
   webp.append(exif);
   return webp;
+}
+
+QByteArray AnimatedWebp(int width, int height, bool alpha, const std::vector<WebpFrame>& frames) {
+  QByteArray vp8x;
+  vp8x.append(char(0x02 | (alpha ? 0x10 : 0)));  // animation, and alpha
+  vp8x.append(QByteArray(3, '\0'));
+  AppendLe24(vp8x, quint32(width - 1));
+  AppendLe24(vp8x, quint32(height - 1));
+  QByteArray anim;
+  AppendLe32(anim, 0xFF102030);  // a background colour, which a reader may leave unused
+  AppendLe16(anim, 0);           // looping for ever
+  QByteArray body = RiffChunk("VP8X", vp8x) + RiffChunk("ANIM", anim);
+  for (const WebpFrame& frame : frames) {
+    EXPECT_TRUE(frame.left % 2 == 0 && frame.top % 2 == 0);
+    QByteArray simple = Encode(frame.image, "webp", frame.quality).mid(12);
+    // A frame holds the picture's own chunks (ALPH and VP8, or VP8L), without the extended header.
+    if (simple.startsWith("VP8X")) simple = simple.mid(8 + 10);
+    QByteArray anmf;
+    AppendLe24(anmf, quint32(frame.left / 2));
+    AppendLe24(anmf, quint32(frame.top / 2));
+    AppendLe24(anmf, quint32(frame.image.width() - 1));
+    AppendLe24(anmf, quint32(frame.image.height() - 1));
+    AppendLe24(anmf, 100);                        // duration in milliseconds
+    anmf.append(char(frame.blend ? 0x00 : 0x02));  // blending; the canvas kept after the frame
+    anmf.append(simple);
+    body.append(RiffChunk("ANMF", anmf));
+  }
+  QByteArray webp("RIFF");
+  AppendLe32(webp, quint32(4 + body.size()));
+  return webp + "WEBP" + body;
 }
 
 QByteArray EncodeGifWithTransparency(const QImage& image, QRgb transparent) {

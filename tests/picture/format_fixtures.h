@@ -44,6 +44,19 @@ enum class BmpMasks { kNone, kAfterHeader, kInHeader };
 // image data; with `exif_prefix` the chunk begins "Exif\0\0" as a JPEG's block does.
 [[nodiscard]] QByteArray WebpWithExifOrientation(const QImage& image, int orientation, bool exif_prefix);
 
+// One frame of an animated WebP: `image` placed at `left`, `top` (even numbers) on the canvas, coded as
+// lossless when `quality` is 100 and lossy below; blended over the canvas or put in its place.
+struct WebpFrame {
+  QImage image;
+  int left = 0;
+  int top = 0;
+  int quality = 100;
+  bool blend = true;
+};
+
+// An animated WebP of a `width` x `height` canvas, with the alpha flag `alpha`, showing `frames` in turn.
+[[nodiscard]] QByteArray AnimatedWebp(int width, int height, bool alpha, const std::vector<WebpFrame>& frames);
+
 // A GIF of `image` in which the colour `transparent` is the transparent one.
 [[nodiscard]] QByteArray EncodeGifWithTransparency(const QImage& image, QRgb transparent);
 

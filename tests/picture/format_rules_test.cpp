@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "picture/picture_loader.h"
-#include "picture/formats/qt/webp_orientation.h"
 #include "tests/picture/format_fixtures.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -344,8 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                        Halves(qRgb(0, 0, 0), qRgb(255, 255, 255))}),
     testing::CaseName());
 
+// A flat picture of `colour`.
+QImage Flat(int width, int height, QRgb colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    QtReaders, FormatRuleTest,
+    Webp, FormatRuleTest,
     ::testing::Values(
         // Stored 48 x 64 to be turned a quarter clockwise: the stored bottom left comes to the top left.
         FormatRuleCase{"WebpExifQuarterClockwise",
@@ -354,12 +360,39 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRuleCase{"WebpExifWithPrefixHalfTurn",
                        [] { return testing::WebpWithExifOrientation(QuadrantImage(), 3, true); },
                        Quadrants(testing::kBottomRight, testing::kBottomLeft, testing::kTopRight, testing::kTopLeft)},
-        FormatRuleCase{"TiffOrientationQuarterClockwise",
-                       [] { return testing::EncodeTiff(testing::QuadrantImage(48, 64), 3, 8, 0, 6); },
-                       Quadrants(testing::kBottomLeft, testing::kTopLeft, testing::kBottomRight, testing::kTopRight)},
         FormatRuleCase{"WebpStraightAlpha",
                        [] { return testing::Encode(testing::TranslucentQuadrants(64, 48), "webp", 100); },
                        kTranslucentShown},
+        FormatRuleCase{"WebpTurnedStraightAlpha",
+                       [] {
+                         return testing::WebpWithExifOrientation(testing::TranslucentQuadrants(64, 48), 3, false);
+                       },
+                       Quadrants(testing::kShownBottomRight, testing::kShownBottomLeft, testing::kShownTopRight,
+                                 testing::kShownTopLeft)},
+        // The first frame fills the bottom right quarter of an opaque canvas, whose rest shows black; the
+        // second frame, over all of it, is never shown.
+        FormatRuleCase{"WebpAnimationsFirstFrame",
+                       [] {
+                         return testing::AnimatedWebp(64, 48, false,
+                                                      {testing::WebpFrame{Flat(32, 24, testing::kTopRight), 32, 24},
+                                                       testing::WebpFrame{Flat(64, 48, testing::kTopLeft), 0, 0}});
+                       },
+                       Quadrants(0xFF000000, 0xFF000000, 0xFF000000, testing::kTopRight)},
+        // A frame's own alpha counts only where the file says it has transparency.
+        FormatRuleCase{"WebpAnimationWithoutTheAlphaFlag",
+                       [] {
+                         return testing::AnimatedWebp(
+                             64, 48, false, {testing::WebpFrame{testing::TranslucentQuadrants(64, 48), 0, 0}});
+                       },
+                       kTranslucentColours}),
+    testing::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    QtReaders, FormatRuleTest,
+    ::testing::Values(
+        FormatRuleCase{"TiffOrientationQuarterClockwise",
+                       [] { return testing::EncodeTiff(testing::QuadrantImage(48, 64), 3, 8, 0, 6); },
+                       Quadrants(testing::kBottomLeft, testing::kTopLeft, testing::kBottomRight, testing::kTopRight)},
         FormatRuleCase{"TiffStraightAlpha",
                        [] { return testing::EncodeTiff(testing::TranslucentQuadrants(64, 48), 4, 8, 2, 0); },
                        kTranslucentShown},
@@ -558,19 +591,56 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure::kTruncated, "The file is truncated: the BMP data ends before the picture does"}),
     testing::CaseName());
 
-// The orientation is read from a WebP's EXIF chunk wherever the data stops, without reading beyond it.
-TEST(WebpOrientationTest, EveryCutOfTheFileGivesItsOrientationOrNone) {
-  const QByteArray webp = testing::WebpWithExifOrientation(QuadrantImage(), 8, false);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(webp.constData());
-  EXPECT_EQ(WebpOrientation({bytes, std::size_t(webp.size())}), 8);
-  for (qsizetype length = 0; length < webp.size(); ++length) {
-    // A copy of exactly `length` bytes, so that a read past it is caught by the sanitizers.
-    const std::vector<unsigned char> cut(bytes, bytes + length);
-    const int orientation = WebpOrientation(cut);
-    EXPECT_TRUE(orientation == 1 || orientation == 8) << length << " bytes gave " << orientation;
-  }
-  EXPECT_EQ(WebpOrientation(std::span<const unsigned char>(bytes, 12)), 1);
+// A WebP file of `quality` (100: lossless) with `count` bytes from `at` on set to `value`.
+QByteArray WebpWithBytes(int quality, int at, int count, char value) {
+  QByteArray webp = testing::Encode(testing::NoiseImage(64, 48), "webp", quality);
+  for (int k = 0; k < count; ++k) webp[at + k] = value;
+  return webp;
 }
+
+QByteArray CutWebp(const QByteArray& webp) { return webp.left(webp.size() * 2 / 3); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Webp, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"LossyWebpCutShort",
+                    [] { return CutWebp(testing::Encode(testing::NoiseImage(64, 48), "webp", 80)); },
+                    LoadFailure::kTruncated, "The file is truncated: the WEBP data ends before the picture does"},
+        RefusalCase{"LosslessWebpCutShort",
+                    [] { return CutWebp(testing::Encode(testing::NoiseImage(64, 48), "webp", 100)); },
+                    LoadFailure::kTruncated, "The file is truncated: the WEBP data ends before the picture does"},
+        RefusalCase{"AnimatedWebpCutShort",
+                    [] {
+                      return CutWebp(testing::AnimatedWebp(64, 48, false,
+                                                           {testing::WebpFrame{testing::NoiseImage(64, 48), 0, 0},
+                                                            testing::WebpFrame{testing::NoiseImage(32, 24), 2, 2}}));
+                    },
+                    LoadFailure::kTruncated, "The file is truncated: the WEBP data ends before the picture does"},
+        // The lossy frame's start code (9D 01 2A, after the chunk header and the 3-byte frame tag), and the
+        // lossless signature byte.
+        RefusalCase{"LossyWebpWithoutItsStartCode", [] { return WebpWithBytes(80, 23, 3, 0); },
+                    LoadFailure::kDamaged, "The WEBP data is damaged (libwebp cannot decode it)"},
+        RefusalCase{"LosslessWebpWithoutItsSignature", [] { return WebpWithBytes(100, 20, 1, 0x2e); },
+                    LoadFailure::kDamaged, "The WEBP data is damaged (libwebp cannot decode it)"},
+        // Code lengths of every Huffman code and the pixels after them set to all ones.
+        RefusalCase{"LosslessWebpOfDamagedCodes", [] { return WebpWithBytes(100, 30, 200, char(0xFF)); },
+                    LoadFailure::kDamaged, "The WEBP data is damaged (libwebp cannot decode it)"},
+        // A frame wider than the canvas it is on.
+        RefusalCase{"AnimationsFrameBeyondItsCanvas",
+                    [] {
+                      return testing::AnimatedWebp(32, 24, false, {testing::WebpFrame{testing::NoiseImage(64, 48)}});
+                    },
+                    LoadFailure::kDamaged, "The WEBP data is damaged (libwebp cannot read its frames)"},
+        // A canvas of 65536 x 16384 in a file of a few hundred bytes, which libwebp takes (up to 2^32 pixels).
+        RefusalCase{"AnimationOfAHugeCanvas",
+                    [] {
+                      return testing::AnimatedWebp(65536, 16384, false,
+                                                   {testing::WebpFrame{testing::NoiseImage(32, 24)}});
+                    },
+                    LoadFailure::kTooLarge,
+                    "The picture is too large: its animation's canvas of 65536 x 16384 pixels is larger than a "
+                    "WebP picture may be (16383 x 16383)"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -14,7 +14,6 @@
 #include "picture/formats/qt/mng_layout.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/input/truncation.h"
-#include "picture/formats/qt/webp_orientation.h"
 
 namespace skyloom::picture {
 namespace {
@@ -37,12 +36,6 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
 bool IsOwnReadersFormat(const QByteArray& format) {
   return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
          format == "ico" || format == "cur";
-}
-
-// Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
-Transformation UprightOf(const QByteArray& format, const QImageReader& reader, std::span<const unsigned char> data) {
-  if (format == "webp") return ExifTransformation(WebpOrientation(data));
-  return TransformationOf(reader.transformation());
 }
 
 }  // namespace
@@ -75,7 +68,7 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   QImageReader reader(&buffer, format);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
-  const Transformation upright = UprightOf(format, reader, data);
+  const Transformation upright = TransformationOf(reader.transformation());
   const QSize size = reader.size();
   if (format == "mng") {
     // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
