@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -170,7 +171,7 @@ consteval const Field<Record>& FieldOf(const std::array<Field<Record>, N>& field
   for (const Field<Record>& field : fields) {
     if (field.long_member == member) return field;
   }
-  throw "no such field";  // a compile-time error
+  std::abort();  // not a constant expression, so reaching it fails the build
 }
 
 inline constexpr std::int64_t kVerticesOffset = FieldOf(kHeaderFields, &BtgHeader::Vertices).offset;

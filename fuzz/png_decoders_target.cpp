@@ -38,8 +38,8 @@ void CompareDecoders(std::span<const unsigned char> bytes) {
   using skyloom::picture::DecodePng;
   using skyloom::picture::LoadError;
   using skyloom::picture::DecodeOutcome;
-  const DecodeOutcome streamed = DecodePng({bytes, 0});
-  const DecodeOutcome by_libpng = DecodePng({bytes, 0}, skyloom::picture::PngDecoders::kLibpngOnly);
+  const DecodeOutcome streamed = DecodePng({bytes, 0, {}});
+  const DecodeOutcome by_libpng = DecodePng({bytes, 0, {}}, skyloom::picture::PngDecoders::kLibpngOnly);
   if (streamed.index() != by_libpng.index()) __builtin_trap();
   if (const auto* picture = std::get_if<skyloom::picture::DecodedPicture>(&streamed)) {
     if (picture->area != std::get<skyloom::picture::DecodedPicture>(by_libpng).area) __builtin_trap();

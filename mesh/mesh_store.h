@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "trace/raise.h"
+
 namespace skyloom::mesh {
 
 // One sampled vertex: pixel offset from the drawing origin and colour after the black threshold.
@@ -49,7 +51,7 @@ class RowTable {
   // small picture touched all 4 MB of both tables when they were zeroed by hand).
   explicit RowTable(const char* name)
       : name_(name), rows_(static_cast<Row*>(std::calloc(kRowCount, sizeof(Row)))) {
-    if (rows_ == nullptr) throw std::bad_alloc();
+    if (rows_ == nullptr) trace::Raise<std::bad_alloc>();
   }
 
   Row& operator[](std::int32_t row) { return rows_[Checked(row)]; }
@@ -58,8 +60,8 @@ class RowTable {
  private:
   [[nodiscard]] std::size_t Checked(std::int32_t row) const {
     if (row < 0 || row >= kRowCount) {
-      throw RowOutOfRange(std::string(name_) + " row " + std::to_string(row) +
-                          " is outside the rows 0 to 100000");
+      trace::Raise<RowOutOfRange>(std::string(name_) + " row " + std::to_string(row) +
+                                  " is outside the rows 0 to 100000");
     }
     return static_cast<std::size_t>(row);
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 
 #include "picture/load_error.h"
+#include "picture/pipeline/area_resampler.h"
 #include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/raster.h"
@@ -34,6 +36,26 @@ struct DecodedPicture {
 };
 
 using DecodeOutcome = std::variant<DecodedPicture, LoadError>;
+
+// What a decode holds at most besides its data, as the decoder declares it before it allocates anything.
+struct DecodeCost {
+  // The picture's size as the file states it, for the sentence that refuses it.
+  PixelSize picture;
+  // What the decoder holds of its own at its peak: the library's buffers, a whole picture it decodes into.
+  std::int64_t decoder_bytes = 0;
+  // The size and layout of the rows it gives the area resampler; empty when it makes the area itself.
+  PixelSize resampled;
+  AreaResampler::PixelLayout layout = AreaResampler::kPixel;
+};
+
+// Everything a decode of `cost` holds: the data's `held_bytes`, the decoder's own, and the pipeline's (the
+// resampler and the copy that turns the area upright). Any part past the memory limit gives more than it.
+[[nodiscard]] std::int64_t DecodeCostBytes(std::int64_t held_bytes, const DecodeCost& cost);
+
+// The one memory check of a decode, made before the decoder allocates anything: a too-large error when
+// DecodeCostBytes is more than the limit; otherwise the bytes are held from the process's budget until the
+// load ends (see CheckDecodeMemory).
+[[nodiscard]] std::optional<LoadError> CheckDecodeCost(const DecodeRequest& request, const DecodeCost& cost);
 
 // An area picture the decoder made, or the error for memory that was not there when it is null.
 [[nodiscard]] DecodeOutcome Decoded(Raster area, PixelSize upright_size);

@@ -38,6 +38,10 @@ bool LooksLikeAvif(Data data) {
          (std::memcmp(data.data() + 8, "avif", 4) == 0 || std::memcmp(data.data() + 8, "avis", 4) == 0);
 }
 
+// Qt's readers for whatever no row above takes, except data they take for a format the program reads
+// itself: that is data its own reader refused to recognise, which Qt's would show wrongly.
+DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request);
+
 // The formats the program reads with readers of its own come first: JPEG, PNG and WebP for speed, memory and
 // exact pixels, SVG for a drawing that cannot reach outside itself, the formats Qt does not read, and the
 // formats whose pixels Qt's readers get wrong. Qt's readers take the rest.
@@ -206,7 +210,7 @@ constexpr std::array kFormats = {
         .suffixes = "",
         .mime_types = "",
         .sniff = [](const FormatProbe&) { return true; },
-        .decode = DecodeWithQt,
+        .decode = DecodeWithQtUnlessOwn,
     },
 };
 
@@ -257,6 +261,21 @@ constexpr bool RowsAgree() {
   return true;
 }
 static_assert(RowsAgree(), "every row but the last has a name, suffixes and MIME types of its own");
+
+DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request) {
+  const QByteArray format = FormatProbe(request.data).QtFormat();
+  const std::string_view name(format.constData(), std::size_t(format.size()));
+  // Drawings Qt's reader claims are refused by DecodeWithQt, with the reason it gives them.
+  if (name == "svg" || name == "svgz") return DecodeWithQt(request);
+  for (const PictureFormat& row : kFormats) {
+    if (row.decode == DecodeWithQt || row.decode == DecodeWithQtUnlessOwn || name.empty()) continue;
+    if (HasWord(row.suffixes, name)) {
+      return LoadError{LoadFailure::kDamaged, QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)")
+                                                  .arg(QString::fromLatin1(format.toUpper()))};
+    }
+  }
+  return DecodeWithQt(request);
+}
 
 QStringList Words(std::string_view list) {
   return QString::fromLatin1(list.data(), static_cast<qsizetype>(list.size())).split(u' ', Qt::SkipEmptyParts);

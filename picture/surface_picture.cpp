@@ -14,7 +14,6 @@ void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture, cons
   QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   Q_ASSERT(rgb.width() == mesh::kPictureWidth && rgb.height() == mesh::kPictureHeight);
   Q_ASSERT(rgb.bytesPerLine() == qsizetype{mesh::kPictureWidth} * 4);
-  using Pixel = mesh::RasterSurface::Pixel;
   const auto* pixels = reinterpret_cast<const Pixel*>(rgb.constBits());
   const std::size_t count = std::size_t{mesh::kPictureWidth} * mesh::kPictureHeight;
   // An opaque picture is shared, not copied: the surface holds a reference to the image's pixels, which

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "trace/raise.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -17,7 +19,7 @@ TraceLog::Block TraceLog::NewBlock() {
   // malloc'd blocks, sampling into a growing trace took 71-74 us against 90-126 us, and a full
   // mesh's save into the growing file trace 423-429 us against 536-642 us (a loaded machine).
   void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
-  if (memory == nullptr) throw std::bad_alloc();
+  if (memory == nullptr) Raise<std::bad_alloc>();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   madvise(memory, kBlockSize, MADV_HUGEPAGE);
 #endif

@@ -101,7 +101,7 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
                                             std::size_t(bytes.size()));
   {
     const MemoryMeter meter;
-    const picture::DecodeOutcome decoded = picture::DecodePng({data, 0}, decoders);
+    const picture::DecodeOutcome decoded = picture::DecodePng({data, 0, {}}, decoders);
     if (!std::holds_alternative<picture::DecodedPicture>(decoded)) {
       state.SkipWithError("the PNG decoder refuses the picture");
       return;
@@ -109,13 +109,13 @@ void DecodePngWith(benchmark::State& state, const QString& path, picture::PngDec
     ReportMemory(state, meter);
     // The photograph as well as the tests' small pictures: the same pixels as libpng's.
     const picture::DecodeOutcome by_libpng =
-        picture::DecodePng({data, 0}, picture::PngDecoders::kLibpngOnly);
+        picture::DecodePng({data, 0, {}}, picture::PngDecoders::kLibpngOnly);
     if (!std::holds_alternative<picture::DecodedPicture>(by_libpng) || std::get<picture::DecodedPicture>(by_libpng).area != std::get<picture::DecodedPicture>(decoded).area) {
       state.SkipWithError("the PNG decoders give different pixels");
       return;
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng({data, 0}, decoders));
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodePng({data, 0, {}}, decoders));
 }
 
 void Register(const std::vector<PhotoFixture>& fixtures) {
@@ -171,13 +171,13 @@ void DecodeHeifWith(benchmark::State& state, const QString& path, picture::HeifG
   const QByteArray bytes = ReadAll(path);
   {
     const MemoryMeter meter;
-    if (!std::holds_alternative<picture::DecodedPicture>(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids))) {
+    if (!std::holds_alternative<picture::DecodedPicture>(picture::DecodeHeif({BytesOf(bytes), bytes.size(), {}}, grids))) {
       state.SkipWithError("the HEIF decoder refuses the picture");
       return;
     }
     ReportMemory(state, meter);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids));
+  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeHeif({BytesOf(bytes), bytes.size(), {}}, grids));
 }
 
 // A library's own full-size decode of `path`, run by `decode`.
@@ -267,7 +267,7 @@ int LoadOnce(const char* path) {
 int DecodeHeifOnce(const char* path, picture::HeifGrids grids) {
   const QByteArray bytes = ReadAll(QFile::decodeName(path));
   const MemoryMeter meter;
-  const picture::DecodeOutcome decoded = picture::DecodeHeif({BytesOf(bytes), bytes.size()}, grids);
+  const picture::DecodeOutcome decoded = picture::DecodeHeif({BytesOf(bytes), bytes.size(), {}}, grids);
   if (const auto* error = std::get_if<picture::LoadError>(&decoded)) {
     std::fprintf(stderr, "bench_picture: %s: %s\n", path, qPrintable(error->reason));
     return 1;

@@ -7,15 +7,12 @@
 
 namespace skyloom::picture {
 
-std::optional<LoadError> CheckWholePictureMemory(QSize size, qint64 held_bytes) {
+std::optional<LoadError> CheckWholePictureMemory(const DecodeRequest& request, QSize size) {
   Q_ASSERT(size.width() > 0 && size.height() > 0);
   const qint64 pixels = qint64{size.width()} * size.height();
-  // Four bytes a pixel alone would pass the limit; the resampler need not be asked.
-  if (pixels > DecodeMemoryLimit() / 4) return CheckDecodeMemory(SizeOf(size), DecodeMemoryLimit() + 1);
-  const qint64 row_bytes = qint64{size.width()} * 4;
-  return CheckDecodeMemory(SizeOf(size), held_bytes + pixels * 4 + row_bytes +
-                                     AreaResampler::BytesNeeded(SizeOf(size), PixelSize(kAreaWidth, kAreaHeight)) +
-                                     kUprightBytes);
+  // The picture and a row of it converted at a time; four bytes a pixel alone past the limit are enough.
+  const qint64 own = pixels > DecodeMemoryLimit() / 4 ? DecodeMemoryLimit() + 1 : pixels * 4 + qint64{size.width()} * 4;
+  return CheckDecodeCost(request, {SizeOf(size), own, SizeOf(size), AreaResampler::kPixel});
 }
 
 std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format format) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <variant>
 
+#include "picture/decode_contract.h"
 #include "picture/load_error.h"
 
 namespace skyloom::picture {
@@ -20,9 +21,9 @@ namespace skyloom::picture {
 // straight (QImage::Format_ARGB32) when it has transparency, and fits that to the area.
 
 // A too-large error when a picture of `size` decoded into 32-bit pixels and fitted to the area, besides
-// the `held_bytes` its data takes in memory, would need more than kDecodeMemoryLimit. `size` may be any
+// what its data takes in memory, would need more than kDecodeMemoryLimit (see CheckDecodeCost). `size` may be any
 // size a header can state, however large.
-[[nodiscard]] std::optional<LoadError> CheckWholePictureMemory(QSize size, qint64 held_bytes);
+[[nodiscard]] std::optional<LoadError> CheckWholePictureMemory(const DecodeRequest& request, QSize size);
 
 // A picture of `size` in `format`, or the error for memory that is not there.
 [[nodiscard]] std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format format);

@@ -29,10 +29,8 @@ int ToChannel(float value) { return std::clamp(int(value + 0.5f), 0, 255); }
 // StretchRow for columns that do not shrink, with the layout fixed at compile time. Each channel is
 // summed in the order StretchRow sums it, first tap then second, so the bytes are the same; a weight of
 // 0 on the same pixel adds nothing. With SSE2 the channels of a pixel are worked out side by side (the
-// same single-precision operations, so again the same bytes) and four pixels stored at once.
-// RgbTinyPng of bench_resampler, a 64 x 48 picture stretched ten times each way, took 1.85 ms with
-// StretchRow, 1.27 ms with this loop in plain C++ and 0.52 ms with SSE2 (medians of 5 on the development
-// machine while other builds ran).
+// same single-precision operations, so again the same bytes) and four pixels stored at once: about three
+// times faster than StretchRow on a small picture grown to the area (the README's performance section).
 template <int kStride, int kRed, int kGreen, int kBlue, typename PairTap>
 void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out) {
 #if defined(__SSE2__)
@@ -80,9 +78,7 @@ void StretchPairs(const float* sums, const PairTap* taps, int count, Pixel* out)
 
 // One target row from the column sums of a source row: each channel the weighted sum of the columns the
 // target pixel covers. A hand-vectorised version (four floats a pixel at once, every run evened to the
-// longest) measured no faster than this plain loop at -O3: 3.1-3.5 against 2.9-4.3 ms for a 1000 x 750
-// Pixel picture, 9.0-11.9 against 9.8-14.3 ms for a 4000 x 3000 RGB one (bench_resampler, medians of 5,
-// two interleaved rounds on the development machine while seven other builds ran: within the noise).
+// longest) measured no faster than this plain loop at -O3 (the README's performance section).
 void AreaResampler::StretchRow(const float* sums, Pixel* out) const {
   const auto stride = std::size_t(layout_.bytes_per_pixel);
   for (int x = 0; x < target_.width(); ++x) {

@@ -17,11 +17,14 @@ std::uint8_t ToByte(float value) {
 
 }  // namespace
 
-std::int64_t OrderedRows::BytesNeeded(PixelSize source, PixelSize target) {
+std::int64_t OrderedRows::HeldBytes(PixelSize source) {
   const std::int64_t pixels = std::int64_t{source.width()} * source.height();
   // Three bytes for every pixel held, and a row's bookkeeping.
-  const std::int64_t held = pixels * 3 + std::int64_t{source.height()} * std::int64_t{sizeof(Row)};
-  return held + AreaResampler::BytesNeeded(source, target, AreaResampler::kRgb);
+  return pixels * 3 + std::int64_t{source.height()} * std::int64_t{sizeof(Row)};
+}
+
+std::int64_t OrderedRows::BytesNeeded(PixelSize source, PixelSize target) {
+  return HeldBytes(source) + AreaResampler::BytesNeeded(source, target, AreaResampler::kRgb);
 }
 
 OrderedRows::OrderedRows(PixelSize source, Transformation transformation, const AreaRequest& area)

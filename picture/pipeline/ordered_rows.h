@@ -19,6 +19,8 @@ class OrderedRows {
   // The memory OrderedRows from `source` to `target` takes at most, resampler and target included: every
   // row held at once, as when the rows come bottom first.
   [[nodiscard]] static std::int64_t BytesNeeded(PixelSize source, PixelSize target);
+  // The rows it holds at most, without the resampler's memory.
+  [[nodiscard]] static std::int64_t HeldBytes(PixelSize source);
 
   // Into the area as AreaResamplers area constructor puts it. Check IsValid: the memory may not be there.
   OrderedRows(PixelSize source, Transformation transformation, const AreaRequest& area);

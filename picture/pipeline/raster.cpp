@@ -32,8 +32,7 @@ Raster Raster::Allocate(PixelSize size) {
   try {
     return Raster(size, std::shared_ptr<Pixel[]>(pixels, [](Pixel* memory) { std::free(memory); }));
   } catch (const std::bad_alloc&) {
-    std::free(pixels);
-    return {};
+    return {};  // the shared pointer has freed the pixels
   }
 }
 
@@ -49,8 +48,7 @@ Raster Raster::Untouched(PixelSize size) {
     return Raster(size, std::shared_ptr<Pixel[]>(static_cast<Pixel*>(start),
                                                  [bytes](Pixel* memory) { munmap(memory, bytes); }));
   } catch (const std::bad_alloc&) {
-    munmap(start, bytes);
-    return {};
+    return {};  // the shared pointer has unmapped them
   }
 #else
   auto* pixels = static_cast<Pixel*>(std::calloc(bytes, 1));
@@ -58,8 +56,7 @@ Raster Raster::Untouched(PixelSize size) {
   try {
     return Raster(size, std::shared_ptr<Pixel[]>(pixels, [](Pixel* memory) { std::free(memory); }));
   } catch (const std::bad_alloc&) {
-    std::free(pixels);
-    return {};
+    return {};  // the shared pointer has freed the pixels
   }
 #endif
 }

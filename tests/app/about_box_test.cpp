@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QCloseEvent close;
                                   QApplication::sendEvent(box.windowHandle(), &close);
                                 }}),
-    testing::CaseName{});
+    testing::CaseName());
 
 struct LabelCase {
   const char* name;
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LabelCase{"Label1", {88, 8, 241, 113}, "Skyloom", 24, true},
                       LabelCase{"Label2", {88, 128, 145, 25}, "Version 1.0", 12, true},
                       LabelCase{"Label3", {24, 160, 361, 25}, "Turns any picture into a game sky.", 13.5, false}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST_F(AboutBoxTest, IsAFixedModalDialogCentredOnItsOwner) {
   RunAboutCommand(owner_, [this](AboutBox& box) {

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 AboutBox box(owner);
                                 return box.findChild<QLabel*>(QStringLiteral("picIcon"))->pixmap();
                               }}),
-    ::testing::PrintToStringParamName());
+    testing::CaseName());
 
 TEST(DeviceScale, WindowIconHoldsBothSizes) {
   const QList<QSize> sizes = BuiltinIcon().availableSizes();

@@ -62,11 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, MainWindowControls,
                                            ControlCase{"List1", {384, 88, 129, 17}, false},
                                            ControlCase{"List2", {512, 88, 137, 17}, false},
                                            ControlCase{"Image1", {7, 103, 642, 482}, true}),
-                         [](const auto& row) {
-                           std::string name = row.param.name;
-                           std::erase_if(name, [](char c) { return c == '(' || c == ')'; });
-                           return name;
-                         });
+                         testing::CaseName());
 
 TEST_F(MainWindowTest, StartsWithItsInitialTextsAndTheGalaxy) {
   EXPECT_EQ(window_.windowTitle(), "Skyloom");

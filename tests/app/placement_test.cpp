@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Placement, PlacementRoundTrip,
     ::testing::Values(RoundTripCase{"LargerThanTheLayout", Texts("1935", "1200", "10080", "9630"), {129, 80, 672, 642}},
                       RoundTripCase{"PartlyOffTheLeftAndTopEdges", Texts("-60", "-30", "7500", "6000"), {-4, -2, 500, 400}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST_F(PlacementTest, MinimizedCloseLeavesTheStoredValuesUntouched) {
   const QByteArray before = SettingsText(Texts("1935", "1200", "10080", "9630"));
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, TwipsTextForm,
                                            // No exponent and no thousands separator, however large.
                                            TextCase{"Large", 1.0e8f, "100000000"},
                                            TextCase{"Million", 1000000.0f, "1000000"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 struct ParseCase {
   const char* name;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, StoredText,
                                            ParseCase{"Infinite", "inf", std::nullopt},
                                            ParseCase{"NotANumber", "nan", std::nullopt},
                                            ParseCase{"TooLargeForSinglePrecision", "1e39", std::nullopt}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::app

@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                    d.setImageData(pixels);
                  },
                  nullptr, "Cannot load what was dropped: Only a picture file can be dropped onto the window"}),
-    ::testing::PrintToStringParamName());
+    testing::CaseName());
 
 // A drop on the real window, delivered as Qt delivers one from the window system.
 class DropOnTheWindowTest : public ::testing::Test {

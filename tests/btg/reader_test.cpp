@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                      PutLong(b, 272, 9);
                    },
                    kLayout, 272, "V2 of polygon 1", "holds 9"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DamagedFile,
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                      PutLong(b, 28, 640);
                    },
                    kValue, 28, "header Long at 28", "holds 640"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::btg

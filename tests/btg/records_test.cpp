@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <ostream>
 #include <string>
 
 #include "tests/btg/byte_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::btg {
 namespace {
@@ -18,9 +18,8 @@ struct VertexCase {
   std::string name;
   mesh::VertexRow row;
   std::string bytes;
-  // Names the row in the test listing.
-  friend void PrintTo(const VertexCase& row, std::ostream* out) { *out << row.name; }
 };
+SKYLOOM_PRINT_CASE_BY_NAME(VertexCase)
 
 class VertexRecordTest : public ::testing::TestWithParam<VertexCase> {};
 
@@ -49,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .BR = 255},
                    "00 00 C0 FF FF FF DF 41 00 00 00 00 00 00 E0 C1 FF FF FF 7F 00 00 00 80 04 03 02 01 "
                    "FF 00 00 00 FF 00 00 00 00 00 00 00"}),
-    [](const auto& row) { return row.param.name; });
+    testing::CaseName());
 
 TEST(EncodeHeader, WritesTheCountsBetweenTheFixedFields) {
   EXPECT_EQ(Hex(EncodeHeader(WrittenHeader(1332, 2520))),
@@ -78,9 +77,8 @@ struct PlacementCase {
   std::int64_t first_polygon;
   std::int64_t trailer;
   std::int64_t length;
-  // Names the row in the test listing.
-  friend void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
 };
+SKYLOOM_PRINT_CASE_BY_NAME(PlacementCase)
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -97,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"TwoVerticesOnePolygon", 2, 1, 168, 180, 236},
                       PlacementCase{"FullMesh", 1332, 2520, 53368, 93684, 93740},
                       PlacementCase{"FullTables", 100001, 100001, 4000128, 5600140, 5600196}),
-    [](const auto& row) { return row.param.name; });
+    testing::CaseName());
 
 TEST(VertexOffset, StepsFortyBytesFrom88) {
   EXPECT_EQ(VertexOffset(0), 88);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "trace/trace_log.h"
 #include "tests/btg/byte_test_support.h"
 #include "tests/btg/mesh_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::btg {
 namespace {
@@ -65,9 +65,8 @@ struct LayoutCase {
   std::int32_t polygons;
   std::size_t length;
   std::int64_t light_x;
-  // Names the row in the test listing.
-  friend void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
 };
+SKYLOOM_PRINT_CASE_BY_NAME(LayoutCase)
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {
  protected:
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Meshes, LayoutTest,
                                            LayoutCase{"OneVertexOnePolygon", 1, 1, 196, 148},
                                            LayoutCase{"FiveVerticesSevenPolygons", 5, 7, 452, 404},
                                            LayoutCase{"FullMesh", 1332, 2520, 93740, 93692}),
-                         [](const auto& row) { return row.param.name; });
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::btg

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "btg/memory_sink.h"
 #include "btg/writer.h"
 #include "trace/trace_log.h"
-#include "tests/support/faulty_sink.h"
 #include "tests/btg/mesh_fixtures.h"
+#include "tests/support/case_name.h"
+#include "tests/support/faulty_sink.h"
 
 namespace skyloom::btg {
 namespace {
@@ -98,9 +98,8 @@ struct FaultCase {
   std::int64_t failed_offset;
   std::size_t lines_traced;
   std::size_t bytes_kept;
-  // Names the row in the test listing.
-  friend void PrintTo(const FaultCase& row, std::ostream* out) { *out << row.name; }
 };
+SKYLOOM_PRINT_CASE_BY_NAME(FaultCase)
 
 class WriterFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -130,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"PolygonCut", {.fail_at_byte = 170}, 168, 28, 170},
                       FaultCase{"SeekBackToTheTrailerRefused", {.refuse_seek_to = 180}, 180, 33, 184},
                       FaultCase{"LastByteOfTheTrailerCut", {.fail_at_byte = 235}, 180, 33, 235}),
-    [](const auto& row) { return row.param.name; });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::btg

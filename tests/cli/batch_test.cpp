@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"NotAscii", QString::fromUtf8("été/plage.BTG"), 7, 1},       // bb0bc9aa
                       ShareCase{"MostShares", "a.BTG", 1000000, 644139},                     // 7ee0882a
                       ShareCase{"TopBitSet", QString::fromUtf8("été/plage.BTG"), 1000000, 111915}),  // bb0bc9aa
-    CaseName{});
+    testing::CaseName());
 
 struct ListCase {
   std::string name;
@@ -138,11 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"Nul", QByteArray("a.jpg\0line\nend.jpg\0", 19), cli::ListSeparator::kNul, {"a.jpg", "line\nend.jpg"}},
         ListCase{"NulWithoutLastEnd", QByteArray("a.jpg\0\0b.jpg", 12), cli::ListSeparator::kNul, {"a.jpg", "b.jpg"}},
         ListCase{"Utf8", "\xC3\xA9t\xC3\xA9.jpg\n", cli::ListSeparator::kLineEnd, {QString::fromUtf8("été.jpg")}}),
-    CaseName{});
+    testing::CaseName());
 
 // N workers, each given the same list in an order of its own, convert every picture exactly once,
 // and their outputs together are those of one whole run, byte for byte.
-class ShardedRun : public BatchTest, public ::testing::WithParamInterface<int> {};
+struct WorkersCase {
+  std::string name;
+  int workers;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(WorkersCase)
+
+class ShardedRun : public BatchTest, public ::testing::WithParamInterface<WorkersCase> {};
 
 TEST_P(ShardedRun, SharesTogetherAreOneWholeRun) {
   QStringList pictures = {"photos/a.png",          "photos/b.png",       "photos/2023/c.png", "photos/2023/d e.png",
@@ -166,7 +173,7 @@ TEST_P(ShardedRun, SharesTogetherAreOneWholeRun) {
   }
   ASSERT_EQ(whole_statuses.size(), 15u);
 
-  const int count = GetParam();
+  const int count = GetParam().workers;
   std::map<QString, int> times_reported;
   std::set<std::pair<QString, QString>> shard_statuses;
   for (int index = 1; index <= count; ++index) {
@@ -194,8 +201,10 @@ TEST_P(ShardedRun, SharesTogetherAreOneWholeRun) {
   EXPECT_TRUE(FilesUnder("shards") == whole_files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shares, ShardedRun, ::testing::Values(1, 2, 3, 7),
-                         [](const ::testing::TestParamInfo<int>& row) { return "N" + std::to_string(row.param); });
+INSTANTIATE_TEST_SUITE_P(Shares, ShardedRun,
+                         ::testing::Values(WorkersCase{"N1", 1}, WorkersCase{"N2", 2}, WorkersCase{"N3", 3},
+                                           WorkersCase{"N7", 7}),
+                         testing::CaseName());
 
 // A folder argument is shared out the same way, and each share walks it for its own pictures.
 TEST_F(BatchTest, SharesOfAFolderTogetherAreTheWholeFolder) {
@@ -438,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, StuckOutputFolder,
                          ::testing::Values(StuckFolderCase{"ReadOnly", "ro", save::SystemReason(EROFS)},
                                            // Smaller than one background file.
                                            StuckFolderCase{"Full", "size=64k", save::SystemReason(ENOSPC)}),
-                         CaseName{});
+                         testing::CaseName());
 
 // A -d folder the user may not write stops the batch too; as root the run drops to the user nobody,
 // for whom the permissions hold.
@@ -543,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "--report takes a file name, not an empty one"},
         BatchUsageCase{"ReportAndOutputToStandardOutput", {"convert", "a.png", "-o", "-", "--report", "-"},
                        "Only one output can go to standard output (-)"}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RenderStandardInputIntoAFolder", {"render", "-", "-d", "out"},
                   "A background file from standard input (-) needs -o to name its picture"},
         UsageCase{"OutputGivenTwice", {"render", "x.BTG", "-o", "a.png", "--output=b.png"}, "-o is given twice"}),
-    CaseName{});
+    testing::CaseName());
 
 struct HelpCase {
   std::string name;
@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelpCase{"Inspect", {"inspect", "--help"}, "Usage: skyloom-cli inspect FILE.BTG... [--trace | --json]"},
                       HelpCase{"Render", {"help", "render"},
                                "Usage: skyloom-cli render FILE.BTG... [-o PICTURE | -d DIR] [--wireframe]"}),
-    CaseName{});
+    testing::CaseName());
 
 TEST(Version, NamesTheToolAndItsVersion) {
   const CliRun run = RunCli({"--version"});

@@ -13,7 +13,7 @@
 #include "btg/byte_source.h"
 #include "btg/reader.h"
 #include "tests/cli/cli_process.h"
-#include "tests/picture/format_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"WebpExifQuarterClockwise",
                 [] { return WebpWithExifOrientation(StoredForQuarterClockwise(Banded(96, 48)), 6, false); }},
         FitCase{"TgaWithoutId", [] { return EncodeTga(Banded(96, 48), {}); }}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

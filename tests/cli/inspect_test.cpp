@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "(0, 1, 36))"},
         OriginCase{"TooFewVertices", [](mesh::MeshStore& store) { FillSquareMesh(store); },
                    "no (it has 4 vertices; Create Background makes 1332)"}),
-    CaseName{});
+    testing::CaseName());
 
 TEST_F(InspectTest, JsonIsOneObjectPerFile) {
   WriteWholeFile(Path("short.BTG"), square_.left(100));

@@ -79,7 +79,7 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeOutputsAndSaysWhatWasDone) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, 130}, SignalCase{"Terminate", SIGTERM, 143}),
-                         CaseName{});
+                         testing::CaseName());
 
 struct SecondSignalCase {
   std::string name;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SecondSignal,
                                            SecondSignalCase{"TerminateTwice", SIGTERM, SIGTERM},
                                            SecondSignalCase{"CtrlCThenTerminate", SIGINT, SIGTERM},
                                            SecondSignalCase{"TerminateThenCtrlC", SIGTERM, SIGINT}),
-                         CaseName{});
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

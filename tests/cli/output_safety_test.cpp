@@ -99,7 +99,7 @@ TEST_P(DeviceOutput, IsWrittenInPlaceAndNeverReplaced) {
 INSTANTIATE_TEST_SUITE_P(MemoryDevices, DeviceOutput,
                          ::testing::Values(DeviceCase{"Null", 3, 0, std::nullopt},
                                            DeviceCase{"Full", 7, 1, ENOSPC}),
-                         CaseName{});
+                         testing::CaseName());
 
 // Outputs that would destroy an input are refused before any work: the command exits with 2,
 // names the clash, and every file stays as it was.
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--report names the output sky.BTG too; nothing was converted", {}},
         ClashCase{"ReportIsATrace", {"convert", "sky.png", "--trace-file", "t.txt", "--report", "t.txt"},
                   "--trace-file and --report name the same file t.txt; nothing was converted", {}}),
-    CaseName{});
+    testing::CaseName());
 
 // A pseudo-terminal stands for the user's screen.
 class TerminalOutput : public OutputSafetyTest, public ::testing::WithParamInterface<ClashCase> {};
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Refusing to write a binary file to a terminal; redirect standard output or name a file", {}},
         ClashCase{"Render", {"render", "square.BTG", "-o", "-"},
                   "Refusing to write a binary file to a terminal; redirect standard output or name a file", {}}),
-    CaseName{});
+    testing::CaseName());
 
 // Folders the user cannot list are reported with the system's reason; the rest is converted.
 TEST_F(OutputSafetyTest, UnreadableFoldersAreReportedWithTheSystemsReason) {

@@ -13,8 +13,8 @@
 #include "mesh/mesh_store.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/test_files.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/app_fakes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         PictureCase{"CameraDngDeveloped", "sensor.dng",
                     [](const QString& p) { WriteWholeFile(p, MakeDng(WavesPicture(320, 240), 3)); }}),
-    CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::testing

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Hours", {10000, 10, 0, 0}, 10.0, 80, "[" + Marks(0, 45) + "] 10/10000  1.0/s  2:46:30 left"},
         LineCase{"FastBatch", {200, 150, 0, 0}, 10.0, 50, "[" + Marks(15, 5) + "] 150/200  15/s  0:04 left"},
         LineCase{"Finished", {3, 3, 0, 0}, 1.0, 30, "[" + Marks(10, 0) + "] 3/3  0:00 left"}),
-    CaseName{});
+    testing::CaseName());
 
 TEST(BarLineAtEveryWidth, NeverWraps) {
   const ProgressCounts counts{123456, 65432, 1234, 5678};

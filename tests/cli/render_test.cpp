@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // quarter pixel of the picture inside: weights 0.9625, 0.0125, 0.025.
                       PixelCase{"ScaledNearTheRedCorner", {"--scale", "2"}, 11, 11, qRgb(245, 3, 6)},
                       PixelCase{"ScaledLeftOfTheMesh", {"--scale", "2"}, 10, 11, qRgb(0, 0, 0)}),
-    CaseName{});
+    testing::CaseName());
 
 struct SizeCase {
   std::string name;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"SmallestSize", {"--size", "1"}, QSize(1, 1)},
                       SizeCase{"SizeBetweenScales", {"--size", "1000"}, QSize(1000, 750)},
                       SizeCase{"LargestSize", {"--size", "5120"}, QSize(5120, 3840)}),
-    CaseName{});
+    testing::CaseName());
 
 TEST_F(RenderTest, HalfSizeAveragesTheFullSizePixels) {
   const QImage full = Render({});

@@ -90,7 +90,7 @@ TEST_P(CreateBackgroundCases, ShowsCountersAndHandsOverCountsLast) {
 INSTANTIATE_TEST_SUITE_P(Pictures, CreateBackgroundCases,
                          ::testing::Values(CommandCase{"no_black_sample", 0x00FF00, 2520, "Polygons: 2520"},
                                            CommandCase{"all_black", 0x030303, 0, "Polygons: 0"}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 TEST(CreateBackground, RedrawsBeforeSamplingAndThenDrawsTheWireframeLast) {
   MeshStore store;

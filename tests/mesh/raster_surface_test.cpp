@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{319, 0}, {319, 1}, {320, 2}, {320, 3}, {320, 4}},
                         {{320, 0}, {319, 2}}},
         ClippedLineCase{"WhollyOutside", {-5, -5}, {-1, 600}, {}, {{0, 0}, {0, 479}}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::mesh

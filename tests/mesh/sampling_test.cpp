@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SampleGridPositions,
                                            GridPositionCase{"end_of_first_grid_row", 35, 630, 0},
                                            GridPositionCase{"start_of_second_grid_row", 36, 0, 13},
                                            GridPositionCase{"last", 1331, 630, 468}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 struct ThresholdCase {
   const char* name;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThresholdCase{"channels_differ", 0x332211, 0x11, 0x22, 0x33, "3351057"},
                       ThresholdCase{"components_1_2_3_are_black", 197121, 0, 0, 0, "197121"},
                       ThresholdCase{"three_drops_four_stays", 0x040304, 4, 0, 4, "262916"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(SampleGrid, ReadsEachPointBeforeMarkingItInRowOrder) {
   MeshStore store;

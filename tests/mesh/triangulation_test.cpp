@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {222, 187, 223}, {187, 188, 223}},
                           {}},
         TriangulationCase{"only_right_edge_column", [](int v) { return v % 36 == 35; }, 72, {}, {}}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(TriangulateGrid, AllBlackLeavesTheLastRejectedCandidateInRowZero) {
   MeshStore store;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "picture/picture_loader.h"
-#include "tests/picture/format_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 
 namespace skyloom::picture {

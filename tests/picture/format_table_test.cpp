@@ -1,9 +1,12 @@
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "picture/format_table.h"
-#include "tests/picture/format_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
+#include "picture/picture_loader.h"
+#include "tests/picture/fixtures/format_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
@@ -97,44 +101,87 @@ TEST(FormatTable, ReadmeTableNamesEveryFormat) {
   }
 }
 
+// A small picture of each row's format, and what the loader makes of its first half.
 struct TakenCase {
   std::string name;
   std::string_view format;  // the name of the row expected to take the data
   int row_of_name;          // which of the rows of that name: 0 the first, 1 the second
   QByteArray bytes;
+  // How the loader refuses the first half of `bytes`: as truncated where the row's decoder tells that the
+  // data ends before the picture does, as damaged where its reader only fails, as not a picture where the
+  // half is no longer told from data of no format.
+  LoadFailure cut_short;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(TakenCase)
 
+// 256 colours at most, in no pattern: every format holds them, and coded they are most of the file, so that
+// its first half ends among them rather than in its header.
+QImage NoisePicture(int width, int height) {
+  return NoiseImage(width, height).convertToFormat(QImage::Format_Indexed8).convertToFormat(QImage::Format_RGB32);
+}
+
+// `picture` as a BMP of 16 bits a pixel, 5 to a channel.
+QByteArray FiveFiveFiveBmp(const QImage& picture) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb colour = picture.pixel(x, y);
+      pixels.push_back(std::uint32_t((qRed(colour) >> 3) << 10 | (qGreen(colour) >> 3) << 5 | qBlue(colour) >> 3));
+    }
+  }
+  return EncodeBitFieldsBmp(picture.width(), picture.height(), 16, pixels, BmpMasks::kNone, {});
+}
+
 std::vector<TakenCase> TakenCases() {
-  const QImage picture = QuadrantImage(8, 6);
+  const QImage picture = NoisePicture(64, 48);
+  constexpr LoadFailure kTruncated = LoadFailure::kTruncated;
+  constexpr LoadFailure kDamaged = LoadFailure::kDamaged;
   return {
-      {"Jpeg", "JPEG", 0, Encode(picture, "jpg")},
-      {"Png", "PNG", 0, Encode(picture, "png")},
+      {"Jpeg", "JPEG", 0, Encode(picture, "jpg"), kTruncated},
+      {"Png", "PNG", 0, Encode(picture, "png"), kTruncated},
       // The same container as HEIF: its brand sends it to the row above HEIF's.
-      {"Avif", "AVIF", 0, EncodeHeif(picture, HeifCodec::kAv1, Compression::kLossy)},
-      {"Heic", "HEIF", 0, EncodeHeif(picture, HeifCodec::kHevc, Compression::kLossy)},
-      {"JpegXl", "JPEG XL", 0, EncodeJxl(picture, Compression::kLossy)},
-      {"Svg", "SVG", 0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4'/></svg>"},
-      {"Pnm", "PNM", 0, "P3\n1 1\n255\n1 2 3\n"},
-      {"Xbm", "XBM", 0, "#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x55 };\n"},
+      {"Avif", "AVIF", 0, EncodeHeif(picture, HeifCodec::kAv1, Compression::kLossy), kTruncated},
+      {"Heic", "HEIF", 0, EncodeHeif(picture, HeifCodec::kHevc, Compression::kLossy), kTruncated},
+      {"JpegXl", "JPEG XL", 0, EncodeJxl(picture, Compression::kLossy), kTruncated},
+      {"Webp", "WEBP", 0, Encode(picture, "webp"), kTruncated},
+      {"Svg", "SVG", 0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4'/></svg>",
+       kTruncated},
+      {"Pnm", "PNM", 0, Encode(picture, "ppm"), kTruncated},
+      {"Xbm", "XBM", 0, Encode(picture, "xbm"), kTruncated},
       // 16 and 32 bits a pixel go to the program's reader, the rest to Qt's.
-      {"Bmp16Bits", "BMP", 0, EncodeBitFieldsBmp(1, 1, 16, {0x7FFF}, BmpMasks::kNone, {})},
-      {"Bmp24Bits", "BMP", 1, Encode(picture, "bmp")},
-      {"Tga", "TGA", 0, EncodeTga(picture, {})},
+      {"Bmp16Bits", "BMP", 0, FiveFiveFiveBmp(picture), kTruncated},
+      {"Bmp24Bits", "BMP", 1, Encode(picture, "bmp"), kTruncated},
+      {"Tga", "TGA", 0, EncodeTga(picture, {}), kTruncated},
       // Told from TGA, which has no signature, by its header fields.
-      {"Ico", "ICO", 0, EncodeIcon(picture, 1, qRgb(0, 0, 0), false)},
-      {"Cur", "ICO", 0, EncodeIcon(picture, 2, qRgb(0, 0, 0), false)},
+      {"Ico", "ICO", 0, EncodeIcon(picture, 1, qRgb(0, 0, 0), false), kTruncated},
+      {"Cur", "ICO", 0, EncodeIcon(picture, 2, qRgb(0, 0, 0), false), kTruncated},
       // A TIFF file: taken before Qt's TIFF reader sees it.
-      {"Dng", "camera raw", 0, MakeDng(picture)},
-      {"Gif", "GIF", 0, EncodeGif({picture})},
-      {"Tiff", "TIFF", 0, Encode(picture, "tiff")},
-      {"Webp", "WEBP", 0, Encode(picture, "webp")},
-      {"Icns", "ICNS", 0, Encode(QuadrantImage(16, 16), "icns")},
-      {"Xpm", "XPM", 0, Encode(picture, "xpm")},
-      {"Mng", "MNG", 0, QByteArray("\x8AMNG\r\n\x1A\n", 8) + QByteArray(24, '\0')},
-      {"Wbmp", "WBMP", 0, Encode(picture.convertToFormat(QImage::Format_Mono), "wbmp")},
-      {"NoFormat", "", 0, "plain words"},
+      {"Dng", "camera raw", 0, MakeDng(picture), kTruncated},
+      {"Gif", "GIF", 0, EncodeGif({picture}), kTruncated},
+      {"Tiff", "TIFF", 0, Encode(picture, "tiff"), kDamaged},
+      {"Icns", "ICNS", 0, Encode(NoisePicture(16, 16), "icns"), kDamaged},
+      {"Xpm", "XPM", 0, Encode(picture, "xpm"), kDamaged},
+      {"Mng", "MNG", 0, EncodeMng(picture), kDamaged},
+      // WBMP has no signature: Qt tells it by a size that matches its header's, which half a file has not.
+      {"Wbmp", "WBMP", 0, Encode(picture.convertToFormat(QImage::Format_Mono), "wbmp"), LoadFailure::kNotPicture},
+      // The last row takes what Qt's readers know beyond the rows above, which here is nothing: data that no
+      // reader recognises is not a picture, whole or in part.
+      {"NoFormat", "", 0, "plain words", LoadFailure::kNotPicture},
   };
+}
+
+FormatProbe ProbeOf(const QByteArray& bytes) {
+  return FormatProbe(std::span(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())));
+}
+
+// The row of `row.format` that is expected to take its data.
+const PictureFormat* RowOf(const TakenCase& row) {
+  int seen = 0;
+  for (const PictureFormat& format : PictureFormats()) {
+    if (format.name == row.format && seen++ == row.row_of_name) return &format;
+  }
+  return nullptr;
 }
 
 class FormatTaken : public ::testing::TestWithParam<TakenCase> {};
@@ -143,26 +190,50 @@ class FormatTaken : public ::testing::TestWithParam<TakenCase> {};
 TEST_P(FormatTaken, ByTheRowOfItsFormat) {
   const TakenCase& row = GetParam();
   ASSERT_FALSE(row.bytes.isEmpty());
-  const FormatProbe probe(std::span(reinterpret_cast<const unsigned char*>(row.bytes.constData()),
-                                    static_cast<std::size_t>(row.bytes.size())));
+  const FormatProbe probe = ProbeOf(row.bytes);
   const PictureFormat& taken = FormatOf(probe);
-  int seen = 0;
-  const PictureFormat* expected = nullptr;
-  for (const PictureFormat& format : PictureFormats()) {
-    if (format.name == row.format && seen++ == row.row_of_name) expected = &format;
-  }
+  const PictureFormat* expected = RowOf(row);
   ASSERT_NE(expected, nullptr) << "no row " << row.format;
   EXPECT_EQ(&taken, expected) << "taken by " << taken.name << " (row " << &taken - PictureFormats().data() << ")";
   EXPECT_EQ(FormatName(taken, probe).toStdString(), row.format);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTaken, ::testing::ValuesIn(TakenCases()), CaseName());
+// Each row's decoder gives the area picture, named as the row names its format.
+TEST_P(FormatTaken, LoadsAsItsFormat) {
+  const TakenCase& row = GetParam();
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("picture", row.bytes));
+  if (row.format.empty()) {
+    ASSERT_FALSE(result.IsLoaded());
+    EXPECT_EQ(result.error->failure, LoadFailure::kNotPicture) << Describe(result);
+    return;
+  }
+  ASSERT_TRUE(result.IsLoaded()) << Describe(result);
+  EXPECT_EQ(result.picture.size(), QSize(640, 480));
+  EXPECT_EQ(result.format.toStdString(), row.format);
+}
 
-TEST(FormatTable, EveryNamedRowHasACaseAbove) {
+// Cut short, the data is still taken by its row, whose decoder refuses it as it states; or, no longer told
+// from other data, by the last row, as not a picture.
+TEST_P(FormatTaken, CutShortIsRefusedByItsDecoder) {
+  const TakenCase& row = GetParam();
+  const QByteArray half = row.bytes.left(row.bytes.size() / 2);
+  const PictureFormat& taken = FormatOf(ProbeOf(half));
+  EXPECT_EQ(&taken, row.cut_short == LoadFailure::kNotPicture ? &PictureFormats().back() : RowOf(row))
+      << "taken by " << taken.name << " (row " << &taken - PictureFormats().data() << ")";
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write("picture", half));
+  ASSERT_FALSE(result.IsLoaded());
+  EXPECT_EQ(result.error->failure, row.cut_short) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTaken, ::testing::ValuesIn(TakenCases()), testing::CaseName());
+
+// A new row of the table needs its case above.
+TEST(FormatTable, EveryRowHasACaseAbove) {
   const std::vector<TakenCase> cases = TakenCases();
   for (std::size_t i = 0; i < PictureFormats().size(); ++i) {
     const PictureFormat& format = PictureFormats()[i];
-    if (format.name.empty()) continue;
     const auto rows_above = std::count_if(PictureFormats().begin(), PictureFormats().begin() + i,
                                           [&format](const PictureFormat& above) { return above.name == format.name; });
     EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),

@@ -7,26 +7,34 @@
 #                                                   file's JPEG preview, an icon's PNG)
 #   5  picture/format_table.*
 #   6  picture/picture_loader.*, picture/surface_picture.*
+# Below the face, only Qt's readers and the readers that decode into a QImage may use Qt Gui: the
+# pipeline, the limits, the input, the opened libraries and the formats read by a library of their own
+# need nothing of it (its image types included), so that they can go where Qt Gui does not.
 # Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
+# The layers, lowest first: the pattern of a layer's paths, in the order of the table above.
+set(layers
+  "^picture/(load_error|area_size|pixel_size)\\.h$"
+  "^picture/(input|limits|libraries)/"
+  "^picture/pipeline/"
+  "^picture/decode_[a-z_]+\\.(h|cpp)$"
+  "^picture/formats/"
+  "^picture/format_table\\."
+  "^picture/(picture_loader|surface_picture)\\.")
+
 function(layer_of path out)
-  if(path MATCHES "^picture/(load_error|area_size|pixel_size)\\.h$")
-    set(${out} 0 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/(input|limits|libraries)/")
-    set(${out} 1 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/pipeline/")
-    set(${out} 2 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/decode_[a-z_]+\\.(h|cpp)$")
-    set(${out} 3 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/formats/")
-    set(${out} 4 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/format_table\\.")
-    set(${out} 5 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/(picture_loader|surface_picture)\\.")
-    set(${out} 6 PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
-  endif()
+  set(layer 0)
+  foreach(pattern IN LISTS layers)
+    if(path MATCHES "${pattern}")
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR layer "${layer} + 1")
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
 endfunction()
+
+set(without_qt_gui "^picture/(pipeline|limits|input|libraries|formats/(jpeg|png|heif|jxl|raw))/")
+set(qt_gui_headers "QImage|QImageReader|QImageWriter|QImageIOHandler|QPixelFormat|QColor|QPainter|QTransform|QRgb|QGuiApplication|QFont")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/picture/*.h ${SOURCE_DIR}/picture/*.cpp)
 set(upward "")
@@ -35,6 +43,12 @@ foreach(source IN LISTS sources)
   if(from STREQUAL "")
     list(APPEND upward "${source} sits in no layer")
     continue()
+  endif()
+  if(source MATCHES "${without_qt_gui}")
+    file(STRINGS ${SOURCE_DIR}/${source} gui_includes REGEX "^#include <(${qt_gui_headers})>")
+    foreach(line IN LISTS gui_includes)
+      list(APPEND upward "${source} uses Qt Gui: ${line}")
+    endforeach()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"picture/")
   foreach(line IN LISTS includes)
@@ -47,7 +61,7 @@ foreach(source IN LISTS sources)
 endforeach()
 if(upward)
   list(JOIN upward "\n  " lines)
-  message(FATAL_ERROR "Includes that run up the loader's layers:\n  ${lines}")
+  message(FATAL_ERROR "Includes that run up the loader's layers, or reach Qt Gui where it has no place:\n  ${lines}")
 endif()
 list(LENGTH sources count)
 message(STATUS "Every include of the loader's ${count} sources runs down its layers")

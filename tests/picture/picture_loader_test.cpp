@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <ostream>
 #include <string>
 
-#include "tests/picture/picture_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/support/case_name.h"
 
 namespace skyloom::picture {
 namespace {
@@ -39,8 +39,7 @@ struct StretchCase {
   const char* name;
   QSize size;
 };
-
-void PrintTo(const StretchCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(StretchCase)
 
 class StretchTest : public ::testing::TestWithParam<StretchCase> {};
 
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, StretchTest,
                                            StretchCase{"Squeezed1000x1000", {1000, 1000}},
                                            StretchCase{"Wide2000x200", {2000, 200}},
                                            StretchCase{"Tall160x900", {160, 900}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testing::CaseName());
 
 TEST(PictureLoaderTest, PictureOfTheAreaSizeIsShownPixelForPixel) {
   FixtureFolder folder;
@@ -153,8 +152,7 @@ struct FormatCase {
   std::function<QByteArray(const QImage&)> encode;
   int tolerance;
 };
-
-void PrintTo(const FormatCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(FormatCase)
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"WebpLossless", [](const QImage& image) { return Encode(image, "webp", 100); }, 0},
                       FormatCase{"Ico", [](const QImage& image) { return Encode(image, "ico"); }, 0},
                       FormatCase{"Ppm", [](const QImage& image) { return Encode(image, "ppm"); }, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 // PNG comes in many pixel layouts; each gives the picture Qt makes of it, over black.
 struct PngLayoutCase {
@@ -190,8 +188,7 @@ struct PngLayoutCase {
   std::function<QImage()> image;
   std::function<QByteArray(const QImage&)> encode;
 };
-
-void PrintTo(const PngLayoutCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(PngLayoutCase)
 
 class PngLayoutTest : public ::testing::TestWithParam<PngLayoutCase> {};
 
@@ -246,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         PngLayoutCase{"SixteenBitsPerChannel",
                       [] { return testing::QuadrantImage(640, 480).convertToFormat(QImage::Format_RGBA64); }, QtPng},
         PngLayoutCase{"Interlaced", [] { return testing::NoiseImage(640, 480); }, testing::EncodeInterlacedPng}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 TEST(PictureLoaderTest, AnimationShowsItsFirstFrame) {
   const QImage first = testing::QuadrantImage(64, 48);
@@ -327,7 +324,7 @@ bool ReasonMatches(const QString& reason, const QString& expected) {
          !reason.mid(before.size(), reason.size() - before.size() - after.size()).trimmed().isEmpty();
 }
 
-void PrintTo(const BadInputCase& row, std::ostream* out) { *out << row.name; }
+SKYLOOM_PRINT_CASE_BY_NAME(BadInputCase)
 
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
@@ -429,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                      LoadFailure::kTooLarge,
                      "The picture is too large: decoding its 60000 x 60000 pixels would need more than the 1024 MiB "
                      "of memory allowed"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

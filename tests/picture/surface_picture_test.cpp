@@ -5,11 +5,14 @@
 
 #include <QImage>
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "mesh/raster_surface.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/pipeline/area_rows.h"
+#include "tests/support/case_name.h"
 #include "tests/support/resident_pages.h"
 
 namespace skyloom::picture {
@@ -42,11 +45,17 @@ TEST(SurfacePicture, MakesAPictureWithoutAlphaOpaque) {
 
 // One pixel that is not opaque, wherever it lies, makes the surface copy the picture and make it
 // opaque; shared, the pixel would be displayed with its alpha byte as it is.
-class OnePixelNotOpaque : public ::testing::TestWithParam<int> {};
+struct PlaceCase {
+  std::string name;
+  std::size_t index;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(PlaceCase)
+
+class OnePixelNotOpaque : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(OnePixelNotOpaque, IsMadeOpaque) {
   std::vector<QRgb> pixels(640 * 480, 0xFF112233u);
-  const auto index = static_cast<std::size_t>(GetParam());
+  const std::size_t index = GetParam().index;
   pixels[index] = 0x7F445566u;
   const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
   mesh::RasterSurface surface({0, 0});
@@ -55,10 +64,10 @@ TEST_P(OnePixelNotOpaque, IsMadeOpaque) {
   EXPECT_EQ(surface.Displayed()[640 * 480 - 1 - index], 0xFF112233u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque, ::testing::Values(0, 640 * 240 + 321, 640 * 480 - 1),
-                         [](const auto& row) {
-                           return row.param == 0 ? "First" : row.param == 640 * 480 - 1 ? "Last" : "Middle";
-                         });
+INSTANTIATE_TEST_SUITE_P(Places, OnePixelNotOpaque,
+                         ::testing::Values(PlaceCase{"First", 0}, PlaceCase{"Middle", 640 * 240 + 321},
+                                           PlaceCase{"Last", 640 * 480 - 1}),
+                         testing::CaseName());
 
 // A picture made for the samples of a few rows is made at those rows alone: the surface takes it as it
 // is, without copying it or looking at the rows that were never made.

@@ -11,9 +11,9 @@
 #include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/picture_loader.h"
-#include "tests/picture/format_fixtures.h"
-#include "tests/picture/picture_fixtures.h"
-#include "tests/picture/png_fixtures.h"
+#include "tests/picture/fixtures/format_fixtures.h"
+#include "tests/picture/fixtures/picture_fixtures.h"
+#include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         UprightCase{"IcoHoldingAPng", [] { return testing::EncodeIcon(Banded(96, 48), 1, 0, true); }, {96, 48}, 0},
         UprightCase{"SvgOfStatedSize", [] { return BandedSvg("width=\"200\" height=\"100\"", 200, 100); }, {200, 100}, 0},
         UprightCase{"SvgOfViewBox", [] { return BandedSvg("viewBox=\"0 0 320 160\"", 320, 160); }, {320, 160}, 0}),
-    testing::CaseName{});
+    testing::CaseName());
 
 }  // namespace
 }  // namespace skyloom::picture

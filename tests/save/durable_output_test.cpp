@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"NamedNewOutput", true, false, true,
                   {"flush", "rename without replacing <temporary> to out.BTG", "sync"}},
         OrderCase{"NewOutputKeptTouchesNothing", true, true, false, {}, OutputEnd::kKeptExisting}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST_F(DurableOutputTest, FailedFlushKeepsTheOldFileAndGivesNoName) {
   const QString path = PathOf("out.BTG");
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"CountTooLarge", "out.BTG.77-4294967296.tmp", false},
         LeftoverCase{"Folder", "out.BTG.77-0.tmp", false, LeftoverCase::kFolder},
         LeftoverCase{"SymbolicLink", "out.BTG.77-0.tmp", false, LeftoverCase::kLink}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST_F(DurableOutputTest, BatchClearsTheLeftoversOfEachOutputItWritesAndNoOthers) {
   for (const QString name : {"1.BTG.77-0.tmp", "1.BTG.77-1.tmp", "2.BTG.77-0.tmp", "3.BTG.77-0.tmp"}) {
@@ -277,7 +277,13 @@ class KilledBeforeTheRename final : public DiskCalls {
   int SyncFolder(const char* folder) override { return SystemDiskCalls().SyncFolder(folder); }
 };
 
-class KilledWrite : public DurableOutputTest, public ::testing::WithParamInterface<bool> {};
+struct TemporaryCase {
+  std::string name;
+  bool named_temporary;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(TemporaryCase)
+
+class KilledWrite : public DurableOutputTest, public ::testing::WithParamInterface<TemporaryCase> {};
 
 TEST_P(KilledWrite, LeavesATemporaryThatTheNextWriteOfTheOutputRemoves) {
   const QString path = PathOf("out.BTG");
@@ -286,7 +292,7 @@ TEST_P(KilledWrite, LeavesATemporaryThatTheNextWriteOfTheOutputRemoves) {
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     KilledBeforeTheRename calls;
-    (void)WriteOutputFile(path, kNew, Through(&calls, nullptr, GetParam()));
+    (void)WriteOutputFile(path, kNew, Through(&calls, nullptr, GetParam().named_temporary));
     ::_exit(1);
   }
   int status = 0;
@@ -308,8 +314,10 @@ TEST_P(KilledWrite, LeavesATemporaryThatTheNextWriteOfTheOutputRemoves) {
   EXPECT_EQ(ReadAll(path), "newer");
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, KilledWrite, ::testing::Values(false, true),
-                         [](const auto& row) { return row.param ? "NamedTemporary" : "UnnamedTemporary"; });
+INSTANTIATE_TEST_SUITE_P(Temporaries, KilledWrite,
+                         ::testing::Values(TemporaryCase{"UnnamedTemporary", false},
+                                           TemporaryCase{"NamedTemporary", true}),
+                         testing::CaseName());
 
 TEST(SystemProcessesTest, KnowsThisProcessAndForgetsAReapedOne) {
   const pid_t child = ::fork();

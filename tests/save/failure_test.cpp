@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Input/output error"},
         LineCase{"StandardOutput", {Action::kWriteStandardOutput, "", "Broken pipe"}, "",
                  "Cannot write to standard output: Broken pipe"}),
-    testing::CaseName{});
+    testing::CaseName());
 
 TEST(InMessageStyleTest, GivesALibrarysSentenceACapitalAndNoFullStop) {
   EXPECT_EQ(InMessageStyle("missing value after '-d'."), "Missing value after '-d'");

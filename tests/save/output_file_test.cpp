@@ -103,7 +103,7 @@ TEST_P(DeviceOutput, IsWrittenInPlaceAndStaysTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(MemoryDevices, DeviceOutput,
                          ::testing::Values(DeviceCase{"Null", 3, std::nullopt}, DeviceCase{"Full", 7, ENOSPC}),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 TEST_F(OutputFileTest, SocketIsRefusedWithTheSystemsReasonAndKept) {
   const QString path = PathOf("socket");
@@ -244,12 +244,18 @@ std::vector<WriteCase> WriteCases(bool named_temporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnnamedTemporary, RegularFileWrite, ::testing::ValuesIn(WriteCases(false)),
-                         testing::CaseName{});
+                         testing::CaseName());
 INSTANTIATE_TEST_SUITE_P(NamedTemporary, RegularFileWrite, ::testing::ValuesIn(WriteCases(true)),
-                         testing::CaseName{});
+                         testing::CaseName());
 
 // Permissions apply to an ordinary user only; as root, the write runs as the user nobody.
-class LockedFolderWrite : public OutputFileTest, public ::testing::WithParamInterface<bool> {};
+struct TemporaryCase {
+  std::string name;
+  bool named_temporary;
+};
+SKYLOOM_PRINT_CASE_BY_NAME(TemporaryCase)
+
+class LockedFolderWrite : public OutputFileTest, public ::testing::WithParamInterface<TemporaryCase> {};
 
 TEST_P(LockedFolderWrite, IsRefusedWithTheSystemsReasonAndLeavesTheFileAsItWas) {
   const QString locked = PathOf("locked");
@@ -257,7 +263,7 @@ TEST_P(LockedFolderWrite, IsRefusedWithTheSystemsReasonAndLeavesTheFileAsItWas) 
   WriteAll(locked + "/out.BTG", kOld);
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
-  const OutputFaults faults{.room = std::nullopt, .before_replace = {}, .no_unnamed_files = GetParam()};
+  const OutputFaults faults{.room = std::nullopt, .before_replace = {}, .no_unnamed_files = GetParam().named_temporary};
 
   std::optional<Failure> failure;
   if (::geteuid() == 0) {
@@ -276,8 +282,10 @@ TEST_P(LockedFolderWrite, IsRefusedWithTheSystemsReasonAndLeavesTheFileAsItWas) 
   EXPECT_EQ(Entries(locked), QStringList{"out.BTG"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, LockedFolderWrite, ::testing::Values(false, true),
-                         [](const auto& row) { return row.param ? "NamedTemporary" : "UnnamedTemporary"; });
+INSTANTIATE_TEST_SUITE_P(Temporaries, LockedFolderWrite,
+                         ::testing::Values(TemporaryCase{"UnnamedTemporary", false},
+                                           TemporaryCase{"NamedTemporary", true}),
+                         testing::CaseName());
 
 // A chain of links that never ends is refused, as the system refuses to open one.
 TEST_F(OutputFileTest, EndlessChainOfLinksIsRefused) {

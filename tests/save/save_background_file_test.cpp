@@ -23,6 +23,7 @@
 #include "btg/writer.h"
 #include "trace/trace_log.h"
 #include "tests/btg/mesh_fixtures.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files_on_disk.h"
 #include "tests/support/recorded_disk_calls.h"
 
@@ -140,9 +141,8 @@ struct FailureCase {
   bool as_ordinary_user = false;
   // The reason in the program's own words, where it has some.
   std::optional<QString> own_reason = std::nullopt;
-  // Names the row in the test listing.
-  friend void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 };
+SKYLOOM_PRINT_CASE_BY_NAME(FailureCase)
 
 class SaveFailureTest : public SaveBackgroundFileTest, public ::testing::WithParamInterface<FailureCase> {
  protected:
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DiskFullInTheGapAfterTheHeader", "old.BTG", 70, ENOSPC},
         FailureCase{"DiskFullAmongTheVertices", "old.BTG", 1000, ENOSPC},
         FailureCase{"DiskFullAtTheTrailersLastByte", "old.BTG", 93739, ENOSPC}),
-    [](const auto& row) { return row.param.name; });
+    testing::CaseName());
 
 TEST(SaveFullDisk, SentenceNamesThePathAndTheSystemsReason) {
   QTemporaryDir folder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <ostream>
 #include <string>
 
@@ -7,16 +8,20 @@
 
 namespace skyloom::testing {
 
-// Names table rows after their `name` field, both in test names and in failure messages.
+// Names table rows after their `name` field, leaving out what a test name cannot hold: the row of control
+// "Text1(2)" is row Text12.
 struct CaseName {
   template <typename Case>
   std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
-    return row.param.name;
+    std::string name = row.param.name;
+    std::erase_if(name, [](unsigned char c) { return !std::isalnum(c) && c != '_'; });
+    return name;
   }
 };
 
 }  // namespace skyloom::testing
 
-// Lets GoogleTest print any case struct with a `name` field by that name instead of its bytes.
+// Lets GoogleTest print any case struct with a `name` field by that name instead of its bytes, in the
+// message of a row that fails.
 #define SKYLOOM_PRINT_CASE_BY_NAME(Case) \
   inline void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }

@@ -120,7 +120,7 @@ DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request) {
       qint64(data.size() - layout.pixels_at) / row_bytes < qint64{size.height()}) {
     return TruncatedData(kFormat);
   }
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
   auto created = NewWholePicture(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
   QImage& image = std::get<QImage>(created);

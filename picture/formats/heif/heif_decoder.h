@@ -17,7 +17,7 @@ namespace skyloom::picture {
 enum class HeifGrids { kTileRows, kWhole };
 
 // Decodes the primary picture of the HEIF `data` with libheif, turned and mirrored as the file states,
-// and fits it to the area: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black.
+// and fits it to the area: kAreaWidth x kAreaHeight opaque pixels, transparent pixels over black.
 // Refuses data that ends before the picture does, that libheif cannot decode, and a picture whose decoding
 // would need more than kDecodeMemoryLimit, counting what the data already takes in memory.
 // A grid of HEVC tiles is decoded as `grids` says; one with anything unusual (see ReadHeifGrid) whole.

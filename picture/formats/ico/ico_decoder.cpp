@@ -64,7 +64,7 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
                                     .arg(compression));
   }
   const QSize size(width, double_height / 2);
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
 
   std::size_t position = header_size;
   std::vector<QRgb> palette;

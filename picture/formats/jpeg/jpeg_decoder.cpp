@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <numeric>
 #include <new>
@@ -27,8 +28,8 @@ namespace skyloom::picture {
 namespace {
 
 // Bytes in memory order B, G, R, A (or A, R, G, B on a big-endian machine) are the 0xAARRGGBB words of a
-// 32-bit QImage; the decoder sets alpha to 0xFF.
-constexpr J_COLOR_SPACE kPixelColorSpace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+// 32-bit Pixel; the decoder sets alpha to 0xFF.
+constexpr J_COLOR_SPACE kPixelColorSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr std::int64_t kBytesPerPixel = 4;
 // More scans than any encoder writes; a hostile file could otherwise repeat scans for minutes.
 constexpr std::size_t kMostScans = 500;
@@ -259,7 +260,6 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   const int strip_rows = decoded_at_area_size ? decoded_size.height() : StripRows(decompressor.info);
   const std::int64_t row_bytes = std::int64_t{decoded_size.width()} * kBytesPerPixel;
   const std::int64_t strip_bytes = std::int64_t{strip_rows} * (row_bytes + std::int64_t{sizeof(JSAMPROW)});
-  const std::int64_t resampler_bytes = decoded_at_area_size ? 0 : AreaResampler::BytesNeeded(decoded_size, stored);
   // Without the AC scans the scale makes no use of, a progressive picture decodes to the same pixels in a
   // fraction of the time, and of the memory: the components it leaves them out of keep their DC
   // coefficients only. The stream without them is a copy.
@@ -273,9 +273,9 @@ DecodeOutcome Decode(const DecodeRequest& request, Stream stream, const PreviewO
   if (!leave_out_ac_scans) dc_only.assign(dc_only.size(), false);
   const std::int64_t coefficient_bytes = WholeImageCoefficientBytes(layout, dc_only);
   const std::int64_t filtered_bytes = leave_out_ac_scans ? std::int64_t(data.size()) : 0;
-  const std::int64_t decoding_bytes =
-      request.held_bytes + coefficient_bytes + filtered_bytes + strip_bytes + resampler_bytes + kUprightBytes;
-  if (auto error = CheckDecodeMemory(PixelSize(width, height), decoding_bytes)) return *error;
+  const DecodeCost cost{PixelSize(width, height), coefficient_bytes + filtered_bytes + strip_bytes,
+                        decoded_at_area_size ? PixelSize() : decoded_size, AreaResampler::kPixel};
+  if (auto error = CheckDecodeCost(request, cost)) return *error;
   // Checked before any scan is decoded, since the decoder would walk every block of a scan whatever its data.
   if (const int starved = FirstStarvedScan(layout); starved >= 0) {
     const JpegLayout::Scan& scan = layout.scans[std::size_t(starved)];

@@ -107,7 +107,7 @@ void ReadScan(std::span<const unsigned char> segment, std::size_t begin, JpegLay
 
 // The first 0xFF at or after `position` that is not the first byte of a stuffed 0xFF 0x00 pair, or
 // data.size(). Entropy-coded data holds a stuffed pair about every 256 bytes, so a search for the
-// prefix alone stops that often (1 ms of a 24-megapixel photo's load); sixteen pairs at a time, both
+// prefix alone stops that often (a millisecond of a large photo's load); sixteen pairs at a time, both
 // bytes of each are looked at and the stuffed ones passed over.
 std::size_t NextUnstuffedPrefix(std::span<const unsigned char> data, std::size_t position) {
 #if defined(__SSE2__)

@@ -26,9 +26,8 @@ namespace {
 // until the 1:8 DC image covers the area.
 constexpr int kMostThreads = 4;
 
-// What libjxl may keep of the picture being decoded: floating-point planes, one per channel. (Handing its
-// pixels over as floats a group at a time, it took 38 MiB at the peak for a 12 MP RGB picture, well
-// under the 137 MiB this counts.)
+// What libjxl may keep of the picture being decoded: floating-point planes, one per channel; more than it
+// was measured to take while handing its pixels over as floats (the README's performance section).
 constexpr std::int64_t kWorkingBytesPerSample = 4;
 
 LoadError Damaged() {
@@ -159,14 +158,9 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
         // keeps the products below from overflowing.
         const std::int64_t pixels = std::min(std::int64_t{info.xsize} * info.ysize, kDecodeMemoryLimit + 1);
         const std::int64_t channels = std::int64_t{info.num_color_channels} + qMin<quint32>(info.num_extra_channels, 256);
-        const std::int64_t decoding = request.held_bytes + pixels * channels * kWorkingBytesPerSample + kUprightBytes;
-        // The decoding alone is checked first: the resampler's estimate lays out its tables for every row.
-        if (auto error = CheckDecodeMemory(size, decoding)) return *error;
-        const PixelSize stored_area = StoredAreaSize(upright);
-        if (auto error =
-                CheckDecodeMemory(size, decoding + OrderedRows::BytesNeeded(size, stored_area))) {
-          return *error;
-        }
+        const DecodeCost cost{size, pixels * channels * kWorkingBytesPerSample + OrderedRows::HeldBytes(size), size,
+                              AreaResampler::kRgb};
+        if (auto error = CheckDecodeCost(request, cost)) return *error;
         resampler = std::make_unique<OrderedRows>(size, upright, request.area);
         if (!resampler->IsValid()) return OutOfMemory();
         sink.rows = resampler.get();
@@ -176,7 +170,7 @@ DecodeOutcome DecodeJxl(const DecodeRequest& request) {
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
         if (!resampler) return Damaged();
         // As floats: libjxl hands 8-bit pixels over only after making the whole picture in memory, but floats
-        // as each group is done (a 12 MP picture: 178 against 40 MiB at the peak, libjxl 0.7).
+        // as each group is done, a fraction of the peak.
         const JxlPixelFormat pixel_format{std::uint32_t(sink.channels), JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
         if (Jxl().JxlDecoderSetMultithreadedImageOutCallback(decoder.get(), &pixel_format, PrepareSink, TakePixels,
                                                              ReleaseSink, &sink) != JXL_DEC_SUCCESS) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QtGlobal>
 
 #include <span>
@@ -14,7 +13,7 @@ namespace skyloom::picture {
 [[nodiscard]] bool LooksLikeJxl(std::span<const unsigned char> data);
 
 // Decodes the JPEG XL `data` with libjxl and fits its first frame to the area upright, as its orientation
-// says: kAreaWidth x kAreaHeight, QImage::Format_RGB32, transparent pixels over black. Decoding stops at the
+// says: kAreaWidth x kAreaHeight opaque pixels, transparent pixels over black. Decoding stops at the
 // first progressive step whose detail still covers the area (the 1:8 DC image of a picture of 5120 x 3840
 // or more, the early passes of one stored in passes), so that only the detail the area shows is decoded.
 // Refuses data that ends before that step, that libjxl cannot decode, and a picture whose decoding would

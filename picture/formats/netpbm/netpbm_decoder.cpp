@@ -117,7 +117,7 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
   const std::uint32_t max = std::get<std::uint32_t>(maxval);
 
   const QSize size(static_cast<int>(std::get<std::uint32_t>(width)), static_cast<int>(std::get<std::uint32_t>(height)));
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
   const qint64 samples = qint64{size.width()} * size.height() * channels;
 
   // A raw picture begins after the one white-space byte that ends the header.

@@ -204,7 +204,6 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
   }
   RowLayout row_layout = RowLayoutOf(layout);
   const Transformation upright = ExifTransformation(layout.orientation);
-  const PixelSize stored = StoredAreaSize(upright);
   const PixelSize upright_size =
       UprightSize(PixelSize(static_cast<int>(layout.width), static_cast<int>(layout.height)), upright);
   // A size libpng would refuse is left for it to report; the memory check is for sizes it accepts.
@@ -216,19 +215,12 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
     const std::int64_t rows_held = layout.interlaced ? std::int64_t{layout.height} : 1;
     const std::int64_t row_pointers = layout.interlaced ? std::int64_t{layout.height} * std::int64_t{sizeof(png_bytep)} : 0;
     const std::int64_t libpng_rows = kLibpngRowBuffers * (std::int64_t{layout.width} * kWidestPixelBytes + 1);
-    // The resampler's tap tables hold at least one weight of 4 bytes for every source column and row.
-    const std::int64_t least_taps = (std::int64_t{layout.width} + std::int64_t{layout.height}) * 4;
     // Either factor beyond the limit puts the product beyond it too, without a product that overflows.
     const std::int64_t rows_bytes = row_bytes > kDecodeMemoryLimit || rows_held > kDecodeMemoryLimit
                                   ? kDecodeMemoryLimit + 1
                                   : rows_held * row_bytes;
-    const std::int64_t decoding_bytes = held_bytes + libpng_rows + rows_bytes + row_pointers + kUprightBytes;
-    // The rows and the least the taps need may already be too many, and then the resampler is not even sized.
-    if (auto error = CheckDecodeMemory(size, decoding_bytes + least_taps)) return *error;
-    if (auto error = CheckDecodeMemory(
-            size, decoding_bytes + AreaResampler::BytesNeeded(size, stored, row_layout.Resampled()))) {
-      return *error;
-    }
+    const DecodeCost cost{size, libpng_rows + rows_bytes + row_pointers, size, row_layout.Resampled()};
+    if (auto error = CheckDecodeCost(request, cost)) return *error;
   }
   if (const std::optional<LoadError> short_data = TooShortImageData(layout)) return *short_data;
 

@@ -10,7 +10,7 @@
 namespace skyloom::picture {
 
 // Decodes the PNG `data`, interlaced or not, into the picture of the area: kAreaWidth x kAreaHeight,
-// QImage::Format_RGB32, turned upright by the orientation of an eXIf chunk. Every channel is scaled to
+// opaque pixels, turned upright by the orientation of an eXIf chunk. Every channel is scaled to
 // 8 bits by rounding (ScaleBits) and transparent pixels are put over black (OverBlack). Rows go straight
 // into the resampler, so a picture that is not interlaced is never in memory whole; an interlaced one is,
 // since its rows are complete only after the last pass. Refuses data that ends before the last row, data

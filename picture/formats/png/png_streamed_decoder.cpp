@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "picture/pipeline/area_resampler.h"
+#include "picture/decode_contract.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_row_filters.h"
 
-// Measured on a 4000 x 3000 RGB photograph (bench_picture, idle machine): inflating its 16 MB of image
-// data takes zlib 175 ms, libdeflate 90 ms but only from and into whole buffers (36 MB inflated), ISA-L
-// 76 ms streaming; undoing the filters takes 42 ms and resampling about 10. With the inflater alone on a
-// second thread, the load takes about as long as the inflating: 105 ms, where libpng row by row takes
-// 210. Faster unfiltering (SIMD) would only shorten the side that already waits.
+// Inflating is most of a PNG's load, and ISA-L streams it fastest (libdeflate only inflates whole buffers);
+// with the inflater alone on a second thread, the load takes about as long as the inflating, half of
+// libpng's row by row (the README's performance section has the figures). Faster unfiltering (SIMD) would
+// only shorten the side that already waits.
 namespace skyloom::picture {
 namespace {
 
@@ -283,9 +283,9 @@ const unsigned char* ResampledPixels(const Header& header, const unsigned char* 
   return out;
 }
 
-// The picture, through the resampler to `stored` that `make_resampler` makes for its size and pixel layout.
+// The picture, through the resampler that `make_resampler` makes for its size and pixel layout.
 template <typename MakeResampler>
-std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
+std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, std::int64_t held_bytes,
                                      const MakeResampler& make_resampler) {
   ChunkReader chunks(data);
   std::optional<Chunk> chunk = chunks.Next();
@@ -313,8 +313,7 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelS
   // Image data too short for its rows fails in libpng anyway: no need to size anything for it twice.
   const std::uint64_t image_data_bytes = chunk->contents.size() + chunks.RunBytes("IDAT");
   if ((image_data_bytes + 1) * kMostInflatedPerByte < std::uint64_t{stride} * header->height) return std::nullopt;
-  const std::int64_t bytes_needed =
-      held_bytes + own_bytes + AreaResampler::BytesNeeded(size, stored, resampled) + kUprightBytes;
+  const std::int64_t bytes_needed = DecodeCostBytes(held_bytes, {size, own_bytes, size, resampled});
   // Beyond the limit libpng, which needs less, decodes it; within, the memory is held before it is taken.
   if (bytes_needed > DecodeMemoryLimit() || CheckDecodeMemory(size, bytes_needed)) return std::nullopt;
 
@@ -346,8 +345,7 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelS
         if (!good) queue.Stop();
       };
       // Rows that all fit in the blocks at once are inflated here, before they are resampled: for a small
-      // picture, starting the second thread costs more than the picture (a 64 x 48 convert waited 1.7 ms
-      // for it to start on the development machine while other builds ran).
+      // picture, starting the second thread costs more than the picture.
       std::jthread inflating;
       if (block_count <= kBlocks) {
         inflate();
@@ -403,14 +401,14 @@ std::optional<Raster> DecodeStreamed(std::span<const unsigned char> data, PixelS
 
 std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, PixelSize stored, std::int64_t held_bytes,
                                         const TargetRows& made) {
-  return DecodeStreamed(data, stored, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+  return DecodeStreamed(data, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
     return AreaResampler(size, stored, layout, made);
   });
 }
 
 std::optional<Raster> DecodePngStreamed(std::span<const unsigned char> data, Transformation upright,
                                         const AreaRequest& area, std::int64_t held_bytes) {
-  return DecodeStreamed(data, StoredAreaSize(upright), held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
+  return DecodeStreamed(data, held_bytes, [&](PixelSize size, AreaResampler::PixelLayout layout) {
     return AreaResampler(size, upright, area, layout);
   });
 }

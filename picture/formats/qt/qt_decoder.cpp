@@ -18,9 +18,8 @@
 namespace skyloom::picture {
 namespace {
 
-// The decoded image and the stretching of it; rows are converted one at a time.
-qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, QSize size,
-                     Transformation upright) {
+// The decoded image, and a row of it converted at a time.
+qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, QSize size) {
   const QImage::Format format = reader.imageFormat();
   // Qt's XPM reader reports an indexed picture for a few colours, but Qt's allocation limit counts its
   // image at 4 bytes a pixel (a 16500 x 16500 XPM is refused at 1024 MiB, 16000 x 16000 is not); counted
@@ -28,14 +27,7 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
   const int bits =
       format == QImage::Format_Invalid || format_name == "xpm" ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
-  return decoded + AreaResampler::BytesNeeded(SizeOf(size), StoredAreaSize(upright)) + qint64{size.width()} * 4;
-}
-
-// Formats that the program's own readers take (see format_table.cpp); data that Qt's readers still take for
-// one of them is data those readers refused to recognise, which Qt's would show wrongly.
-bool IsOwnReadersFormat(const QByteArray& format) {
-  return format == "tga" || format == "xbm" || format == "pbm" || format == "pgm" || format == "ppm" ||
-         format == "ico" || format == "cur";
+  return decoded + qint64{size.width()} * 4;
 }
 
 }  // namespace
@@ -59,10 +51,6 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   if (format == "svg" || format == "svgz") {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
   }
-  if (IsOwnReadersFormat(format)) {
-    return LoadError{LoadFailure::kDamaged,
-                     QStringLiteral("The %1 data is damaged (its header is not one of a %1 picture)").arg(format_name)};
-  }
   // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
   const QuietDiagnostics quiet;
   QImageReader reader(&buffer, format);
@@ -71,17 +59,16 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   const Transformation upright = TransformationOf(reader.transformation());
   const QSize size = reader.size();
   if (format == "mng") {
-    // The MNG library allocates every image the stream holds at its own size, whatever the frame's.
+    // The MNG library allocates every image the stream holds at its own size, whatever the frame's: checked
+    // before the reader is asked anything more, and the frame's decoding then as any other picture's.
     const MngLargestImage image = FindLargestMngImage(data);
     if (auto error = CheckDecodeMemory(image.width, image.height, held_bytes + image.bytes + kUprightBytes)) {
       return *error;
     }
   }
   if (size.isValid()) {
-    if (auto error =
-            CheckDecodeMemory(SizeOf(size), held_bytes + DecodingBytes(format, reader, size, upright) + kUprightBytes)) {
-      return *error;
-    }
+    const DecodeCost cost{SizeOf(size), DecodingBytes(format, reader, size), SizeOf(size), AreaResampler::kPixel};
+    if (auto error = CheckDecodeCost(request, cost)) return *error;
   }
   if (EndsBeforePicture(format, data)) {
     return LoadError{

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/fit_to_area.h"
@@ -150,11 +149,8 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
   const std::int64_t sensor = std::int64_t{sizes.raw_width} * sizes.raw_height * (mosaic ? 2 : 8);
   const PixelSize developed = mosaic ? PixelSize((sizes.width + 1) / 2, (sizes.height + 1) / 2) : size;
   const std::int64_t developed_pixels = std::int64_t{developed.width()} * developed.height();
-  if (auto error = CheckDecodeMemory(size, held_bytes + sensor + developed_pixels * (8 + 3) +
-                                               AreaResampler::BytesNeeded(developed, stored) +
-                                               std::int64_t{developed.width()} * 4 + kUprightBytes)) {
-    return *error;
-  }
+  const DecodeCost cost{size, sensor + developed_pixels * (8 + 3), developed, AreaResampler::kRgb};
+  if (auto error = CheckDecodeCost(request, cost)) return *error;
   libraw_output_params_t& params = raw->params;
   params.half_size = 1;
   params.use_camera_wb = 1;
@@ -176,9 +172,18 @@ DecodeOutcome DecodeCameraRaw(const DecodeRequest& request) {
   if (processed->type != LIBRAW_IMAGE_BITMAP || processed->colors != 3 || processed->bits != 8) {
     return Damaged(QStringLiteral("its developed picture is not 8-bit RGB"));
   }
-  const QImage image(processed->data, processed->width, processed->height, qsizetype{processed->width} * 3,
-                     QImage::Format_RGB888);
-  return FitDecoded(image, upright, request, upright_size);
+  const PixelSize developed_size(processed->width, processed->height);
+  AreaResampler resampler(developed_size, upright, request.area, AreaResampler::kRgb);
+  if (!resampler.IsValid()) return OutOfMemory();
+  const std::size_t row_bytes = std::size_t(processed->width) * 3;
+  for (int y = 0; y < developed_size.height(); ++y) {
+    if (resampler.NeedsNextRow()) {
+      resampler.AddRow(processed->data + std::size_t(y) * row_bytes);
+    } else {
+      resampler.SkipRow();
+    }
+  }
+  return Decoded(ApplyTransformation(resampler.TakePicture(), upright), upright_size);
 }
 
 }  // namespace skyloom::picture

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QtGlobal>
 
 #include <span>
@@ -16,7 +15,7 @@ namespace skyloom::picture {
 [[nodiscard]] bool LooksLikeCameraRaw(std::span<const unsigned char> data);
 
 // The raw file `data` as the picture area shows it, upright as the camera recorded: kAreaWidth x
-// kAreaHeight, QImage::Format_RGB32. The JPEG preview the camera embedded is taken when it covers the area,
+// kAreaHeight opaque pixels. The JPEG preview the camera embedded is taken when it covers the area,
 // since it is the picture the camera itself showed and costs a small fraction of developing the sensor
 // data; otherwise LibRaw develops the sensor data at half size (one pixel for each 2 x 2 block of the
 // colour filter), with the camera's white balance and the sRGB curve. Refuses a file whose data ends

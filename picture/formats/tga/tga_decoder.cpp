@@ -171,7 +171,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
   const TgaHeader header = ReadHeader(data);
   if (const QString problem = HeaderProblem(header); !problem.isEmpty()) return DamagedData(kFormat, problem);
   const QSize size(header.width, header.height);
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
 
   const Alpha alpha = AlphaOf(data, header);
   const unsigned kind = header.image_type & ~unsigned{kRunLength};

@@ -99,7 +99,7 @@ DecodeOutcome DecodeXbm(const DecodeRequest& request) {
   const std::uint32_t largest_value = sixteen_bit ? 0xFFFF : 0xFF;
 
   const QSize size(static_cast<int>(*width), static_cast<int>(*height));
-  if (auto error = CheckWholePictureMemory(size, request.held_bytes)) return *error;
+  if (auto error = CheckWholePictureMemory(request, size)) return *error;
   const qint64 values_per_row = (qint64{size.width()} + bits_per_value - 1) / bits_per_value;
   // Every value takes at least a digit and a comma: checked before anything is decoded.
   std::string_view values = text.substr(open + 1);
