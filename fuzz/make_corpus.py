@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the regression corpus of fuzz/corpus: small pictures and backgrounds, one for every way a
 hostile file has cost the program far more than its size, and a few sound seeds. Run it from the
-repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg and
-heif-enc (libheif-examples)."""
+repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg, cwebp
+(webp) and heif-enc (libheif-examples)."""
 import base64
 import gzip
 import os
@@ -283,6 +283,67 @@ def heif_many_items(count):
     return ftyp + meta(mdat_at) + box(b"mdat", bytes([0, 0, 0, 4, 0x26, 1, 0xAF, 0]))
 
 
+# WebP
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def webp(*chunks):
+    body = b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WEBP" + body
+
+
+def vp8x(flags, width, height):
+    return riff_chunk(b"VP8X", struct.pack("<I", flags) + struct.pack("<I", width - 1)[:3] +
+                      struct.pack("<I", height - 1)[:3])
+
+
+def cwebp_chunks(width, height, lossless=False, alpha=False):
+    """The chunks after the RIFF header of a small colour sweep coded by cwebp, lossy at quality 80 or
+    lossless; with `alpha` its alpha runs along a sweep of its own."""
+    pixels = bytes(value for y in range(height) for x in range(width)
+                   for value in (x * 20 & 0xFF, y * 30 & 0xFF, (x + y) * 10 & 0xFF, (x * y * 8) & 0xFF if alpha else 255))
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.pam")
+        with open(source, "wb") as out:
+            out.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (width, height) +
+                      pixels)
+        target = os.path.join(folder, "out.webp")
+        subprocess.run(["cwebp", "-quiet", "-exact"] + (["-lossless"] if lossless else ["-q", "80"]) +
+                       [source, "-o", target], check=True, capture_output=True)
+        with open(target, "rb") as result:
+            return result.read()[12:]
+
+
+def without_vp8x(chunks):
+    return chunks[18:] if chunks.startswith(b"VP8X") else chunks
+
+
+def webp_animation(width, height, frames, flags=0x12):
+    """An animation on a `width` x `height` canvas of (x, y, width, height, chunks) frames, blended."""
+    anmf = b"".join(riff_chunk(b"ANMF", struct.pack("<I", x // 2)[:3] + struct.pack("<I", y // 2)[:3] +
+                                         struct.pack("<I", w - 1)[:3] + struct.pack("<I", h - 1)[:3] +
+                                         struct.pack("<I", 100)[:3] + b"\0" + without_vp8x(chunks))
+                    for x, y, w, h, chunks in frames)
+    return webp(vp8x(flags, width, height), riff_chunk(b"ANIM", b"\0\0\0\0\0\0"), anmf)
+
+
+def exif_orientation(orientation):
+    """A little-endian EXIF block of one entry, the orientation."""
+    return b"II*\0" + struct.pack("<IHHHII", 8, 1, 0x112, 3, 1, orientation) + struct.pack("<I", 0)
+
+
+def vp8l_header(width, height):
+    """A lossless picture's signature and header, stating `width` x `height` with alpha."""
+    return b"\x2f" + struct.pack("<I", (width - 1) | (height - 1) << 14 | 1 << 28)
+
+
+def vp8_header(width, height, first_partition):
+    """A lossy key frame's tag, start code and size, its first partition `first_partition` bytes long."""
+    tag = 0 | 0 << 1 | 1 << 4 | first_partition << 5  # key frame, version 0, shown
+    return struct.pack("<I", tag)[:3] + b"\x9d\x01\x2a" + struct.pack("<HH", width, height)
+
+
 # SVG
 def svg(view_box, body):
     return (b"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='" +
@@ -357,8 +418,28 @@ def main():
     # 30000 x 30000 of one colour in 74 bytes, which Qt's reader counts at 4 bytes a pixel.
     write("picture", "xpm-30000.xpm",
           b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')
+    # WebP headers stating 16383 x 16383 over a few bytes: lossless, which libwebp decodes whole, is refused
+    # before anything is allocated; lossy ends in its first rows; and with an alpha plane too large again.
+    write("picture", "webp-lossless-16383.webp", webp(riff_chunk(b"VP8L", vp8l_header(16383, 16383) + b"\0" * 24)))
+    write("picture", "webp-lossy-16383.webp", webp(riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
+    write("picture", "webp-lossy-alpha-16383.webp",
+          webp(vp8x(0x10, 16383, 16383), riff_chunk(b"ALPH", b"\0" + b"\xff" * 16),
+               riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
+    # An animation's canvas of 65536 x 16384, beyond any picture's, and one of 16383 x 16383 whose first frame
+    # is 8 x 8: every pixel of the canvas goes through the resampler.
+    write("picture", "webp-animation-huge-canvas.webp", webp_animation(65536, 16384, [(0, 0, 8, 8, cwebp_chunks(8, 8))]))
+    write("picture", "webp-animation-16383.webp",
+          webp_animation(16383, 16383, [(16374, 16374, 8, 8, cwebp_chunks(8, 8, lossless=True))]))
     # Sound seeds.
     write("picture", "small.png", small_png())
+    write("picture", "small.webp", webp(cwebp_chunks(16, 12)))
+    write("picture", "small-lossless.webp", webp(cwebp_chunks(16, 12, lossless=True)))
+    write("picture", "small-alpha.webp", webp(cwebp_chunks(16, 12, alpha=True)))
+    write("picture", "small-exif.webp", webp(vp8x(0x08, 16, 12), cwebp_chunks(16, 12, lossless=True),
+                                            riff_chunk(b"EXIF", exif_orientation(6))))
+    write("picture", "small-animation.webp",
+          webp_animation(20, 14, [(2, 2, 16, 12, cwebp_chunks(16, 12, alpha=True)),
+                                  (0, 0, 20, 14, cwebp_chunks(20, 14, lossless=True))]))
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))
     write("picture", "heic-small-444.heic", heic(72, 64, "444"))
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.

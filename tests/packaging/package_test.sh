@@ -46,7 +46,7 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20 libwebp7 libwebpdemux2; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
 # Every JPEG, a camera's preview included, goes through the libjpeg API of libjpeg62-turbo.

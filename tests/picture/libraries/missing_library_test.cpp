@@ -14,7 +14,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw or its
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libwebp or its
 // own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
 // under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "JPEG XL pictures need libjxl, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Dng", [] { return testing::MakeDng(Picture()); },
                     "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
+        MissingCase{"Webp", [] { return testing::Encode(Picture(), "webp", 100); },
+                    "WebP pictures need libwebp, which is not installed " SKYLOOM_ABSENT_REASON},
+        // libwebp is there, its demuxer is not.
+        MissingCase{"WebpWithoutItsDemuxer", [] { return testing::Encode(Picture(), "webp", 100); },
+                    "WebP pictures need libwebp, which is not installed " SKYLOOM_ABSENT_REASON, "libwebpdemux"},
         MissingCase{"Svg",
                     [] {
                       return QByteArray(

@@ -168,7 +168,20 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         HostileCase{"DngPreviewOfEmptyScans", "dng-preview-empty-scans.dng", LoadFailure::kTooLarge, nullptr},
         HostileCase{"DngArithmeticPreviewOverFewBytes", "dng-preview-arith-huge.dng", LoadFailure::kDamaged, nullptr},
-        HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr}),
+        HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr},
+        // WebP headers of 16383 x 16383 over a few bytes: a lossless picture, which libwebp holds whole, and a
+        // lossy one with an alpha plane are refused by the estimate; a lossy one without ends in its first rows.
+        HostileCase{"LosslessWebpOfTheLargestSize", "webp-lossless-16383.webp", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"TranslucentLossyWebpOfTheLargestSize", "webp-lossy-alpha-16383.webp", LoadFailure::kTooLarge,
+                    nullptr},
+        HostileCase{"LossyWebpOfTheLargestSizeOverFewBytes", "webp-lossy-16383.webp", LoadFailure::kTruncated,
+                    nullptr},
+        // An animation's canvas beyond any picture's, and one of the largest picture's size, every pixel of which
+        // goes through the resampler, around a first frame of 8 x 8.
+        HostileCase{"WebpAnimationOfAHugeCanvas", "webp-animation-huge-canvas.webp", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"WebpAnimationOfTheLargestCanvas", "webp-animation-16383.webp", std::nullopt, nullptr},
+        HostileCase{"SoundWebp", "small.webp", std::nullopt, nullptr},
+        HostileCase{"SoundWebpAnimation", "small-animation.webp", std::nullopt, nullptr}),
     testing::CaseName());
 
 // SVG drawings, drawn by a program of their own: each ends before the alarm, the drawing program's peak
