@@ -25,7 +25,6 @@
 #include "picture/formats/jpeg/jpeg_decoder.h"
 #include "picture/picture_loader.h"
 #include "picture/formats/png/png_decoder.h"
-#include "picture/formats/webp/webp_decoder.h"
 #include "bench/picture/decode_floors.h"
 #include "bench/picture/memory_meter.h"
 #include "bench/picture/photo_fixtures.h"
@@ -150,22 +149,6 @@ std::span<const unsigned char> BytesOf(const QByteArray& bytes) {
 }
 
 #ifdef SKYLOOM_BENCH_FORMATS
-// The WebP decoder on the bytes in memory, a far larger picture shrunk by libwebp or every row through the
-// resampler.
-void DecodeWebpWith(benchmark::State& state, const QString& path, picture::WebpScaling scaling) {
-  const QByteArray bytes = ReadAll(path);
-  {
-    const MemoryMeter meter;
-    const picture::DecodeOutcome decoded = picture::DecodeWebp({BytesOf(bytes), bytes.size()}, scaling);
-    if (!std::holds_alternative<picture::DecodedPicture>(decoded)) {
-      state.SkipWithError("the WebP decoder refuses the picture");
-      return;
-    }
-    ReportMemory(state, meter);
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(picture::DecodeWebp({BytesOf(bytes), bytes.size()}, scaling));
-}
-
 // The HEIF decoder on the bytes in memory, a grid decoded a tile row at a time or whole by libheif.
 void DecodeHeifWith(benchmark::State& state, const QString& path, picture::HeifGrids grids) {
   const QByteArray bytes = ReadAll(path);
@@ -225,10 +208,6 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
                                              picture::HeifGrids::kWhole));
     }
     if (fixture.name.endsWith(QLatin1String(".webp"))) {
-      configure(benchmark::RegisterBenchmark(("DecodeWebpScaled/" + name).c_str(), DecodeWebpWith, fixture.path,
-                                             picture::WebpScaling::kWhereFarLarger));
-      configure(benchmark::RegisterBenchmark(("DecodeWebpRows/" + name).c_str(), DecodeWebpWith, fixture.path,
-                                             picture::WebpScaling::kNever));
       for (const bool threads : {false, true}) {
         const std::string suffix = std::string(threads ? "TwoThreads/" : "OneThread/") + name;
         floor("LibwebpAtAreaSize" + suffix, fixture.path,

@@ -16,7 +16,6 @@
 #include "picture/libraries/webp_library.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/pipeline/area_resampler.h"
-#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/pixel_rules.h"
 
@@ -43,8 +42,6 @@ constexpr std::int64_t kLosslessCacheRows = 17;
 constexpr std::int64_t kHuffmanTableBytes = std::int64_t{8} << 20;
 constexpr std::int64_t kLossyBytesPerColumn = 512;
 constexpr std::int64_t kLossyFixedBytes = std::int64_t{64} << 10;
-// libwebp's scaler keeps two rows of sums for each of four channels, of the scaled width.
-constexpr std::int64_t kScalerBytesPerColumn = 2 * 4 * 4;
 
 // The data goes to libwebp in pieces of about this many of its rows, so that the rows it writes before
 // they are read stay few; a lossless picture resumes from the last rows it completed (every 8th row),
@@ -223,38 +220,6 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
                  UprightSize(canvas, fitting.upright));
 }
 
-// The picture shrunk by libwebp's scaler as it decodes, straight into its place in the area.
-DecodeOutcome DecodeScaled(const Fitting& fitting, const Frame& frame, const Placement& placement) {
-  const PixelSize stored = StoredAreaSize(fitting.upright);
-  const PixelSize target = placement.target.size;
-  const std::int64_t decoding = fitting.counted_bytes + LibwebpBytes(frame.size, frame.lossless, false) +
-                                target.width() * kScalerBytesPerColumn + 2 * kUprightBytes;
-  if (auto error = CheckDecodeMemory(frame.size, decoding)) return *error;
-  Raster area = Raster::ForWriting(stored);
-  if (area.IsNull()) return OutOfMemory();
-  std::fill(area.Pixels(), area.Pixels() + stored.area(), OpaquePixel(0, 0, 0));
-
-  WebPDecoderConfig config = NewConfig();
-  config.options.use_scaling = 1;
-  config.options.scaled_width = target.width();
-  config.options.scaled_height = target.height();
-  config.output.colorspace = kPixelMode;
-  config.output.is_external_memory = 1;
-  const int stride = stored.width() * int(sizeof(Pixel));
-  config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(area.Row(placement.target.top) + placement.target.left);
-  config.output.u.RGBA.stride = stride;
-  config.output.u.RGBA.size = std::size_t(target.height() - 1) * std::size_t(stride) +
-                              std::size_t(target.width()) * sizeof(Pixel);
-  const VP8StatusCode status = Webp().WebPDecode(frame.data.data(), frame.data.size(), &config);
-  if (status != VP8_STATUS_OK) return StatusError(status);
-  // A picture that says it has no transparency is shown as stored, whatever alpha libwebp found.
-  for (int y = 0; y < target.height(); ++y) {
-    Pixel* row = area.Row(placement.target.top + y) + placement.target.left;
-    for (int x = 0; x < target.width(); ++x) row[x] |= 0xFF000000u;
-  }
-  return Decoded(ApplyTransformation(std::move(area), fitting.upright), UprightSize(frame.size, fitting.upright));
-}
-
 // An animation's first frame, found by libwebp's demuxer, on its canvas, which is otherwise transparent
 // and so shows black.
 DecodeOutcome DecodeFirstFrame(Fitting fitting) {
@@ -304,7 +269,7 @@ bool LooksLikeWebp(std::span<const unsigned char> data) {
   return data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0 && std::memcmp(data.data() + 8, "WEBP", 4) == 0;
 }
 
-DecodeOutcome DecodeWebp(const DecodeRequest& request, WebpScaling scaling) {
+DecodeOutcome DecodeWebp(const DecodeRequest& request) {
   if (LoadWebpLibrary() == nullptr) return MissingWebpLibrary();
   const std::span<const unsigned char> data = request.data;
   WebPBitstreamFeatures features{};
@@ -315,15 +280,7 @@ DecodeOutcome DecodeWebp(const DecodeRequest& request, WebpScaling scaling) {
   const Fitting fitting{request, size, DeclaresAlpha(data, features), ExifTransformation(WebpOrientation(data)),
                         request.held_bytes};
   if (features.has_animation != 0) return DecodeFirstFrame(fitting);
-  const Frame frame{data, size, 0, 0, features.format == 2};
-  const Placement placement = PlaceInArea(size, fitting.upright, request.area.fit);
-  const bool shown_whole = placement.source == PixelRect{0, 0, size};
-  const bool far_larger = size.width() >= kWebpFarLarger * placement.target.size.width() &&
-                          size.height() >= kWebpFarLarger * placement.target.size.height();
-  if (scaling == WebpScaling::kWhereFarLarger && frame.lossless && !fitting.alpha && shown_whole && far_larger) {
-    return DecodeScaled(fitting, frame, placement);
-  }
-  return DecodeRows(fitting, frame);
+  return DecodeRows(fitting, Frame{data, size, 0, 0, features.format == 2});
 }
 
 }  // namespace skyloom::picture

@@ -1,5 +1,5 @@
 // WebP through libwebp: the pixels of the whole picture decoded and then resampled, as Qt's reader gave them,
-// an animation's first frame on its canvas, and a far larger lossless picture shrunk by libwebp within a level.
+// an animation's first frame on its canvas, and the reasons a file is refused.
 #include <QByteArray>
 #include <QImage>
 
@@ -67,7 +67,7 @@ QImage TranslucentNoise(int width, int height) {
   return image;
 }
 
-// Soft colour with stripes of every width a few pixels wide, so that shrinking has detail to average.
+// Soft colour with stripes a few pixels wide in strong colours, so that shrinking has sharp edges to average.
 QImage StripedPhoto(int width, int height) {
   QImage image = testing::SmoothPhoto(width, height);
   for (int y = 0; y < height; ++y) {
@@ -191,9 +191,9 @@ TEST_P(WebpSamePixelsTest, AreThoseOfTheWholePictureResampled) {
   const DecodedPicture streamed = Loaded(DecodeWebp(request));
   const DecodedPicture whole = Loaded(DecodeWithQt(request));
   ASSERT_FALSE(streamed.area.IsNull());
+  ASSERT_EQ(streamed.area.Size(), whole.area.Size());
   EXPECT_EQ(streamed.upright_size, whole.upright_size);
   EXPECT_EQ(MostLevelsApart(streamed.area, whole.area), 0);
-  EXPECT_TRUE(streamed.area == whole.area);
 }
 
 QImage Noise(int width, int height) { return testing::NoiseImage(width, height); }
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         SamePixelsCase{"LossyTranslucentInPieces", [] { return Encode(TranslucentNoise(1200, 900), "webp", 90); }},
         SamePixelsCase{"Cropped", [] { return Encode(Noise(301, 203), "webp", 80); }, Fit::kCrop},
         SamePixelsCase{"Padded", [] { return Encode(Noise(301, 203), "webp", 80); }, Fit::kPad},
-        // A far larger opaque picture that is cropped is still shown from the resampler.
-        SamePixelsCase{"CroppedFarLarger", [] { return Encode(StripedPhoto(2700, 1600), "webp", 80); }, Fit::kCrop},
+        // A large picture of sharp edges in strong colours, its middle shown.
+        SamePixelsCase{"CroppedLarge", [] { return Encode(StripedPhoto(2700, 1600), "webp", 80); }, Fit::kCrop},
         // The first frame at an offset on a canvas of its own size, blended or not; the second never shows.
         SamePixelsCase{"AnimationsFirstFrame",
                        [] {
@@ -228,60 +228,6 @@ INSTANTIATE_TEST_SUITE_P(
                              {WebpFrame{TranslucentNoise(50, 40), 40, 30, 80, false},
                               WebpFrame{Noise(90, 70), 0, 0, 100}});
                        }}),
-    testing::CaseName());
-
-struct ScalingCase {
-  std::string name;
-  std::function<QByteArray()> make;
-  Fit fit;
-  // The most that any channel of libwebp's scaling may differ from the resampler's; -1 when the picture
-  // goes through the resampler, and so has its pixels exactly.
-  int most_levels;
-};
-SKYLOOM_PRINT_CASE_BY_NAME(ScalingCase)
-
-class WebpScalingTest : public ::testing::TestWithParam<ScalingCase> {};
-
-// An opaque lossless picture shown whole at kWebpFarLarger times the size it fills, or more, is shrunk by
-// libwebp, within a level of what the resampler makes of it; any other is the resampler's.
-TEST_P(WebpScalingTest, FarLargerOpaquePictureIsShrunkByLibwebpWithinLevels) {
-  const QByteArray bytes = GetParam().make();
-  const DecodeRequest request{BytesOf(bytes), 0, {nullptr, GetParam().fit}};
-  const DecodedPicture scaled = Loaded(DecodeWebp(request, WebpScaling::kWhereFarLarger));
-  const DecodedPicture resampled = Loaded(DecodeWebp(request, WebpScaling::kNever));
-  ASSERT_FALSE(scaled.area.IsNull());
-  EXPECT_EQ(scaled.upright_size, resampled.upright_size);
-  const int levels = MostLevelsApart(scaled.area, resampled.area);
-  if (GetParam().most_levels < 0) {
-    EXPECT_EQ(levels, 0);
-  } else {
-    // Apart at all: libwebp did the shrinking.
-    EXPECT_GT(levels, 0);
-    EXPECT_LE(levels, GetParam().most_levels);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, WebpScalingTest,
-    ::testing::Values(
-        ScalingCase{"LosslessAtFourTimes", [] { return Encode(StripedPhoto(2560, 1920), "webp", 100); },
-                    Fit::kStretch, 1},
-        ScalingCase{"LosslessJustUnderFourTimes", [] { return Encode(StripedPhoto(2560, 1919), "webp", 100); },
-                    Fit::kStretch, -1},
-        // Padded into the middle 640 x 240 of the area.
-        ScalingCase{"PaddedWideAtFourTimes", [] { return Encode(StripedPhoto(2560, 960), "webp", 100); }, Fit::kPad,
-                    1},
-        // Stored 1920 x 2560, turned a quarter clockwise after it is shrunk to 480 x 640.
-        ScalingCase{"TurnedAtFourTimes",
-                    [] { return testing::WebpWithExifOrientation(StripedPhoto(1920, 2560), 6, false); },
-                    Fit::kStretch, 1},
-        // The middle 2560 x 1920 is shown: not the whole picture.
-        ScalingCase{"CroppedAtFourTimes", [] { return Encode(StripedPhoto(2720, 1920), "webp", 100); }, Fit::kCrop,
-                    -1},
-        ScalingCase{"TranslucentAtFourTimes", [] { return Encode(TranslucentNoise(2560, 1920), "webp", 100); },
-                    Fit::kStretch, -1},
-        ScalingCase{"LossyAtFourTimes", [] { return Encode(StripedPhoto(2560, 1920), "webp", 80); }, Fit::kStretch,
-                    -1}),
     testing::CaseName());
 
 // The orientation is read from a WebP's EXIF chunk wherever the data stops, without reading beyond it.
