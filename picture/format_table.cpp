@@ -16,9 +16,11 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/qt/qt_decoder.h"
+#include "picture/formats/qt/qt_reader_format.h"
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
+#include "picture/formats/tiff/tiff_decoder.h"
 #include "picture/formats/webp/webp_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
@@ -143,7 +145,7 @@ constexpr std::array kFormats = {
         .decode = DecodeIco,
     },
     // Most raw formats are TIFF files, which LibRaw is asked about, so they come after every cheaper check,
-    // and before Qt's TIFF reader, which would show the raw file's small first picture.
+    // and before the TIFF reader, which would show the raw file's small first picture.
     PictureFormat{
         .name = "camera raw",
         .suffixes = "dng cr2 cr3 nef arw raf orf rw2",
@@ -151,6 +153,14 @@ constexpr std::array kFormats = {
                       "image/x-fuji-raf image/x-olympus-orf image/x-panasonic-rw2",
         .sniff = Sniff<LooksLikeCameraRaw>,
         .decode = DecodeCameraRaw,
+    },
+    // Every other TIFF file, read with libtiff a strip or tile at a time.
+    PictureFormat{
+        .name = "TIFF",
+        .suffixes = "tif tiff",
+        .mime_types = "image/tiff",
+        .sniff = Sniff<LooksLikeTiff>,
+        .decode = DecodeTiff,
     },
     // Qt's readers, each named by the reader that recognises the data; their order does not matter, since
     // Qt names one. Named here for their suffixes and MIME types.
@@ -166,13 +176,6 @@ constexpr std::array kFormats = {
         .suffixes = "gif",
         .mime_types = "image/gif",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "gif"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "TIFF",
-        .suffixes = "tif tiff",
-        .mime_types = "image/tiff",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "tiff"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{
@@ -265,8 +268,6 @@ static_assert(RowsAgree(), "every row but the last has a name, suffixes and MIME
 DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request) {
   const QByteArray format = FormatProbe(request.data).QtFormat();
   const std::string_view name(format.constData(), std::size_t(format.size()));
-  // Drawings Qt's reader claims are refused by DecodeWithQt, with the reason it gives them.
-  if (name == "svg" || name == "svgz") return DecodeWithQt(request);
   for (const PictureFormat& row : kFormats) {
     if (row.decode == DecodeWithQt || row.decode == DecodeWithQtUnlessOwn || name.empty()) continue;
     if (HasWord(row.suffixes, name)) {
@@ -285,11 +286,7 @@ QStringList Words(std::string_view list) {
 
 const QByteArray& FormatProbe::QtFormat() const {
   if (!qt_format_) {
-    // A view of the bytes, not a copy.
-    QByteArray view =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data_.data()), static_cast<qsizetype>(data_.size()));
-    QBuffer buffer(&view);
-    qt_format_ = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+    qt_format_ = QtReaderFormat(data_);
   }
   return *qt_format_;
 }
@@ -314,7 +311,7 @@ const QSet<QString>& PictureSuffixes() {
     for (const PictureFormat& format : kFormats) {
       for (const QString& suffix : Words(format.suffixes)) known.insert(suffix);
     }
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
+    for (const QByteArray& format : QtReaderNames()) known.insert(QString::fromLatin1(format));
     return known;
   }();
   return suffixes;

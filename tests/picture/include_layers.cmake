@@ -33,7 +33,7 @@ function(layer_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-set(without_qt_gui "^picture/(pipeline|limits|input|libraries|formats/(jpeg|png|heif|jxl|raw))/")
+set(without_qt_gui "^picture/(pipeline|limits|input|libraries|formats/(jpeg|png|heif|jxl|raw|tiff))/")
 set(qt_gui_headers "QImage|QImageReader|QImageWriter|QImageIOHandler|QPixelFormat|QColor|QPainter|QTransform|QRgb|QGuiApplication|QFont")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/picture/*.h ${SOURCE_DIR}/picture/*.cpp)

@@ -12,6 +12,7 @@
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/libraries/library_diagnostics.h"
 #include "picture/formats/qt/mng_layout.h"
+#include "picture/formats/qt/qt_reader_format.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/input/truncation.h"
 
@@ -39,21 +40,23 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
       QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return LoadError{LoadFailure::kCannotRead, buffer.errorString()};
-  const QByteArray format = QImageReader::imageFormat(&buffer);
+  const QByteArray format = QtReaderFormat(data);
+  // The only compressed pictures are compressed drawings, and the drawing reader takes every one that
+  // unpacks to the start of a drawing: what reaches here does not.
+  const bool compressed = data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+  if (format.isEmpty() && compressed) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
+  }
   if (format.isEmpty()) {
     return LoadError{LoadFailure::kNotPicture,
                      QStringLiteral("The file is not a picture in any format this program reads")};
   }
   const QString format_name = QString::fromLatin1(format.toUpper());
-  // Drawings are drawn only by the drawing program, which keeps them to their own bytes and within its
-  // limits; Qt's SVG reader here would open the files a drawing names. It claims any gzip data, so what
-  // reaches it is compressed data that does not unpack to the start of a drawing.
-  if (format == "svg" || format == "svgz") {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
-  }
   // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
   const QuietDiagnostics quiet;
   QImageReader reader(&buffer, format);
+  // The reader that recognised the data, alone: left to itself, Qt would load every picture plugin.
+  reader.setAutoDetectImageFormat(false);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
   const Transformation upright = TransformationOf(reader.transformation());

@@ -14,8 +14,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libwebp or its
-// own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libtiff, libwebp
+// or its own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
 // under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "JPEG XL pictures need libjxl, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Dng", [] { return testing::MakeDng(Picture()); },
                     "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
+        MissingCase{"Tiff", [] { return testing::Encode(Picture(), "tiff"); },
+                    "TIFF pictures need libtiff, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Webp", [] { return testing::Encode(Picture(), "webp", 100); },
                     "WebP pictures need libwebp, which is not installed " SKYLOOM_ABSENT_REASON},
         // libwebp is there, its demuxer is not.
@@ -84,12 +86,14 @@ struct OtherCase {
   std::string name;
   std::function<QByteArray()> make;
   bool loads;
+  // The start of the file names of the libraries that are missing; all of them when empty.
+  std::string missing = {};
 };
 SKYLOOM_PRINT_CASE_BY_NAME(OtherCase)
 
 class OtherFormatTest : public ::testing::TestWithParam<OtherCase> {
  protected:
-  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary); }
+  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary, GetParam().missing); }
 };
 
 // Files that only look like the missing libraries' formats at a glance are not taken for them.
@@ -105,8 +109,8 @@ TEST_P(OtherFormatTest, IsReadAsWithoutTheLibraries) {
 INSTANTIATE_TEST_SUITE_P(
     MissingLibraries, OtherFormatTest,
     ::testing::Values(OtherCase{"Png", [] { return testing::Encode(Picture(), "png"); }, true},
-                      // A TIFF that is no camera's goes to Qt's reader, as when LibRaw turns it down.
-                      OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true},
+                      // A TIFF that is no camera's goes to the TIFF reader, as when LibRaw turns it down.
+                      OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true, "libraw"},
                       // A video file starts with a file type box too, of a brand that is not HEIF's.
                       OtherCase{"Mp4",
                                 [] {
@@ -148,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
     MissingLibraries, BrokenDrawingProgramTest,
     ::testing::Values(
         BrokenDrawingCase{"EndsWithoutAnswering", "#!/bin/sh\nexit 1\n",
-                          "The SVG drawing could not be drawn: Qt Svg stopped with exit status 1"},
+                          "The SVG drawing could not be drawn: librsvg stopped with exit status 1"},
         BrokenDrawingCase{"Crashes", "#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n",
-                          "The SVG drawing could not be drawn: Qt Svg stopped on signal 11"},
+                          "The SVG drawing could not be drawn: librsvg stopped on signal 11"},
         BrokenDrawingCase{"AnswersPartly", "#!/bin/sh\ncat > /dev/null\nprintf D\n",
-                          "The SVG drawing could not be drawn: Qt Svg gave an incomplete drawing"}),
+                          "The SVG drawing could not be drawn: librsvg gave an incomplete drawing"}),
     testing::CaseName());
 
 }  // namespace

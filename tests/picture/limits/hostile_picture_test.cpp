@@ -169,6 +169,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DngPreviewOfEmptyScans", "dng-preview-empty-scans.dng", LoadFailure::kTooLarge, nullptr},
         HostileCase{"DngArithmeticPreviewOverFewBytes", "dng-preview-arith-huge.dng", LoadFailure::kDamaged, nullptr},
         HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr},
+        // TIFF: 100000 x 100000 pixels stated over a few bytes, uncompressed (the strip runs past the end) and
+        // in LZW; tiles of 65536 x 65536, whose buffer alone passes the limit; 20000 strips of 1.2 GB of rows
+        // in all, each pointing at the same 64 bytes of deflated zeros, which would decode for seconds; a
+        // million strips listed by one offset.
+        HostileCase{"TiffOfTenGigapixelsUncompressed", "tiff-huge-uncompressed.tif", LoadFailure::kTruncated, nullptr},
+        HostileCase{"TiffOfTenGigapixelsInLzw", "tiff-huge-lzw.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"TiffTileBeyondTheLimit", "tiff-huge-tile.tif", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"TiffStripsSharingTheirBytes", "tiff-shared-strips.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"TiffStripsBeyondItsListing", "tiff-strips-beyond-listing.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"SoundTiffTiles", "tiff-small-tiled-rgba.tif", std::nullopt, nullptr},
+        HostileCase{"SoundBigTiff", "tiff-small-bigtiff.tif", std::nullopt, nullptr},
+        HostileCase{"SoundTiffThroughRgba", "tiff-small-cmyk.tif", std::nullopt, nullptr},
         // WebP headers of 16383 x 16383 over a few bytes: a lossless picture, which libwebp holds whole, and a
         // lossy one with an alpha plane are refused by the estimate; a lossy one without ends in its first rows.
         HostileCase{"LosslessWebpOfTheLargestSize", "webp-lossless-16383.webp", LoadFailure::kTooLarge, nullptr},
@@ -237,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                        LoadFailure::kTooLarge},
         // One path of 2000 segments across the area, stroked 40 wide with round joins, drawn by 100 <use>.
         HostileSvgCase{"StrokedPathCopiedHundredTimes", [] { return testing::StrokedPathCopied(2000, 40, 100); },
+                       LoadFailure::kTooLarge},
+        // 100 squares, each blurred ten times over the whole area: 11 s with librsvg's filters on every
+        // processor, stopped at the processor time allowed.
+        HostileSvgCase{"FiltersOverTheWholeArea", [] { return testing::BlurredOverTheArea(100, 10); },
                        LoadFailure::kTooLarge}),
     testing::CaseName());
 
