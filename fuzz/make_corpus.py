@@ -366,7 +366,8 @@ def cwebp_chunks(width, height, lossless=False, alpha=False):
     """The chunks after the RIFF header of a small colour sweep coded by cwebp, lossy at quality 80 or
     lossless; with `alpha` its alpha runs along a sweep of its own."""
     pixels = bytes(value for y in range(height) for x in range(width)
-                   for value in (x * 20 & 0xFF, y * 30 & 0xFF, (x + y) * 10 & 0xFF, (x * y * 8) & 0xFF if alpha else 255))
+                   for value in (x * 20 & 0xFF, y * 30 & 0xFF, (x + y) * 10 & 0xFF,
+                                 (x * y * 8) & 0xFF if alpha else 255))
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "in.pam")
         with open(source, "wb") as out:
@@ -504,7 +505,8 @@ def main():
                riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
     # An animation's canvas of 65536 x 16384, beyond any picture's, and one of 16383 x 16383 whose first frame
     # is 8 x 8: every pixel of the canvas goes through the resampler.
-    write("picture", "webp-animation-huge-canvas.webp", webp_animation(65536, 16384, [(0, 0, 8, 8, cwebp_chunks(8, 8))]))
+    write("picture", "webp-animation-huge-canvas.webp",
+          webp_animation(65536, 16384, [(0, 0, 8, 8, cwebp_chunks(8, 8))]))
     write("picture", "webp-animation-16383.webp",
           webp_animation(16383, 16383, [(16374, 16374, 8, 8, cwebp_chunks(8, 8, lossless=True))]))
     # Sound seeds.
