@@ -86,13 +86,6 @@ bool DeclaresAlpha(std::span<const unsigned char> data, const WebPBitstreamFeatu
   return features.has_alpha != 0;
 }
 
-WebPDecoderConfig NewConfig() {
-  WebPDecoderConfig config;
-  (void)Webp().WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION);
-  // A lossy picture is filtered and written out on a second thread while the first decodes.
-  config.options.use_threads = 1;
-  return config;
-}
 
 struct IncrementalDeleter {
   void operator()(WebPIDecoder* decoder) const { Webp().WebPIDelete(decoder); }
@@ -169,7 +162,10 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
     }
   };
 
-  WebPDecoderConfig config = NewConfig();
+  // On one thread: libwebp's second, which filters a lossy picture while the first decodes, waits for it at
+  // every piece, and a load took as long with it.
+  WebPDecoderConfig config;
+  (void)Webp().WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION);
   config.output.colorspace = fitting.alpha ? kPixelMode : MODE_RGB;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = rows.Data();
