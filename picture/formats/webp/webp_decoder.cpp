@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "picture/formats/webp/released_rows.h"
@@ -34,9 +33,8 @@ constexpr std::int64_t kLargestSide = 16383;
 
 // What libwebp holds beside its output, measured on pictures of 4000 x 3000 and counted with room: a
 // lossless picture is decoded whole as 32-bit pixels, with its transforms' and codes' sub-images (a
-// quarter of that at most), 16 rows of cache and its Huffman tables (2 MB for a photograph); a lossy
-// one holds a few rows of macroblocks, and with transparency its alpha plane and the lossless decoding
-// of that.
+// quarter of that at most), 16 rows of cache and its Huffman tables; a lossy one holds a few rows of
+// macroblocks, and with transparency its alpha plane and the lossless decoding of that.
 constexpr std::int64_t kLosslessBytesPerPixel = 5;
 constexpr std::int64_t kLosslessCacheRows = 17;
 constexpr std::int64_t kHuffmanTableBytes = std::int64_t{8} << 20;
@@ -85,7 +83,6 @@ bool DeclaresAlpha(std::span<const unsigned char> data, const WebPBitstreamFeatu
   }
   return features.has_alpha != 0;
 }
-
 
 struct IncrementalDeleter {
   void operator()(WebPIDecoder* decoder) const { Webp().WebPIDelete(decoder); }
@@ -185,7 +182,7 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
     // The data stays where it is and grows by a piece each time: libwebp reads it in place.
     const VP8StatusCode status = Webp().WebPIUpdate(decoder.get(), frame.data.data(), fed);
     if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) return StatusError(status);
-    // Once the call is back, libwebp's second thread has finished the rows it names.
+    // The rows libwebp names are complete once the call is back.
     int written = 0;
     (void)Webp().WebPIDecGetRGB(decoder.get(), &written, nullptr, nullptr, nullptr);
     for (; given < std::min(written, frame.size.height()); ++given) {
