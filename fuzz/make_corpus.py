@@ -403,6 +403,49 @@ def vp8l_header(width, height):
     return b"\x2f" + struct.pack("<I", (width - 1) | (height - 1) << 14 | 1 << 28)
 
 
+class LsbBits:
+    """Bits written least significant first, as a lossless WebP stream reads them."""
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> i) & 1 for i in range(count)]
+
+    def put_code(self, value, length):
+        """A canonical Huffman code, its first bit the most significant."""
+        self.bits += [(value >> i) & 1 for i in range(length - 1, -1, -1)]
+
+    def data(self):
+        return bytes(sum(bit << k for k, bit in enumerate(self.bits[at:at + 8])) for at in range(0, len(self.bits), 8))
+
+
+def vp8l_many_codes(side):
+    """A lossless side x side picture whose every 4 x 4 block has a group of Huffman codes of its own (at
+    most 65536), each five codes of one symbol, 20 bits: libwebp builds tables of about 5 KB for each."""
+    groups = min((side // 4) ** 2, 1 << 16)
+    bits = LsbBits()
+    bits.put(side - 1, 14), bits.put(side - 1, 14), bits.put(0, 4)  # no alpha, version 0
+    bits.put(0, 2)  # no transform, no colour cache
+    bits.put(1, 1), bits.put(0, 3)  # a group for each 4 x 4 block
+    bits.put(0, 1)  # the blocks' picture: no colour cache, 8-bit codes for green and red, one symbol for the rest
+    order = [17, 18, 0, 1, 2, 3, 4, 5, 16, 6, 7, 8]
+    for alphabet in (280, 256):
+        bits.put(0, 1), bits.put(len(order) - 4, 4)
+        for symbol in order:
+            bits.put(1 if symbol in (0, 8) else 0, 3)  # code lengths 0 and 8, a bit each
+        bits.put(0, 1)
+        for symbol in range(alphabet):
+            bits.put(1 if symbol < 256 else 0, 1)
+    one_symbol = lambda: bits.put(1, 1) or bits.put(0, 3)
+    for _ in range(3):
+        one_symbol()
+    for group in range(groups):
+        bits.put_code(group & 0xFF, 8), bits.put_code(group >> 8, 8)
+    for _ in range(groups * 5):
+        one_symbol()
+    return b"\x2f" + bits.data() + b"\0" * 16
+
+
 def vp8_header(width, height, first_partition):
     """A lossy key frame's tag, start code and size, its first partition `first_partition` bytes long."""
     tag = 0 | 0 << 1 | 1 << 4 | first_partition << 5  # key frame, version 0, shown
@@ -503,6 +546,9 @@ def main():
     write("picture", "webp-lossy-alpha-16383.webp",
           webp(vp8x(0x10, 16383, 16383), riff_chunk(b"ALPH", b"\0" + b"\xff" * 16),
                riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
+    # 16384 groups of Huffman codes in 74 KB: libwebp's tables for them take 95 MB, which cannot be counted
+    # before libwebp reads them.
+    write("picture", "webp-lossless-many-codes.webp", webp(riff_chunk(b"VP8L", vp8l_many_codes(512))))
     # An animation's canvas of 65536 x 16384, beyond any picture's, and one of 16383 x 16383 whose first frame
     # is 8 x 8: every pixel of the canvas goes through the resampler.
     write("picture", "webp-animation-huge-canvas.webp",

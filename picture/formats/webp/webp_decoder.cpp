@@ -174,7 +174,7 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
   add_black_rows(frame.top);
   const std::size_t size = frame.data.size();
   const std::int64_t rows_per_piece = frame.lossless ? kLosslessRowsPerPiece : kLossyRowsPerPiece;
-  const std::size_t piece =
+  std::size_t piece =
       std::max(kLeastPiece, std::size_t(std::int64_t(size / std::size_t(frame.size.height())) * rows_per_piece));
   int given = 0;
   for (std::size_t fed = 0;;) {
@@ -202,6 +202,10 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
     }
     rows.ReleaseAbove(given);
     if (status == VP8_STATUS_OK) break;
+    // libwebp reads a lossless picture's header (its transforms and codes) again from the start while it is
+    // incomplete: until the first row comes, each piece is twice the last, so that reading it costs twice
+    // its length at most.
+    if (written == 0) piece = std::min(piece * 2, size);
     if (fed == size) return TruncatedData(kFormat);
   }
   if (given < frame.size.height()) return DamagedData(kFormat, QStringLiteral("libwebp cannot decode it"));

@@ -192,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         // goes through the resampler, around a first frame of 8 x 8.
         HostileCase{"WebpAnimationOfAHugeCanvas", "webp-animation-huge-canvas.webp", LoadFailure::kTooLarge, nullptr},
         HostileCase{"WebpAnimationOfTheLargestCanvas", "webp-animation-16383.webp", std::nullopt, nullptr},
+        // 16384 groups of Huffman codes in 74 KB, whose tables libwebp makes 95 MB of: more than the estimate
+        // counts, which cannot know them, but loaded within the limit and the alarm.
+        HostileCase{"LosslessWebpOfManyCodes", "webp-lossless-many-codes.webp", std::nullopt, nullptr},
         HostileCase{"SoundWebp", "small.webp", std::nullopt, nullptr},
         HostileCase{"SoundWebpAnimation", "small-animation.webp", std::nullopt, nullptr}),
     testing::CaseName());
