@@ -555,6 +555,14 @@ def main():
           webp_animation(65536, 16384, [(0, 0, 8, 8, cwebp_chunks(8, 8))]))
     write("picture", "webp-animation-16383.webp",
           webp_animation(16383, 16383, [(16374, 16374, 8, 8, cwebp_chunks(8, 8, lossless=True))]))
+    # Found by fuzzing: the same canvas around a damaged frame of 6 x 8, which shrank every black row of the
+    # canvas for 14 s in the fuzzing build; and a frame of 2 x 16383 down its left edge, beside which every
+    # row is shrunk whole.
+    write("picture", "webp-animation-16383-found.webp", base64.b64decode(
+        "UklGRmIAAABXRUJQVlA4WAoAAAASAAAA/j8A/j8AQU5JTQYAAAAAAAAAAABBTk1GNgAAAPsfAPsfAAUAAAcAAGQAAABWUDhMHgAAAC8H"
+        "wAEAmYzof2wiov8BIQFhif9DNgeGaBRiAoBbAABBTlJGSUYrAABNAA=="))
+    write("picture", "webp-animation-16383-thin-frame.webp",
+          webp_animation(16383, 16383, [(0, 0, 2, 16383, cwebp_chunks(2, 16383, lossless=True))]))
     # Sound seeds.
     write("picture", "small.png", small_png())
     write("picture", "small.webp", webp(cwebp_chunks(16, 12)))

@@ -149,15 +149,6 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  const auto add_black_rows = [&](int count) {
-    for (int y = 0; y < count; ++y) {
-      if (resampler.NeedsNextRow()) {
-        resampler.AddRow(canvas_row.data());
-      } else {
-        resampler.SkipRow();
-      }
-    }
-  };
 
   // On one thread: libwebp's second, which filters a lossy picture while the first decodes, waits for it at
   // every piece, and a load took as long with it.
@@ -171,7 +162,7 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
   const std::unique_ptr<WebPIDecoder, IncrementalDeleter> decoder(Webp().WebPIDecode(nullptr, 0, &config));
   if (!decoder) return OutOfMemory();
 
-  add_black_rows(frame.top);
+  resampler.AddBlackRows(frame.top);
   const std::size_t size = frame.data.size();
   const std::int64_t rows_per_piece = frame.lossless ? kLosslessRowsPerPiece : kLossyRowsPerPiece;
   std::size_t piece =
@@ -209,20 +200,18 @@ DecodeOutcome DecodeRows(const Fitting& fitting, const Frame& frame) {
     if (fed == size) return TruncatedData(kFormat);
   }
   if (given < frame.size.height()) return DamagedData(kFormat, QStringLiteral("libwebp cannot decode it"));
-  if (on_canvas) {
-    std::fill(canvas_row.begin(), canvas_row.end(), 0);
-    add_black_rows(canvas.height() - frame.top - frame.size.height());
-  }
+  resampler.AddBlackRows(canvas.height() - frame.top - frame.size.height());
   return Decoded(ApplyTransformation(resampler.TakePicture(), fitting.upright),
                  UprightSize(canvas, fitting.upright));
 }
 
 // An animation's first frame, found by libwebp's demuxer, on its canvas, which is otherwise transparent
-// and so shows black.
+// and so shows black. The canvas's rows above and below the frame cost nothing; its rows beside it are
+// shrunk whole.
 DecodeOutcome DecodeFirstFrame(Fitting fitting) {
   const std::span<const unsigned char> data = fitting.request.data;
   const PixelSize canvas = fitting.canvas;
-  // Every pixel of the canvas goes through the resampler, the black ones too.
+  // The canvas's width goes through the resampler for every row of the frame.
   if (canvas.area() > kLargestSide * kLargestSide) {
     return LoadError{LoadFailure::kTooLarge,
                      QStringLiteral("The picture is too large: its animation's canvas of %1 x %2 pixels is larger "

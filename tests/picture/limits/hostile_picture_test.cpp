@@ -192,6 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         // goes through the resampler, around a first frame of 8 x 8.
         HostileCase{"WebpAnimationOfAHugeCanvas", "webp-animation-huge-canvas.webp", LoadFailure::kTooLarge, nullptr},
         HostileCase{"WebpAnimationOfTheLargestCanvas", "webp-animation-16383.webp", std::nullopt, nullptr},
+        // Found by fuzzing: the same canvas around a damaged frame, which shrank every black row for 14 s in the
+        // fuzzing build. And a frame of 2 x 16383 beside which every row of the canvas is shrunk whole.
+        HostileCase{"WebpAnimationOfTheLargestCanvasFound", "webp-animation-16383-found.webp", LoadFailure::kDamaged,
+                    nullptr},
+        HostileCase{"WebpAnimationOfTheLargestCanvasThinFrame", "webp-animation-16383-thin-frame.webp",
+                    std::nullopt, nullptr},
         // 16384 groups of Huffman codes in 74 KB, whose tables libwebp makes 95 MB of: more than the estimate
         // counts, which cannot know them, but loaded within the limit and the alarm.
         HostileCase{"LosslessWebpOfManyCodes", "webp-lossless-many-codes.webp", std::nullopt, nullptr},
