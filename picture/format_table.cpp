@@ -21,6 +21,7 @@
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
 #include "picture/formats/tiff/tiff_decoder.h"
+#include "picture/formats/webp/webp_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
@@ -43,7 +44,7 @@ bool LooksLikeAvif(Data data) {
 // itself: that is data its own reader refused to recognise, which Qt's would show wrongly.
 DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request);
 
-// The formats the program reads with readers of its own come first: JPEG and PNG for speed, memory and
+// The formats the program reads with readers of its own come first: JPEG, PNG and WebP for speed, memory and
 // exact pixels, SVG for a drawing that cannot reach outside itself, the formats Qt does not read, and the
 // formats whose pixels Qt's readers get wrong. Qt's readers take the rest.
 constexpr std::array kFormats = {
@@ -82,6 +83,15 @@ constexpr std::array kFormats = {
         .mime_types = "image/jxl",
         .sniff = Sniff<LooksLikeJxl>,
         .decode = DecodeJxl,
+    },
+    // WebP, a RIFF file of its own form type, by libwebp: Qt's reader decodes the whole picture before it is
+    // shrunk, and leaves its EXIF orientation out.
+    PictureFormat{
+        .name = "WEBP",
+        .suffixes = "webp",
+        .mime_types = "image/webp",
+        .sniff = Sniff<LooksLikeWebp>,
+        .decode = [](const DecodeRequest& request) { return DecodeWebp(request); },
     },
     // Before any of Qt's readers: Qt's SVG reader claims any text that starts like a drawing, and it would
     // open the files the drawing names.
@@ -166,13 +176,6 @@ constexpr std::array kFormats = {
         .suffixes = "gif",
         .mime_types = "image/gif",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "gif"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "WEBP",
-        .suffixes = "webp",
-        .mime_types = "image/webp",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "webp"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{

@@ -207,6 +207,15 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
       configure(benchmark::RegisterBenchmark(("DecodeHeifWholeGrid/" + name).c_str(), DecodeHeifWith, fixture.path,
                                              picture::HeifGrids::kWhole));
     }
+    if (fixture.name.endsWith(QLatin1String(".webp"))) {
+      for (const bool threads : {false, true}) {
+        const std::string suffix = std::string(threads ? "TwoThreads/" : "OneThread/") + name;
+        floor("LibwebpAtAreaSize" + suffix, fixture.path,
+              [threads](const QString& path) { return DecodeWebpWithLibwebp(path, WebpSize::kArea, threads); });
+        floor("LibwebpFullSize" + suffix, fixture.path,
+              [threads](const QString& path) { return DecodeWebpWithLibwebp(path, WebpSize::kFull, threads); });
+      }
+    }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {
       floor("LibheifFullSize/" + name, fixture.path, [](const QString& path) { return DecodeHeifFullSize(path); });
     } else if (fixture.name.endsWith(QLatin1String(".jxl"))) {

@@ -15,7 +15,6 @@
 #include "picture/formats/qt/qt_reader_format.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/input/truncation.h"
-#include "picture/formats/qt/webp_orientation.h"
 
 namespace skyloom::picture {
 namespace {
@@ -30,12 +29,6 @@ qint64 DecodingBytes(const QByteArray& format_name, const QImageReader& reader, 
       format == QImage::Format_Invalid || format_name == "xpm" ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   const qint64 decoded = (qint64{size.width()} * bits + 31) / 32 * 4 * size.height();
   return decoded + qint64{size.width()} * 4;
-}
-
-// Qt's WebP reader leaves the EXIF chunk's orientation unapplied; Qt's other readers report their own.
-Transformation UprightOf(const QByteArray& format, const QImageReader& reader, std::span<const unsigned char> data) {
-  if (format == "webp") return ExifTransformation(WebpOrientation(data));
-  return TransformationOf(reader.transformation());
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   reader.setAutoDetectImageFormat(false);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
-  const Transformation upright = UprightOf(format, reader, data);
+  const Transformation upright = TransformationOf(reader.transformation());
   const QSize size = reader.size();
   if (format == "mng") {
     // The MNG library allocates every image the stream holds at its own size, whatever the frame's: checked

@@ -14,8 +14,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libtiff or
-// its own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libtiff, libwebp
+// or its own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
 // under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Tiff", [] { return testing::Encode(Picture(), "tiff"); },
                     "TIFF pictures need libtiff, which is not installed " SKYLOOM_ABSENT_REASON},
+        MissingCase{"Webp", [] { return testing::Encode(Picture(), "webp", 100); },
+                    "WebP pictures need libwebp, which is not installed " SKYLOOM_ABSENT_REASON},
+        // libwebp is there, its demuxer is not.
+        MissingCase{"WebpWithoutItsDemuxer", [] { return testing::Encode(Picture(), "webp", 100); },
+                    "WebP pictures need libwebp, which is not installed " SKYLOOM_ABSENT_REASON, "libwebpdemux"},
         MissingCase{"Svg",
                     [] {
                       return QByteArray(
