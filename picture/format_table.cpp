@@ -1,7 +1,6 @@
 #include "picture/format_table.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QSet>
 
 #include <array>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/qt/qt_decoder.h"
+#include "picture/formats/qt/qt_readers.h"
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
@@ -282,11 +282,8 @@ QStringList Words(std::string_view list) {
 
 const QByteArray& FormatProbe::QtFormat() const {
   if (!qt_format_) {
-    // A view of the bytes, not a copy.
-    QByteArray view =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data_.data()), static_cast<qsizetype>(data_.size()));
-    QBuffer buffer(&view);
-    qt_format_ = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+    const QtReaders* qt = LoadQtReaders();
+    qt_format_ = qt != nullptr ? qt->image_format(data_) : QByteArray();
   }
   return *qt_format_;
 }
@@ -305,16 +302,24 @@ QString FormatName(const PictureFormat& format, const FormatProbe& probe) {
   return QString::fromLatin1(probe.QtFormat()).toUpper();
 }
 
-const QSet<QString>& PictureSuffixes() {
-  static const QSet<QString> suffixes = [] {
+bool IsPictureSuffix(const QString& suffix) {
+  static const QSet<QString> rows = [] {
     QSet<QString> known;
     for (const PictureFormat& format : kFormats) {
-      for (const QString& suffix : Words(format.suffixes)) known.insert(suffix);
+      for (const QString& each : Words(format.suffixes)) known.insert(each);
     }
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) known.insert(QString::fromLatin1(format));
     return known;
   }();
-  return suffixes;
+  if (suffix.isEmpty()) return false;
+  if (rows.contains(suffix)) return true;
+  static const QSet<QString> qt_formats = [] {
+    QSet<QString> known;
+    if (const QtReaders* qt = LoadQtReaders()) {
+      for (const QByteArray& format : qt->formats()) known.insert(QString::fromLatin1(format));
+    }
+    return known;
+  }();
+  return qt_formats.contains(suffix);
 }
 
 QStringList PictureMimeTypes() {

@@ -42,7 +42,8 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
 # packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use. Qt Svg
-# is linked by the SVG drawing program, which the package holds.
+# is linked by the SVG drawing program, and Qt Gui by the window and the module of Qt's readers, which the
+# package holds.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libjpeg62-turbo libpng16-16 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done

@@ -40,11 +40,13 @@ check_file_list() {
   fi
 }
 
-# Every file of the installation below its prefix: both programs, the SVG drawing program they start from the
-# library folder `libdir` (set by the test, as the build configured it), and what the desktop reads.
+# Every file of the installation below its prefix: both programs, the SVG drawing program they start and the
+# module of Qt's image readers they open from the library folder `libdir` (set by the test, as the build
+# configured it), and what the desktop reads.
 expected_installation() {
   local size
   echo "$libdir/skyloom/skyloom-svg-draw"
+  echo "$libdir/skyloom/modules/skyloom-qt-readers.so"
   cat <<'LIST'
 bin/skyloom
 bin/skyloom-cli

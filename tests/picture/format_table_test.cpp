@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "picture/format_table.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/fixtures/format_fixtures.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
@@ -209,7 +210,7 @@ TEST_P(FormatTaken, LoadsAsItsFormat) {
     return;
   }
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  EXPECT_EQ(result.picture.size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   EXPECT_EQ(result.format.toStdString(), row.format);
 }
 

@@ -1,8 +1,5 @@
 #include "picture/formats/svg/svg_inline_picture.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <QString>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 
 #include "picture/formats/jpeg/jpeg_layout.h"
 #include "picture/formats/png/png_layout.h"
+#include "picture/formats/qt/qt_readers.h"
 #include "picture/formats/svg/svg_decoder.h"
 
 namespace skyloom::picture {
@@ -45,27 +43,24 @@ InlinePicture ReadInlinePicture(QStringView reference) {
     if (!layout.has_frame) return picture;
     return image(QSize(layout.width, layout.height), 32);
   }
-  QBuffer buffer(&picture.bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return picture;
-  const QByteArray format = QImageReader::imageFormat(&buffer);
+  // Any other format is told and its header read by Qt's readers, as Qt Svg tells and reads it; without them
+  // nothing of it is drawn.
+  const QtReaders* qt = LoadQtReaders();
+  if (qt == nullptr) return picture;
+  const QByteArray format = qt->image_format(bytes);
   if (format.isEmpty()) return picture;
   if (format.startsWith("svg")) {
     picture.kind = InlinePicture::Kind::kDrawing;
     return picture;
   }
-  QImageReader reader(&buffer, format);
-  reader.setAutoDetectImageFormat(false);
-  const QSize size = reader.size();
-  if (!size.isValid()) return picture;
+  const QtImageHeader header = qt->read_header(bytes, format);
+  if (header.size.empty()) return picture;
   // Qt Svg keeps a 32-bit image premultiplied, converted from the image decoded; deeper ones as decoded.
   // Readers that state no format before decoding are taken to decode 64-bit pixels, but for those of
   // formats that have no deeper ones.
-  const QImage::Format decoded = reader.imageFormat();
   const bool eight_bit_format = format == "webp" || format == "jpeg" || format == "gif" || format == "bmp";
-  const int bits = decoded != QImage::Format_Invalid ? std::max(32, int(QImage::toPixelFormat(decoded).bitsPerPixel()))
-                   : eight_bit_format                ? 32
-                                                     : 64;
-  return image(size, bits);
+  const int bits = header.bits_per_pixel != 0 ? std::max(32, header.bits_per_pixel) : eight_bit_format ? 32 : 64;
+  return image(QSize(header.size.width(), header.size.height()), bits);
 }
 
 }  // namespace skyloom::picture

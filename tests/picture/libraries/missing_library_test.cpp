@@ -14,9 +14,9 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw or its
-// own SVG drawing program: the libraries and the program it opens on first use, all of them or those a row names, are looked for
-// under a name that no system has. Each row sets that before anything in its process opens one: run
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, its own SVG drawing
+// program or its module of Qt's readers: the libraries, the program and the module it opens on first use, all
+// of them or those a row names, are looked for under a name that no system has. Each row sets that before anything in its process opens one: run
 // alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
 namespace {
@@ -47,7 +47,7 @@ TEST_P(MissingLibraryTest, PictureIsRefusedNamingTheLibrary) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("picture", GetParam().make()));
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
   EXPECT_EQ(result.error->failure, LoadFailure::kMissingLibrary) << Describe(result);
   EXPECT_EQ(Describe(result), GetParam().reason);
 }
@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "fill='#C03020'/></svg>");
                     },
                     "SVG pictures cannot be drawn: the SVG drawing program of this installation is missing "
-                    "(libskyloom-absent.so.0: No such file or directory)"}),
+                    "(libskyloom-absent.so.0: No such file or directory)"},
+        MissingCase{"QtReaders", [] { return testing::Encode(Picture(), "xpm"); },
+                    "Pictures read by Qt's image readers cannot be loaded: the Qt image module of this installation "
+                    "cannot be used " SKYLOOM_ABSENT_REASON}),
     testing::CaseName());
 
 struct OtherCase {
@@ -82,9 +85,11 @@ struct OtherCase {
 };
 SKYLOOM_PRINT_CASE_BY_NAME(OtherCase)
 
+// The decoders' libraries are missing; the module of Qt's readers, whose file name does not start as a
+// library's does, is there.
 class OtherFormatTest : public ::testing::TestWithParam<OtherCase> {
  protected:
-  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary); }
+  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary, "lib"); }
 };
 
 // Files that only look like the missing libraries' formats at a glance are not taken for them.

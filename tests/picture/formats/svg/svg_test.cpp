@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/svg/svg_renderer.h"
 #include "picture/formats/svg/svg_self_contained.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
@@ -68,10 +69,10 @@ TEST_P(SvgDrawingTest, IsDrawnStraightAtTheAreaSize) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("drawing.svg", GetParam().svg));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
-  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).format(), QImage::Format_RGB32);
   for (const Probe& probe : GetParam().probes) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), 1)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
@@ -131,7 +132,7 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
     QDir::setCurrent(current);
     ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
     for (const Probe& probe : {Probe{100, 100, 0}, Probe{500, 100, 0}, Probe{500, 400, 0}}) {
-      EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
+      EXPECT_EQ(ImageOf(result.picture).pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
     }
   }
 }
@@ -161,11 +162,11 @@ TEST_P(NestedSvgTest, DrawsNothingFromOutsideItsOwnBytes) {
   QDir::setCurrent(current);
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
   // The inner drawing's own rectangle is drawn over its left half.
-  EXPECT_LE(ChannelDistance(result.picture.pixel(100, 240), testing::kInnerBlue), 8) << std::hex
-                                                                                      << result.picture.pixel(100, 240);
-  for (int y = 0; y < result.picture.height(); y += 8) {
-    for (int x = 0; x < result.picture.width(); x += 8) {
-      ASSERT_GT(ChannelDistance(result.picture.pixel(x, y), kMagenta), 64)
+  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(100, 240), testing::kInnerBlue), 8) << std::hex
+                                                                                      << ImageOf(result.picture).pixel(100, 240);
+  for (int y = 0; y < ImageOf(result.picture).height(); y += 8) {
+    for (int x = 0; x < ImageOf(result.picture).width(); x += 8) {
+      ASSERT_GT(ChannelDistance(ImageOf(result.picture).pixel(x, y), kMagenta), 64)
           << "the named file is drawn at " << x << ", " << y;
     }
   }
@@ -252,7 +253,7 @@ TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
   FixtureFolder folder;
   const LoadResult copies = LoadPicture(folder.Write("copies.svg", CopiesOfCopies(3, 10)));
   ASSERT_TRUE(copies.IsLoaded()) << copies.error->reason.toStdString();
-  EXPECT_LE(ChannelDistance(copies.picture.pixel(320, 240), 0xFF204060), 1);
+  EXPECT_LE(ChannelDistance(ImageOf(copies.picture).pixel(320, 240), 0xFF204060), 1);
   const LoadResult cycle = LoadPicture(folder.Write(
       "cycle.svg", Drawing("0 0 4 3", "<g id='a'><rect width='4' height='3' fill='#204060'/><use href='#b'/></g>"
                                       "<g id='b'><use href='#a'/></g>")));
@@ -269,8 +270,7 @@ TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
     path += " L" + QByteArray::number(segment * 7 % 40) + (segment % 2 == 0 ? " 30" : " 0");
   }
   const QByteArray svg = Drawing("0 0 40 30", "<path d='" + path + "' fill='#00FF00' fill-opacity='0.5'/>");
-  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const auto started = std::chrono::steady_clock::now();
   const auto drawn = DrawSvg(svg, false, DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)},
                              &canvas);
@@ -310,19 +310,18 @@ TEST(SvgTest, InlinePicturesAreCountedBeforeAnyIsDecoded) {
       "unsized.svg", Drawing("0 0 4 3", "<rect width='4' height='3' fill='#204060'/>" +
                                             testing::ImageOver(4, 3, "data:image/png;base64,iVBORw0KGgoAAAAA"))));
   ASSERT_TRUE(unsized.IsLoaded()) << unsized.error->reason.toStdString();
-  EXPECT_LE(ChannelDistance(unsized.picture.pixel(320, 240), 0xFF204060), 1);
+  EXPECT_LE(ChannelDistance(ImageOf(unsized.picture).pixel(320, 240), 0xFF204060), 1);
 }
 
 // The drawing program runs under the operating system's limits, set before it reads the drawing: with too
 // little address space it cannot even start, and a drawing that keeps it busy is stopped at the processor
 // time allowed, however long the wall clock would let it run.
 TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
-  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const QByteArray quadrants = kQuadrants;
   const auto drawn =
       DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
-  ASSERT_TRUE(std::holds_alternative<QSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
+  ASSERT_TRUE(std::holds_alternative<PixelSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
   if (LimitsAddressSpace()) {
     const auto starved =
         DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
@@ -363,7 +362,7 @@ TEST(SvgTest, LongStrokesAcrossTheRowsAreDrawn) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("across.svg", Zigzag(1000, 40, true)));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  EXPECT_EQ(result.picture.pixel(320, 240), 0xFFFFFFFFu);
+  EXPECT_EQ(ImageOf(result.picture).pixel(320, 240), 0xFFFFFFFFu);
 }
 
 struct BadDrawingCase {
@@ -380,7 +379,7 @@ TEST_P(BadSvgTest, IsRefusedWithItsReason) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("bad.svg", GetParam().svg));
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
   EXPECT_EQ(result.error->failure, GetParam().failure);
   EXPECT_EQ(result.error->reason.toStdString(), GetParam().reason);
 }
