@@ -3,10 +3,10 @@
 
 #include <new>
 
-#include "cli/convert_command.h"
 #include "cli/help_text.h"
 #include "cli/inspect_command.h"
 #include "cli/options.h"
+#include "cli/qt_gui_commands.h"
 #include "cli/render_command.h"
 #include "cli/terminal.h"
 
@@ -19,11 +19,12 @@ namespace {
 ExitStatus Run(const skyloom::cli::Invocation& run) {
   switch (*run.command) {
     case Command::kConvert:
-      return skyloom::cli::RunConvert(run.convert);
+      return skyloom::cli::RunWithQtGui(run);
     case Command::kInspect:
       return skyloom::cli::RunInspect(run.inspect);
     case Command::kRender:
-      return skyloom::cli::RunRender(run.render);
+      return skyloom::cli::RenderNeedsQtGui(run.render) ? skyloom::cli::RunWithQtGui(run)
+                                                       : skyloom::cli::RunRender(run.render);
   }
   return ExitStatus::kUsage;
 }
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments().mid(1);
 
-  const skyloom::cli::ParseResult parsed = skyloom::cli::ParseArguments(arguments);
+  const skyloom::cli::ParseResult parsed = skyloom::cli::ParseArguments(arguments, skyloom::cli::QtGuiWrites);
   ExitStatus status = ExitStatus::kUsage;
   if (!parsed.invocation) {
     skyloom::cli::PrintError(parsed.usage_error);

@@ -3,7 +3,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <algorithm>
 
@@ -195,7 +194,8 @@ std::optional<QString> ReadInspect(const QCommandLineParser& parser, InspectOpti
   return std::nullopt;
 }
 
-std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOptions& options) {
+std::optional<QString> ReadRender(const QCommandLineParser& parser, const RasterFormatCheck& writes,
+                                  RenderOptions& options) {
   options.files = parser.positionalArguments();
   for (auto error : {ReadPath(parser, "o", options.output), ReadPath(parser, "d", options.folder),
                      ReadNumber(parser, "scale", 1, kLargestScale, options.scale),
@@ -231,7 +231,7 @@ std::optional<QString> ReadRender(const QCommandLineParser& parser, RenderOption
     options.kind = PictureKind::kSvg;
     return std::nullopt;
   }
-  if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)) {
+  if (suffix.isEmpty() || (suffix != "png" && !writes(suffix))) {
     return QStringLiteral("Cannot tell the picture format of %1 from its suffix; use .png or .svg").arg(options.output);
   }
   options.raster_format = suffix;
@@ -248,7 +248,7 @@ bool IsHelp(const QString& argument) {
 
 }  // namespace
 
-ParseResult ParseArguments(const QStringList& arguments) {
+ParseResult ParseArguments(const QStringList& arguments, const RasterFormatCheck& writes) {
   if (arguments.isEmpty()) return Wrong(QStringLiteral("No command given"), std::nullopt);
   const QString& first = arguments.front();
   if (IsHelp(first) || first == QLatin1String("help")) {
@@ -295,7 +295,7 @@ ParseResult ParseArguments(const QStringList& arguments) {
       error = ReadInspect(parser, run.inspect);
       break;
     case Command::kRender:
-      error = ReadRender(parser, run.render);
+      error = ReadRender(parser, writes, run.render);
       break;
   }
   if (error) return Wrong(*error, command);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "picture/pipeline/fit_to_area.h"
@@ -106,7 +107,9 @@ struct ParseResult {
 // "-oout.BTG", "--output=out.BTG"), switches may be grouped ("-qn"); "--" ends the options.
 // --help anywhere asks for help, also on a line that is otherwise wrong. Checks everything that
 // the command line alone decides, such as -o with more than one picture, a scale out of range or
-// an output suffix no writer knows.
-[[nodiscard]] ParseResult ParseArguments(const QStringList& arguments);
+// an output suffix no writer knows: `writes(suffix)` tells whether render can write a raster picture
+// of that lower-case suffix (such as "bmp"); PNG and SVG it always writes.
+using RasterFormatCheck = std::function<bool(const QByteArray& suffix)>;
+[[nodiscard]] ParseResult ParseArguments(const QStringList& arguments, const RasterFormatCheck& writes);
 
 }  // namespace skyloom::cli

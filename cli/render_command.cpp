@@ -1,9 +1,7 @@
 #include "cli/render_command.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +10,14 @@
 #include <string_view>
 
 #include "btg/reader.h"
-#include "cli/background_image.h"
+#include "cli/background_drawing.h"
 #include "cli/background_svg.h"
+#include "cli/drawing_shrink.h"
 #include "cli/file_source.h"
 #include "cli/inspect_command.h"
 #include "cli/output_safety.h"
+#include "cli/pixel_memory.h"
+#include "cli/png_encoder.h"
 #include "cli/terminal.h"
 #include "save/output_file.h"
 
@@ -38,15 +39,6 @@ bool WriteOutput(const QString& input, const QString& output, QByteArrayView byt
   return false;
 }
 
-bool WriteRaster(const QString& input, const QString& output, const QByteArray& format, const QImage& image) {
-  QByteArray encoded;
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (!writer.write(image)) return Failed(input, QStringLiteral("Cannot encode the picture: %1").arg(writer.errorString()));
-  return WriteOutput(input, output, encoded);
-}
-
 // The picture's size for --size: the longer side, the width, is `size`; the height keeps 4:3.
 QSize SizedPicture(int size) { return {size, std::max(1, static_cast<int>(std::lround(size * 0.75)))}; }
 
@@ -57,7 +49,7 @@ QString OutputOf(const RenderOptions& options, const QString& file) {
   return QDir(options.folder).filePath(QFileInfo(file).completeBaseName() + u'.' + suffix);
 }
 
-bool RenderOne(const RenderOptions& options, const QString& path, const QString& output) {
+bool RenderOne(const RenderOptions& options, const QtGuiDrawing* qt_gui, const QString& path, const QString& output) {
   FileSource source;
   if (auto reason = source.Open(path)) {
     PrintFailure(ShownPath(path), {save::Action::kRead, ShownPath(path), *reason});
@@ -73,7 +65,7 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
     return Failed(path, QString::fromStdString(ProblemText(problem)));
   }
 
-  // A size is drawn at the smallest scale that covers it, then shrunk smoothly.
+  // A size is drawn at the smallest scale that covers it, then shrunk by the area under each pixel.
   const int scale = options.size > 0 ? std::clamp((options.size + kDrawingWidth - 1) / kDrawingWidth, 1, kLargestScale)
                                      : options.scale;
   const DrawingOptions drawing{scale, options.wireframe};
@@ -87,18 +79,42 @@ bool RenderOne(const RenderOptions& options, const QString& path, const QString&
     return Failed(path, QStringLiteral("Not drawn: drawing it would touch more than %1 million pixels")
                             .arg(kMostDrawingWork / 1000000));
   }
-  QImage image = DrawBackgroundImage(*result.file, drawing);
-  if (image.isNull()) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));
-  if (options.size > 0 && image.size() != SizedPicture(options.size)) {
-    image = image.scaled(SizedPicture(options.size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.isNull()) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));
+  const int width = kDrawingWidth * scale;
+  const int height = kDrawingHeight * scale;
+  const QSize shown_size = options.size > 0 ? SizedPicture(options.size) : QSize(width, height);
+  const bool shrunk = shown_size != QSize(width, height);
+  const std::size_t drawn_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::size_t shown_pixels =
+      static_cast<std::size_t>(shown_size.width()) * static_cast<std::size_t>(shown_size.height());
+  // The drawing and the picture shrunk from it share one mapping.
+  const std::optional<PixelMemory> memory = PixelMemory::Map(drawn_pixels + (shrunk ? shown_pixels : 0));
+  if (!memory) return Failed(path, QStringLiteral("Not drawn: there is not enough memory for the picture"));
+  const PixelRows drawn = memory->Rows(0, width, height);
+  FillBackground(*result.file, scale, drawn);
+  if (options.wireframe == Wireframe::kShown) qt_gui->draw_wireframe(drawn, *result.file, scale);
+  const PixelRows shown = shrunk ? memory->Rows(drawn_pixels, shown_size.width(), shown_size.height()) : drawn;
+  if (shrunk) ShrinkDrawing(drawn, shown);
+
+  if (options.raster_format == "png") {
+    const std::optional<QByteArray> png = EncodePng(shown);
+    if (!png) return Failed(path, QStringLiteral("Cannot encode the picture: there is not enough memory"));
+    return WriteOutput(path, output, *png);
   }
-  return WriteRaster(path, output, options.raster_format, image);
+  const std::variant<QByteArray, QString> encoded = qt_gui->encode(shown, options.raster_format);
+  if (const QString* reason = std::get_if<QString>(&encoded)) {
+    return Failed(path, QStringLiteral("Cannot encode the picture: %1").arg(*reason));
+  }
+  return WriteOutput(path, output, std::get<QByteArray>(encoded));
 }
 
 }  // namespace
 
-ExitStatus RunRender(const RenderOptions& options) {
+bool RenderNeedsQtGui(const RenderOptions& options) {
+  return options.kind == PictureKind::kRaster &&
+         (options.wireframe == Wireframe::kShown || options.raster_format != "png");
+}
+
+ExitStatus RunRender(const RenderOptions& options, const QtGuiDrawing* qt_gui) {
   // An SVG drawing is text, which a terminal shows as it is.
   if (options.output == QLatin1String(kStandardStream) && options.kind == PictureKind::kRaster) {
     if (auto refusal = BinaryOutputToATerminal()) {
@@ -114,7 +130,7 @@ ExitStatus RunRender(const RenderOptions& options) {
   }
   bool all_written = true;
   for (const QString& file : options.files) {
-    if (!RenderOne(options, file, OutputOf(options, file))) all_written = false;
+    if (!RenderOne(options, qt_gui, file, OutputOf(options, file))) all_written = false;
   }
   return all_written ? ExitStatus::kSuccess : ExitStatus::kFailed;
 }

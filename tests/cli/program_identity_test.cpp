@@ -162,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                                         "<rect width='8' height='6' fill='#406080'/><circle cx='4' cy='3' r='2' "
                                         "fill='#E0A040' fill-opacity='0.6'/></svg>");
                     }},
+        // Text laid out with the system's fonts, over a radial gradient, coloured by a style sheet.
+        PictureCase{"SvgWithText", "sign.svg",
+                    [](const QString& p) {
+                      WriteWholeFile(p, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
+                                        "<style>text { fill: #FFD020 }</style><radialGradient id='g'>"
+                                        "<stop stop-color='#406080'/><stop offset='1' stop-color='#102030'/>"
+                                        "</radialGradient><rect width='40' height='30' fill='url(#g)'/>"
+                                        "<text x='2' y='20' font-size='12' font-family='sans-serif'>Skyloom</text>"
+                                        "</svg>");
+                    }},
         PictureCase{"CameraDngWithPreview", "camera.dng",
                     [](const QString& p) {
                       WriteWholeFile(p, MakeDng(PartlyBlackPicture(200, 150), 8, PartlyBlackPicture(800, 600)));

@@ -41,15 +41,18 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
-# packages of what nothing links: Qt's plugins, and the decoders' libraries opened on first use. Qt Svg
-# is linked by the SVG drawing program, and Qt Gui by the window and the module of Qt's readers, which the
-# package holds.
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libjpeg62-turbo libpng16-16 libisal2; do
+# packages of what nothing links: Qt's plugins, gdk-pixbuf's SVG loader, and the decoders' libraries opened on
+# first use. librsvg and cairo are linked by the SVG drawing program, and Qt Gui by the window and the modules
+# the command-line tool opens, which the package holds.
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 librsvg2-2 libcairo2 libjpeg62-turbo libpng16-16 \
+  libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins libheif1 libjxl0.7 libraw20; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins librsvg2-common libheif1 libjxl0.7 libraw20; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
+# SVG is drawn by librsvg, no longer by Qt Svg.
+[[ $depends == *libqt6svg6* ]] && fail "Depends names Qt Svg, which nothing links: $depends"
 # Every JPEG, a camera's preview included, goes through the libjpeg API of libjpeg62-turbo.
 [[ $depends == *libturbojpeg* ]] && fail "Depends names TurboJPEG, which nothing opens: $depends"
 # Nothing the tests or benchmarks link.

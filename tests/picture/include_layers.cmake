@@ -11,24 +11,26 @@
 # starts without it: only the module of Qt's readers and the edge where a QImage meets the pipeline, which
 # the module, the window and the tests link, use it, and the SVG drawing program, a program of its own.
 # Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
+# The layers, lowest first: the pattern of a layer's paths, in the order of the table above.
+set(layers
+  "^picture/(load_error|area_size|pixel_size)\\.h$"
+  "^picture/(input|limits|libraries)/"
+  "^picture/pipeline/"
+  "^picture/decode_[a-z_]+\\.(h|cpp)$"
+  "^picture/formats/"
+  "^picture/format_table\\."
+  "^picture/(picture_loader|surface_picture)\\.")
+
 function(layer_of path out)
-  if(path MATCHES "^picture/(load_error|area_size|pixel_size)\\.h$")
-    set(${out} 0 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/(input|limits|libraries)/")
-    set(${out} 1 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/pipeline/")
-    set(${out} 2 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/decode_[a-z_]+\\.(h|cpp)$")
-    set(${out} 3 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/formats/")
-    set(${out} 4 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/format_table\\.")
-    set(${out} 5 PARENT_SCOPE)
-  elseif(path MATCHES "^picture/(picture_loader|surface_picture)\\.")
-    set(${out} 6 PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
-  endif()
+  set(layer 0)
+  foreach(pattern IN LISTS layers)
+    if(path MATCHES "${pattern}")
+      set(${out} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR layer "${layer} + 1")
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
 endfunction()
 
 set(with_qt_gui "^picture/formats/(qimage_edge\\.(h|cpp)|qt/qt_readers_module\\.cpp|svg/svg_draw_main\\.cpp)$")

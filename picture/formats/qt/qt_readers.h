@@ -46,6 +46,9 @@ struct QtReaders {
   QByteArray (*image_format)(std::span<const unsigned char> data);
   // What the reader `format` states of `data`, without decoding any pixels.
   QtImageHeader (*read_header)(std::span<const unsigned char> data, const QByteArray& format);
+  // The images of an animation in `data` as the reader `format` counts them (which may read it all), 0 when
+  // it does not tell.
+  int (*image_count)(std::span<const unsigned char> data, const QByteArray& format);
   // The first image of `data`, decoded by the reader `format` as stored, and fitted to the area as `area`
   // asks, turned upright by `transformation` (see FitToArea). Qt refuses an image of more than
   // `allocation_limit_mib` MiB; the limit is Qt's own for the process, set at the first call.

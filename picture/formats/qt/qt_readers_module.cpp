@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -40,6 +41,14 @@ QtImageHeader ReadHeader(std::span<const unsigned char> data, const QByteArray& 
   return header;
 }
 
+int ImageCount(std::span<const unsigned char> data, const QByteArray& format) {
+  QByteArray view = ViewOf(data);
+  QBuffer buffer(&view);
+  if (!buffer.open(QIODevice::ReadOnly)) return 0;
+  QImageReader reader(&buffer, format);
+  return std::max(reader.imageCount(), 0);
+}
+
 QtAreaPicture ReadToArea(std::span<const unsigned char> data, const QByteArray& format, Transformation transformation,
                          const AreaRequest& area, int allocation_limit_mib) {
   // The limit is the process's, and the same for every load.
@@ -61,7 +70,7 @@ QtAreaPicture ReadToArea(std::span<const unsigned char> data, const QByteArray& 
 
 QList<QByteArray> Formats() { return QImageReader::supportedImageFormats(); }
 
-constexpr QtReaders kQtReaders{ImageFormat, ReadHeader, ReadToArea, Formats};
+constexpr QtReaders kQtReaders{ImageFormat, ReadHeader, ImageCount, ReadToArea, Formats};
 
 }  // namespace
 }  // namespace skyloom::picture

@@ -26,22 +26,22 @@ QByteArray BytesOf(std::span<const unsigned char> data) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
-// What Qt Svg keeps of a drawing, measured on drawings of many small elements and of a few long paths:
-// 250 000 rectangles in 14.6 MB of text took 184 MB, 500 000 empty groups in 2.8 MB took 224 MB, and 2000
-// paths of 1000 points in 17.3 MB took 136 MB. These cover each with room to spare.
-constexpr qint64 kTreeBytesPerElement = 800;
+// What librsvg keeps of a drawing, measured on drawings of many small elements and of long paths: 250 000
+// rectangles in 14.6 MB of text took 580 MB, 500 000 empty groups in 2.0 MB took 629 MB, 200 000 paths
+// with long style attributes in 42 MB took 676 MB, and 2000 paths of 1000 points in 25 MB took 108 MB. These
+// cover each with room to spare.
+constexpr qint64 kTreeBytesPerElement = 2600;
 constexpr qint64 kTreeBytesPerTextByte = 10;
 
-// The drawing program itself, with Qt and its libraries mapped: it draws a small drawing within an address
-// space of 72 MiB, and text in eight families within 76 MiB on a system of 127 fonts. A system of many more
-// fonts maps more of them, larger ones among them, for text.
+// The drawing program itself, with librsvg, cairo and their libraries mapped: it draws a small drawing
+// within an address space of 67 MiB, one with filters on its threads within 87 MiB, and text within 121 MiB
+// on a system of 127 fonts. A system of many more fonts maps more of them, larger ones among them, for text.
 constexpr qint64 kDrawingProgramBytes = qint64{128} << 20;
 constexpr qint64 kFontBytes = qint64{128} << 20;
 
-// The longest a drawing may take to draw, of the processor and in all: Qt Svg is stopped then. The
-// heaviest of the drawings measured took 0.40 s (an illustration of 3700 elements in 880 KB, and one of
-// 3000 curved shapes filled and stroked); a drawing the count lets through can still take longer, as a
-// path crossing itself thousands of times does.
+// The longest a drawing may take to draw, of the processor and in all: librsvg is stopped then. The
+// heaviest of the drawings measured took 0.45 s (an illustration of 3000 curved shapes filled and stroked);
+// a drawing the count lets through can still take longer, as one of many filters or masks does.
 constexpr std::chrono::seconds kMostProcessorTime{3};
 constexpr std::chrono::milliseconds kMostDrawingTime{6'000};
 
@@ -116,7 +116,7 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
   auto read = MakeSelfContained(source, QSize(area.width(), area.height()));
   if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
   const SelfContainedSvg& text = std::get<SelfContainedSvg>(read);
-  // The drawing program holds Qt Svg's trees, the images of the pictures it carries (the largest once more
+  // The drawing program holds librsvg's tree, the images of the pictures it carries (the largest once more
   // while it is converted for drawing) and the canvas; this process the answer and the canvas again.
   const qint64 images = text.image_bytes + text.largest_image_bytes;
   const qint64 canvas_bytes = qint64{kAreaWidth} * kAreaHeight * 4;
@@ -140,11 +140,11 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
                          .arg(DecodeMemoryLimit() >> 20)};
   }
   if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
-  // Qt Svg is started only now, for a drawing that passed every check above.
+  // librsvg is started only now, for a drawing that passed every check above.
   Raster canvas = Raster::Allocate(area);
   if (canvas.IsNull()) return OutOfMemory();
   const DrawingLimits limits{kMostDrawingTime, kMostProcessorTime, drawing_program};
-  auto drawn = DrawSvg(text.text, text.holds_text, limits, &canvas);
+  auto drawn = DrawSvg(text.text, limits, &canvas);
   if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
   const PixelSize upright_size = std::get<PixelSize>(drawn);
   // A premultiplied pixel over black is its colour as it stands, made opaque.

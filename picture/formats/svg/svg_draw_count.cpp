@@ -33,6 +33,17 @@ void SvgDrawCount::AddText(qint64 bytes) {
   Add(bytes / kBytesPerUnit);
 }
 
+void SvgDrawCount::AddDrawing(qint64 units) {
+  if (IsPastMost() || units <= 0) return;
+  Add(Capped(units));
+}
+
+void SvgDrawCount::AddCopies(QStringView of, qint64 copies) {
+  if (IsPastMost() || of.isEmpty() || copies <= 0) return;
+  const int around = open_.empty() ? 0 : open_.back();
+  named_.push_back(Named{around, 0, of.toString(), -1, named_[std::size_t(around)].scale, double(copies)});
+}
+
 void SvgDrawCount::EndElement() {
   if (IsPastMost() || open_.empty()) return;
   open_.pop_back();
@@ -86,7 +97,7 @@ qint64 SvgDrawCount::Total() {
       }
       continue;
     }
-    // The copy is of the costliest element with the name, since which of several Qt Svg picks is its own
+    // The copy is of the costliest element with the name, since which of several librsvg picks is its own
     // affair; those not worked out yet are walked first.
     const QString& use_of = named_[std::size_t(index)].use_of;
     if (!use_of.isEmpty()) {
@@ -105,7 +116,8 @@ qint64 SvgDrawCount::Total() {
         if (state[std::size_t(named)] != kDone) continue;
         // Drawn larger, its outlines are as much longer.
         const double larger = named_[std::size_t(index)].scale / named_[std::size_t(named)].scale;
-        const double units = double(total[std::size_t(named)]) * std::clamp(larger, 1.0, 1e9);
+        const double units =
+            double(total[std::size_t(named)]) * std::clamp(larger, 1.0, 1e9) * named_[std::size_t(index)].copies;
         copy = std::max(copy, Capped(static_cast<qint64>(std::min(units, 9e18))));
       }
       total[std::size_t(index)] = Capped(total[std::size_t(index)] + copy);

@@ -10,16 +10,16 @@
 
 namespace skyloom::picture {
 
-// How much drawing an SVG asks for, counted from its elements as they are read, before Qt Svg builds or
+// How much drawing an SVG asks for, counted from its elements as they are read, before librsvg builds or
 // draws anything. A <use> draws the element it names again, and that element may itself hold uses, so a
 // few kilobytes can ask for billions of shapes: each copy is counted as often as it would be drawn.
 //
 // The count is in units of drawing: one for each element drawn and one more for every kBytesPerUnit bytes
 // of its own text (attribute values and character data: path points, text glyphs), since a long path or
-// text takes as much longer to draw, and the units its shape takes to fill and stroke (see svg_shape_cost.h)
-// or a drawing it carries inline takes to draw. Elements under <defs> count once where they stand, as
-// though drawn.
-// A cycle of uses, which Qt Svg refuses to draw, counts nothing along the edge that closes it.
+// text takes as much longer to draw, and the units its shape takes to fill and stroke, its text to lay out
+// (see svg_shape_cost.h) or a drawing it carries inline takes to draw. Elements under <defs> count once
+// where they stand, as though drawn.
+// A cycle of uses, which librsvg refuses to draw, counts nothing along the edge that closes it.
 class SvgDrawCount {
  public:
   static constexpr qint64 kBytesPerUnit = 64;
@@ -38,6 +38,11 @@ class SvgDrawCount {
                     double scale = 1, double own_scale = 1);
   // Character data inside the element begun last.
   void AddText(qint64 bytes);
+  // Drawing its character data takes, inside the element begun last: text laid out.
+  void AddDrawing(qint64 units);
+  // The element begun last draws the element named `of` `copies` times besides, as a property naming it
+  // does: a marker at every vertex, a mask, a clip path, a pattern, a filter, a filter's image of it.
+  void AddCopies(QStringView of, qint64 copies);
   void EndElement();
 
   // Whether the units counted so far, without the copies, are past the most already; StartElement and
@@ -61,6 +66,7 @@ class SvgDrawCount {
     QString use_of;
     int same_id = -1;  // the next element with the same id
     double scale = 1;  // of the transforms around it; for a <use>, with its own
+    double copies = 1;  // how often it draws the element it names
   };
 
   [[nodiscard]] qint64 Units(qint64 own_bytes, qint64 drawing_units) const {

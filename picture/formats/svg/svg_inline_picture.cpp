@@ -12,6 +12,12 @@
 #include "picture/formats/svg/svg_decoder.h"
 
 namespace skyloom::picture {
+namespace {
+
+// Sizes of up to 2^31 - 1 a side: the product fits, and stays far below overflow at many bytes a pixel.
+qint64 PixelsOf(QSize size) { return std::min(qint64{size.width()} * size.height(), qint64{1} << 50); }
+
+}  // namespace
 
 InlinePicture ReadInlinePicture(QStringView reference) {
   InlinePicture picture;
@@ -24,43 +30,39 @@ InlinePicture ReadInlinePicture(QStringView reference) {
     picture.kind = InlinePicture::Kind::kDrawing;
     return picture;
   }
-  const auto image = [&](QSize size, int bits) {
+  // gdk-pixbuf decodes to 8-bit RGB or RGBA, and librsvg keeps each picture as 32-bit pixels; `buffers`
+  // is what the decoding holds besides, in bytes a pixel.
+  const auto image = [&](QSize size, const char* type, qint64 buffers) {
     if (size.isEmpty()) return picture;
     picture.kind = InlinePicture::Kind::kImage;
+    picture.type = type;
     picture.size = size;
-    // Sizes of up to 2^31 - 1 a side: the product fits, and stays far below overflow at 8 bytes a pixel.
-    picture.decoded_bytes = std::min(qint64{size.width()} * size.height(), qint64{1} << 50) * (bits / 8);
+    picture.decoded_bytes = PixelsOf(size) * (4 + buffers);
     return picture;
   };
   // PNG and JPEG headers are read by this program's own readers, which print nothing of a damaged one.
   if (LooksLikePng(bytes)) {
     const PngLayout layout = ReadPngLayout(bytes);
     if (!layout.has_header || layout.width > INT_MAX || layout.height > INT_MAX) return picture;
-    return image(QSize(int(layout.width), int(layout.height)), layout.bit_depth == 16 ? 64 : 32);
+    return image(QSize(int(layout.width), int(layout.height)), "image/png", 0);
   }
   if (LooksLikeJpeg(bytes)) {
     const JpegLayout layout = ReadJpegLayout(bytes);
-    if (!layout.has_frame) return picture;
-    return image(QSize(layout.width, layout.height), 32);
+    // One this program's own decoder refuses, since libjpeg would make up most of it at length, is left out.
+    if (!layout.has_frame || layout.unexpected != nullptr || FirstStarvedScan(layout) >= 0) return picture;
+    // Progressive coding keeps the coefficients of the whole picture, two bytes a pixel of each component.
+    const qint64 coefficients = layout.whole_image_coefficients ? 2 * qint64(layout.components.size()) : 0;
+    return image(QSize(layout.width, layout.height), "image/jpeg", coefficients);
   }
-  // Any other format is told and its header read by Qt's readers, as Qt Svg tells and reads it; without them
-  // nothing of it is drawn.
+  if (!picture.bytes.startsWith("GIF87a") && !picture.bytes.startsWith("GIF89a")) return picture;
+  // Its size is read by Qt's GIF reader; without Qt's readers nothing of it is drawn.
   const QtReaders* qt = LoadQtReaders();
   if (qt == nullptr) return picture;
-  const QByteArray format = qt->image_format(bytes);
-  if (format.isEmpty()) return picture;
-  if (format.startsWith("svg")) {
-    picture.kind = InlinePicture::Kind::kDrawing;
-    return picture;
-  }
-  const QtImageHeader header = qt->read_header(bytes, format);
-  if (header.size.empty()) return picture;
-  // Qt Svg keeps a 32-bit image premultiplied, converted from the image decoded; deeper ones as decoded.
-  // Readers that state no format before decoding are taken to decode 64-bit pixels, but for those of
-  // formats that have no deeper ones.
-  const bool eight_bit_format = format == "webp" || format == "jpeg" || format == "gif" || format == "bmp";
-  const int bits = header.bits_per_pixel != 0 ? std::max(32, header.bits_per_pixel) : eight_bit_format ? 32 : 64;
-  return image(QSize(header.size.width(), header.size.height()), bits);
+  const PixelSize size = qt->read_header(bytes, "gif").size;
+  if (size.empty()) return picture;
+  // gdk-pixbuf reads every frame of an animation, each taken to be kept as a picture of its own.
+  const qint64 frames = std::max(qt->image_count(bytes, "gif"), 1);
+  return image(QSize(size.width(), size.height()), "image/gif", 4 * frames);
 }
 
 }  // namespace skyloom::picture

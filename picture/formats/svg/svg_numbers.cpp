@@ -83,11 +83,11 @@ std::optional<double> SvgLength(QStringView text, double whole) {
   const QStringView unit = text.mid(unit_at);
   if (unit.isEmpty() || unit == u"px") return *value;
   if (unit == u"%") return *value * whole / 100;
-  if (unit == u"pt") return *value * 1.25;
-  if (unit == u"pc") return *value * 15;
-  if (unit == u"mm") return *value * 90 / 25.4;
-  if (unit == u"cm") return *value * 90 / 2.54;
-  if (unit == u"in") return *value * 90;
+  if (unit == u"pt") return *value * 96 / 72;
+  if (unit == u"pc") return *value * 16;
+  if (unit == u"mm") return *value * 96 / 25.4;
+  if (unit == u"cm") return *value * 96 / 2.54;
+  if (unit == u"in") return *value * 96;
   return std::nullopt;
 }
 

@@ -28,8 +28,9 @@ class SvgNumbers {
   qsizetype at_ = 0;
 };
 
-// A length as SVG states it, in pixels at 90 to the inch: a number with px, pt, pc, mm, cm or in, or none;
-// a percentage of `whole`. None for anything else (em and ex, which need a font, included).
+// A length as SVG states it, in pixels at 96 to the inch, as the drawing program has librsvg read it: a
+// number with px, pt, pc, mm, cm or in, or none; a percentage of `whole`. None for anything else (em and ex,
+// which need a font, included).
 [[nodiscard]] std::optional<double> SvgLength(QStringView text, double whole);
 
 // The most a transform attribute's list of transforms can lengthen a line: the product of each one's

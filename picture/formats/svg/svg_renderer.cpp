@@ -29,6 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest reason the drawing program gives for not drawing, in bytes.
+constexpr std::size_t kMostReason = 1024;
+
 std::string DrawingProgramPath() {
   return FileToOpen(InstallationFile(SKYLOOM_SVG_DRAW_FROM_PROGRAMS, SKYLOOM_BUILT_SVG_DRAW));
 }
@@ -41,18 +44,18 @@ LoadError Missing(const std::string& program, int error) {
 }
 
 LoadError Stopped(const QString& how) {
-  return {LoadFailure::kDamaged, QStringLiteral("The SVG drawing could not be drawn: Qt Svg %1").arg(how)};
+  return {LoadFailure::kDamaged, QStringLiteral("The SVG drawing could not be drawn: librsvg %1").arg(how)};
 }
 
 LoadError TooSlow(std::chrono::milliseconds time_limit) {
   return {LoadFailure::kTooLarge,
-          QStringLiteral("The drawing takes too long to draw: Qt Svg was stopped after %1 s")
+          QStringLiteral("The drawing takes too long to draw: librsvg was stopped after %1 s")
               .arg(double(time_limit.count()) / 1000.0)};
 }
 
 LoadError TooMuchProcessorTime(std::chrono::seconds time_limit) {
   return {LoadFailure::kTooLarge,
-          QStringLiteral("The drawing takes too long to draw: Qt Svg was stopped after %1 s of processor time")
+          QStringLiteral("The drawing takes too long to draw: librsvg was stopped after %1 s of processor time")
               .arg(time_limit.count())};
 }
 
@@ -103,8 +106,7 @@ bool LimitsAddressSpace() {
 #endif
 }
 
-std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, bool holds_text, const DrawingLimits& limits,
-                                           Raster* canvas) {
+std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimits& limits, Raster* canvas) {
   const std::chrono::milliseconds time_limit = limits.wall_time;
   const Clock::time_point deadline = Clock::now() + time_limit;
   const std::string program = DrawingProgramPath();
@@ -118,14 +120,13 @@ std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, bool holds_te
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
-  // What Qt says there (about a session it has no need of, or path data it truncates) is not this
-  // program's to pass on.
+  // What librsvg and the libraries under it say there (about elements or properties they skip) is not this
+  // program's to pass on; what matters comes back in the answer.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string width = std::to_string(canvas->Width());
   std::string height = std::to_string(canvas->Height());
   std::string name = program;
-  std::string with_text = "text";
-  char* arguments[] = {name.data(), width.data(), height.data(), holds_text ? with_text.data() : nullptr, nullptr};
+  char* arguments[] = {name.data(), width.data(), height.data(), nullptr};
   pid_t process = -1;
   const int spawned = posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -139,8 +140,8 @@ std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, bool holds_te
   if (!SetLimits(process, limits)) return Stopped(QStringLiteral("could not be limited"));
   fcntl(drawing.socket, F_SETFL, fcntl(drawing.socket, F_GETFL) | O_NONBLOCK);
 
-  // The answer: a byte saying whether it was drawn, the stated size and every pixel; anything past that is
-  // not the drawing program's.
+  // The answer: a byte saying whether it was drawn, and the stated size and every pixel, or librsvg's
+  // reason; anything past that is not the drawing program's.
   const std::size_t pixel_bytes = std::size_t(canvas->Width()) * std::size_t(canvas->Height()) * 4;
   const std::size_t most_answer = 1 + 2 * sizeof(std::int32_t) + pixel_bytes;
   std::vector<char> answer(most_answer + 1);
@@ -191,8 +192,16 @@ std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, bool holds_te
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return Stopped(QStringLiteral("stopped with exit status %1").arg(WEXITSTATUS(status)));
   }
-  if (answered == 1 && answer[0] == 'U') {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG drawing is damaged: Qt Svg cannot read it")};
+  if (answered >= 1 && answered <= 1 + kMostReason && (answer[0] == 'U' || answer[0] == 'R')) {
+    const QString reason = QString::fromUtf8(answer.data() + 1, qsizetype(answered - 1)).trimmed();
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+    if (answer[0] == 'U') {
+      return LoadError{LoadFailure::kDamaged,
+                       QStringLiteral("The SVG drawing is damaged: librsvg cannot read it") + because};
+    }
+    // librsvg stops at its limits (of elements drawn through references) and when memory runs out.
+    return LoadError{LoadFailure::kTooLarge,
+                     QStringLiteral("The SVG drawing could not be drawn: librsvg stopped") + because};
   }
   if (answered != most_answer || answer[0] != 'D') return Stopped(QStringLiteral("gave an incomplete drawing"));
   std::int32_t stated[2];

@@ -14,6 +14,7 @@
 #include "picture/formats/svg/svg_draw_count.h"
 #include "picture/formats/svg/svg_inline_picture.h"
 #include "picture/formats/svg/svg_numbers.h"
+#include "picture/formats/svg/svg_outside_references.h"
 #include "picture/formats/svg/svg_shape_cost.h"
 #include "picture/formats/svg/svg_text.h"
 
@@ -22,13 +23,16 @@ namespace {
 
 bool IsInline(QStringView reference) { return reference.startsWith(u"data:") || reference.startsWith(u'#'); }
 
-// Elements that can name another file or an address: Qt Svg opens the files an <image> names, and the rest
-// are left out too, so that no element of the drawing can make it read anything but itself.
+// Elements that can name another file or an address as what they draw: librsvg, given no file the drawing
+// lies in, reads none, and these are left out too, so that no element of the drawing can make it read
+// anything but itself. A drawing or picture they carry inline is counted and made self-contained.
 bool CanReachOutside(QStringView name) {
   return name == u"image" || name == u"use" || name == u"feImage" || name == u"script";
 }
 
 bool ReachesOutside(const QXmlStreamReader& reader) {
+  // librsvg puts in the text or the elements an XInclude names, a data: address's too; no drawing needs one.
+  if (reader.namespaceUri() == u"http://www.w3.org/2001/XInclude") return true;
   const QStringView name = reader.name();
   if (!CanReachOutside(name)) return false;
   if (name == u"script") return true;
@@ -39,7 +43,7 @@ bool ReachesOutside(const QXmlStreamReader& reader) {
   return false;
 }
 
-// Elements Qt Svg lays out with fonts.
+// Elements laid out with fonts.
 bool IsText(QStringView name) {
   return name == u"text" || name == u"tspan" || name == u"textArea" || name == u"textPath" || name == u"tref" ||
          name == u"font" || name == u"font-face" || name == u"glyph" || name == u"missing-glyph";
@@ -54,6 +58,61 @@ QStringView UseOf(const QXmlStreamReader& reader, const QXmlStreamAttributes& at
     if (reference.startsWith(u'#')) return reference.mid(1);
   }
   return {};
+}
+
+// Leaves out of an element's attributes what names anything outside the drawing: the href of an element that
+// takes another as its template or path (a gradient, a pattern, a filter, a text path) or links to it, unless
+// it names one of the drawing's own, and every url(...) of its properties that does not. Whether any was.
+bool LeaveOutOutsideReferences(QStringView name, QXmlStreamAttributes* attributes) {
+  bool changed = false;
+  QXmlStreamAttributes kept;
+  for (const QXmlStreamAttribute& attribute : *attributes) {
+    const QStringView value = attribute.value();
+    if (attribute.name() == u"href" && !CanReachOutside(name) && !value.trimmed().startsWith(u'#')) {
+      changed = true;
+      continue;
+    }
+    if (value.contains(u"url(", Qt::CaseInsensitive)) {
+      const QString inside = WithoutOutsideUrls(value);
+      if (inside != value) {
+        kept.append(QXmlStreamAttribute(attribute.namespaceUri().toString(), attribute.name().toString(), inside));
+        changed = true;
+        continue;
+      }
+    }
+    kept.append(attribute);
+  }
+  if (changed) *attributes = kept;
+  return changed;
+}
+
+// What an element draws again by naming it in its properties: a paint server, mask, clip path or filter
+// once, a marker at its vertices; and the element a filter's image names.
+void AddReferences(QStringView name, const QXmlStreamAttributes& attributes, qint64 vertices,
+                   SvgDrawCount* drawing) {
+  const auto named = [&](const char* property) {
+    return NamedElement(PropertyOf(attributes, QLatin1StringView(property)));
+  };
+  for (const char* property : {"fill", "stroke", "mask", "clip-path", "filter", "marker-start", "marker-end"}) {
+    drawing->AddCopies(named(property), 1);
+  }
+  drawing->AddCopies(named("marker-mid"), std::max<qint64>(vertices - 2, 0));
+  drawing->AddCopies(named("marker"), vertices);
+  if (name != u"feImage") return;
+  for (const QXmlStreamAttribute& attribute : attributes) {
+    const QStringView reference = attribute.value().trimmed();
+    if (attribute.name() == u"href" && reference.startsWith(u'#')) drawing->AddCopies(reference.mid(1), 1);
+  }
+}
+
+// The characters of a text element not yet counted as a run: a run ends where an element starts inside it,
+// and where it ends; none for other elements.
+constexpr qint64 kNoRun = -1;
+
+void EndRun(qint64* run, SvgDrawCount* drawing) {
+  if (*run <= 0) return;
+  drawing->AddDrawing(TextUnits(*run));
+  *run = 0;
 }
 
 // The widest stroke a style sheet of the drawing sets, which may apply to any shape; 1 where it sets a
@@ -90,7 +149,7 @@ std::optional<QRectF> ViewBox(const QXmlStreamAttributes& attributes) {
 }
 
 // The size in pixels an inner drawing is drawn at: its width and height, or its view box's where it states
-// none, or 100 (Qt Svg would take its content's bounds, which only drawing finds).
+// none, or 100.
 QSize DrawnSize(const QXmlStreamAttributes& attributes) {
   const std::optional<QRectF> box = ViewBox(attributes);
   const auto side = [&](QLatin1StringView name, double of_box) {
@@ -156,6 +215,9 @@ SelfContainedWriter::Carried SelfContainedWriter::Carry(QStringView reference, i
     ++out_.images;
     out_.image_bytes = Sum(out_.image_bytes, picture.decoded_bytes);
     out_.largest_image_bytes = std::max(out_.largest_image_bytes, picture.decoded_bytes);
+    // The bytes counted, as the type they were counted as: gdk-pixbuf decodes by the type an address names.
+    *replaced = QStringLiteral("data:%1;base64,").arg(QLatin1StringView(picture.type)) +
+                QString::fromLatin1(picture.bytes.toBase64());
     return Carried::kKept;
   }
   if (depth + 1 > kMostNesting) {
@@ -183,7 +245,7 @@ SelfContainedWriter::Carried SelfContainedWriter::Carry(QStringView reference, i
   SelfContainedWriter writer(inner_text_left_);
   auto made = writer.Make(inner, QSize(), depth + 1);
   if (auto* error = std::get_if<LoadError>(&made)) {
-    // One Qt Svg cannot read draws nothing; one past the limits is the whole drawing's.
+    // One librsvg cannot read draws nothing; one past the limits is the whole drawing's.
     if (error->failure != LoadFailure::kTooLarge) return Carried::kLeftOut;
     refusal_ = std::move(*error);
     return Carried::kRefused;
@@ -207,6 +269,8 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
   SvgDrawCount drawing(kMostDrawUnits);
   const double sheet_stroke_width = SheetStrokeWidth(text);
   std::vector<SvgPaint> paints;
+  std::vector<qint64> runs;  // of every element open
+  int style_sheets_open = 0;
   double pixels_per_unit = 1;
   int skipped_depth = 0;
   out_.tree_text = text.size();
@@ -221,8 +285,8 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       skipped_depth = 1;
       continue;
     }
-    // A processing instruction can name a style sheet in another file, which Qt Svg reads; no drawing
-    // needs one.
+    // A processing instruction can name a style sheet in another file, or carry one, which librsvg reads; no
+    // drawing needs one.
     if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference ||
         token == QXmlStreamReader::ProcessingInstruction || token == QXmlStreamReader::Invalid) {
       continue;
@@ -258,8 +322,9 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
         }
         if (skipped_depth > 0) continue;
       }
+      if (LeaveOutOutsideReferences(reader.name(), &attributes)) rewritten = true;
       if (root && depth > 0) {
-        // Its size in plain pixels, which Qt Svg then makes its image.
+        // Its size in plain pixels, which librsvg then makes its image.
         QXmlStreamAttributes sized;
         for (const QXmlStreamAttribute& attribute : attributes) {
           if (attribute.namespaceUri().isEmpty() && (attribute.name() == u"width" || attribute.name() == u"height")) {
@@ -278,10 +343,16 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       out_.holds_text = out_.holds_text || IsText(reader.name());
       qint64 own_bytes = 0;
       for (const QXmlStreamAttribute& attribute : attributes) own_bytes += attribute.value().size();
-      const qint64 shape_units = ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas);
+      qint64 vertices = 0;
+      const qint64 shape_units =
+          ShapeUnits(reader.name(), attributes, paint, pixels_per_unit, canvas, &vertices) + EffectUnits(attributes);
       const double around = root ? 1.0 : paints[paints.size() - 2].stretch;
+      if (!runs.empty()) EndRun(&runs.back(), &drawing);
       drawing.StartElement(attributes.value(QLatin1StringView("id")), UseOf(reader, attributes), own_bytes,
                            shape_units + carried_units, around, paint.stretch / around);
+      AddReferences(reader.name(), attributes, vertices, &drawing);
+      runs.push_back(IsText(reader.name()) ? 0 : kNoRun);
+      if (reader.name() == u"style") ++style_sheets_open;
       if (drawing.IsPastMost()) return TooMuchDrawing();
       if (rewritten) {
         writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
@@ -295,10 +366,26 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
       continue;
     }
     if (token == QXmlStreamReader::EndElement) {
+      if (!runs.empty()) {
+        EndRun(&runs.back(), &drawing);
+        runs.pop_back();
+      }
+      if (reader.name() == u"style" && style_sheets_open > 0) --style_sheets_open;
       drawing.EndElement();
       if (!paints.empty()) paints.pop_back();
     } else if (token == QXmlStreamReader::Characters) {
       drawing.AddText(reader.text().size());
+      if (!runs.empty() && runs.back() != kNoRun) runs.back() += reader.text().size();
+      if (drawing.IsPastMost()) return TooMuchDrawing();
+      if (style_sheets_open > 0 && !reader.isWhitespace()) {
+        const QString sheet = WithoutImports(WithoutOutsideUrls(reader.text()));
+        if (reader.isCDATA()) {
+          writer.writeCDATA(sheet);
+        } else {
+          writer.writeCharacters(sheet);
+        }
+        continue;
+      }
     }
     if (drawing.IsPastMost()) return TooMuchDrawing();
     writer.writeCurrentToken(reader);
@@ -321,9 +408,9 @@ std::variant<SelfContainedSvg, LoadError> SelfContainedWriter::Make(const QByteA
 
 LoadError TooMuchDrawing() {
   return {LoadFailure::kTooLarge,
-          QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements make, it "
-                         "holds more than %1 elements (a long path or text, or a shape that crosses the same rows "
-                         "many times, counting as several)")
+          QStringLiteral("The drawing is too complex to draw: counting every copy its <use> elements, markers, "
+                         "patterns and masks make, it holds more than %1 elements (a long path or text, or a shape "
+                         "that crosses the same rows many times, counting as several)")
               .arg(kMostDrawUnits)};
 }
 

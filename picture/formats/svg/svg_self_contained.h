@@ -21,18 +21,20 @@ inline constexpr int kMostNesting = 4;
 inline constexpr qint64 kMostInnerText = qint64{16} << 20;
 
 // A drawing as the drawing program is given it: nothing in it reaches outside its own bytes, at any depth.
-// Elements that name a file or an address are left out, and so is a picture it carries whose size its
-// header does not state; every drawing it carries is made self-contained the same way, counted in the
-// same count and limits, and given the size it is drawn at as plain pixels, so that the images Qt Svg
-// makes of them are as large as counted here. The totals cover the drawing and all it carries.
+// Elements that name a file or an address are left out, and so are the other references it makes outside
+// itself (a template's, a property's url(...), a style sheet's @import), a picture it carries in a format
+// librsvg is not to draw or whose size its header does not state, and XInclude. Every drawing it carries is
+// made self-contained the same way, counted in the same count and limits, and given the size it is drawn at
+// as plain pixels, so that the images librsvg makes of them are as large as counted here; every picture it
+// carries is handed over as the type its content shows. The totals cover the drawing and all it carries.
 struct SelfContainedSvg {
   QByteArray text;
   QSize drawn_size;            // an inner drawing's, in pixels; for the outer one, the area
   qint64 elements = 0;
-  qint64 tree_text = 0;        // the text of every drawing Qt Svg reads
+  qint64 tree_text = 0;        // the text of every drawing librsvg reads
   bool holds_text = false;     // text elements, which need fonts
   qint64 units = 0;            // SvgDrawCount's
-  qint64 images = 0;           // pictures and inner drawings, which Qt Svg keeps as images
+  qint64 images = 0;           // pictures and inner drawings, which librsvg keeps as images
   qint64 image_bytes = 0;      // their pixels as kept
   qint64 largest_image_bytes = 0;
 };

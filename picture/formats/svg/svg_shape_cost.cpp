@@ -11,9 +11,18 @@
 namespace skyloom::picture {
 namespace {
 
-// Outline pixels to a unit, and rows crossed times the crossings of a row to a unit (see ShapeUnits).
+// Outline pixels to a unit, and rows crossed, each weighed by the sorting of a row's crossings, to a unit
+// (see ShapeUnits).
 constexpr double kPixelsPerUnit = 128;
-constexpr double kCrossingsPerUnit = 600;
+constexpr double kSortedRowsPerUnit = 12;
+
+// What librsvg adds for a marker drawn at a vertex, a mask, a filter and a group drawn apart for its opacity,
+// each time: 10 000 markers of a circle took 3.7 s, 1000 rectangles each masked 2.2 s and each blurred
+// 0.48 s, 1000 each at half opacity 0.06 s more than without.
+constexpr qint64 kMarkerUnits = 100;
+constexpr qint64 kMaskUnits = 600;
+constexpr qint64 kFilterUnits = 150;
+constexpr qint64 kLayerUnits = 16;
 
 // The segments of a shape's outline, in its own units: how many, how many separate pieces, their lengths
 // and the rows they cross (their rise), each counted at most `longest`.
@@ -126,7 +135,7 @@ void AddPath(QStringView data, Outline* outline) {
         break;
       }
       default:
-        return;  // Qt Svg stops at a command it does not know
+        return;  // librsvg stops at a command it does not know
     }
   }
 }
@@ -151,8 +160,9 @@ double Number(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   return SvgLength(attributes.value(name), 100).value_or(0);
 }
 
-// The property `name` of an element: its style attribute's, which Qt Svg takes first, or its own attribute's.
-QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
+}  // namespace
+
+QStringView PropertyOf(const QXmlStreamAttributes& attributes, QLatin1StringView name) {
   const QStringView style = attributes.value(QLatin1StringView("style"));
   qsizetype at = 0;
   while (at < style.size()) {
@@ -166,27 +176,32 @@ QStringView Property(const QXmlStreamAttributes& attributes, QLatin1StringView n
   return attributes.value(name).trimmed();
 }
 
-// A pass of Qt's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
+namespace {
+
+// A pass of cairo's rasteriser over an outline of `pixels` that crosses `rows` rows, into `canvas`: a row
 // holds at most as many crossings as it has pixels.
 double RasterUnits(double pixels, double rows, QSize canvas) {
   const double crossings = std::min(rows / std::max(canvas.height(), 1), double(canvas.width()));
-  return pixels / kPixelsPerUnit + rows * crossings / kCrossingsPerUnit;
+  return pixels / kPixelsPerUnit + rows * std::log2(2 + crossings) / kSortedRowsPerUnit;
 }
+
+// Whether a property names something of the drawing, as url(#...) does: a marker, mask or filter.
+bool NamesSomething(QStringView value) { return value.startsWith(u"url(", Qt::CaseInsensitive); }
 
 }  // namespace
 
 SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around, double sheet_stroke_width) {
   SvgPaint paint = around;
-  const QStringView fill = Property(attributes, QLatin1StringView("fill"));
+  const QStringView fill = PropertyOf(attributes, QLatin1StringView("fill"));
   if (!fill.isEmpty() && fill != u"inherit") paint.filled = fill != u"none";
-  const QStringView stroke = Property(attributes, QLatin1StringView("stroke"));
+  const QStringView stroke = PropertyOf(attributes, QLatin1StringView("stroke"));
   if (!stroke.isEmpty() && stroke != u"inherit") paint.stroked = stroke != u"none";
-  if (auto width = SvgLength(Property(attributes, QLatin1StringView("stroke-width")), 100)) {
+  if (auto width = SvgLength(PropertyOf(attributes, QLatin1StringView("stroke-width")), 100)) {
     paint.stroke_width = std::abs(*width);
   }
   paint.stroke_width = std::max(paint.stroke_width, sheet_stroke_width);
   if (sheet_stroke_width > 0) paint.stroked = true;
-  const QStringView join = Property(attributes, QLatin1StringView("stroke-linejoin"));
+  const QStringView join = PropertyOf(attributes, QLatin1StringView("stroke-linejoin"));
   if (!join.isEmpty() && join != u"inherit") paint.round_joins = join == u"round";
   const QStringView transform = attributes.value(QLatin1StringView("transform"));
   if (!transform.isEmpty()) {
@@ -198,7 +213,7 @@ SvgPaint PaintOf(const QXmlStreamAttributes& attributes, const SvgPaint& around,
 }
 
 qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, const SvgPaint& paint,
-                  double pixels_per_unit, QSize canvas) {
+                  double pixels_per_unit, QSize canvas, qint64* vertices) {
   const double scale = std::max(pixels_per_unit * paint.stretch, 1e-12);
   const double diagonal = std::hypot(double(canvas.width()), double(canvas.height()));
   Outline outline;
@@ -226,11 +241,12 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
                                             : std::max(std::abs(Number(attributes, QLatin1StringView("rx"))),
                                                        std::abs(Number(attributes, QLatin1StringView("ry"))));
     outline.pieces = 1;
-    // Four curves, as Qt draws it.
+    // Four curves, as librsvg draws it.
     for (int quarter = 0; quarter < 4; ++quarter) outline.Add(std::numbers::pi * radius / 2, radius);
   } else {
     return 0;
   }
+  if (vertices != nullptr) *vertices = outline.segments + outline.pieces;
   if (outline.segments == 0) return 0;
   const double edges = outline.length * scale;
   // Turned, a segment's length may become its rise.
@@ -238,18 +254,37 @@ qint64 ShapeUnits(QStringView name, const QXmlStreamAttributes& attributes, cons
   double units = 0;
   if (paint.filled) units += RasterUnits(edges, rise, canvas);
   if (paint.stroked) {
-    const double width = std::min(paint.stroke_width * scale, diagonal);
-    if (width <= 1) {
-      units += edges / kPixelsPerUnit;
-    } else {
-      // Both sides, a join at every segment's end and a cap at every piece's two ends, each as long and as
-      // tall as the stroke is wide, or half a circle of it round.
-      const double ends = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1) +
-                          2 * double(outline.pieces) * width;
-      units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
-    }
+    // Filled as the outline of both sides, a join at every segment's end and a cap at every piece's two ends,
+    // each as long and as tall as the stroke is wide (a pixel at least), or half a circle of it round.
+    const double width = std::clamp(paint.stroke_width * scale, 1.0, diagonal);
+    const double ends = double(outline.segments) * width * (paint.round_joins ? std::numbers::pi / 2 : 1) +
+                        2 * double(outline.pieces) * width;
+    units += RasterUnits(2 * edges + ends, 2 * rise + ends, canvas);
   }
+  const bool marked = NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-start"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-mid"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker-end"))) ||
+                      NamesSomething(PropertyOf(attributes, QLatin1StringView("marker")));
+  if (marked) units += double(kMarkerUnits) * double(outline.segments + outline.pieces);
   return static_cast<qint64>(std::min(units, 1e15));
+}
+
+qint64 EffectUnits(const QXmlStreamAttributes& attributes) {
+  qint64 units = 0;
+  if (NamesSomething(PropertyOf(attributes, QLatin1StringView("mask")))) units += kMaskUnits;
+  if (NamesSomething(PropertyOf(attributes, QLatin1StringView("filter")))) units += kFilterUnits;
+  const QStringView opacity = PropertyOf(attributes, QLatin1StringView("opacity"));
+  bool read = false;
+  const double value = opacity.toDouble(&read);
+  if (!opacity.isEmpty() && (!read || value < 1)) units += kLayerUnits;
+  return units;
+}
+
+qint64 TextUnits(qint64 characters) {
+  // Measured with text of ten-point words: a run of 16 000 characters took 1.5 s, and as one word 6.5 s;
+  // 400 runs of 1000 characters 5.7 s, and 2000 of 14 characters 0.37 s.
+  const double length = double(std::max<qint64>(characters, 0));
+  return static_cast<qint64>(std::min(4 * length + length * length / 128, 1e15));
 }
 
 }  // namespace skyloom::picture

@@ -7,7 +7,7 @@
 
 namespace skyloom::picture {
 
-// Drawings larger than this, as text, are refused before they are read: Qt Svg keeps a tree of every
+// Drawings larger than this, as text, are refused before they are read: librsvg keeps a tree of every
 // element, which takes several times the text. The same holds for every drawing a drawing carries.
 inline constexpr qsizetype kSvgTextLimit = qsizetype{64} << 20;
 

@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
     MissingLibraries, BrokenDrawingProgramTest,
     ::testing::Values(
         BrokenDrawingCase{"EndsWithoutAnswering", "#!/bin/sh\nexit 1\n",
-                          "The SVG drawing could not be drawn: Qt Svg stopped with exit status 1"},
+                          "The SVG drawing could not be drawn: librsvg stopped with exit status 1"},
         BrokenDrawingCase{"Crashes", "#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n",
-                          "The SVG drawing could not be drawn: Qt Svg stopped on signal 11"},
+                          "The SVG drawing could not be drawn: librsvg stopped on signal 11"},
         BrokenDrawingCase{"AnswersPartly", "#!/bin/sh\ncat > /dev/null\nprintf D\n",
-                          "The SVG drawing could not be drawn: Qt Svg gave an incomplete drawing"}),
+                          "The SVG drawing could not be drawn: librsvg gave an incomplete drawing"}),
     testing::CaseName());
 
 }  // namespace

@@ -225,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                        LoadFailure::kTooLarge},
         // One path of 2000 segments across the area, stroked 40 wide with round joins, drawn by 100 <use>.
         HostileSvgCase{"StrokedPathCopiedHundredTimes", [] { return testing::StrokedPathCopied(2000, 40, 100); },
+                       LoadFailure::kTooLarge},
+        // 100 squares, each blurred ten times over the whole area: 11 s with librsvg's filters on every
+        // processor, stopped at the processor time allowed.
+        HostileSvgCase{"FiltersOverTheWholeArea", [] { return testing::BlurredOverTheArea(100, 10); },
                        LoadFailure::kTooLarge}),
     testing::CaseName());
 

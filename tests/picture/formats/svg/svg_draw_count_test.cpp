@@ -12,7 +12,8 @@ namespace skyloom::picture {
 namespace {
 
 // Elements written one a token: "<name" opens one, with "id=..." or "use=..." after it, and "+N" for N
-// bytes of attributes; ">" ends the element opened last; "text=N" is N bytes of character data.
+// bytes of attributes; ">" ends the element opened last; "text=N" is N bytes of character data;
+// "names=ID*N" has the element opened last draw ID N times besides.
 qint64 Count(const QString& tokens, qint64 most = 1'000'000) {
   SvgDrawCount count(most);
   QString id;
@@ -31,6 +32,11 @@ qint64 Count(const QString& tokens, qint64 most = 1'000'000) {
       id = token.mid(3);
     } else if (token.startsWith(u"use=")) {
       use_of = token.mid(4);
+    } else if (token.startsWith(u"names=")) {
+      // names=ID*N: the element opened last draws ID N times besides.
+      open();
+      const QStringList copies = token.mid(6).split(u'*');
+      count.AddCopies(copies[0], copies[1].toLongLong());
     } else if (token.startsWith(u'+')) {
       bytes = token.mid(1).toLongLong();
     } else {
@@ -79,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                   1 + 1 + (1 + 2 * 2) + (1 + 2 * (1 + 5)) + (1 + 2 * (1 + 13))},
         // The use that closes a cycle adds nothing: a holds a copy of b, whose copy of a is left out.
         CountCase{"Cycle", "<svg <g id=a <rect > <use use=b > > <g id=b <use use=a > > >", 1 + (3 + 2) + 2},
-        CountCase{"UseOfItself", "<svg <g id=a <use use=a > > >", 3}),
+        CountCase{"UseOfItself", "<svg <g id=a <use use=a > > >", 3},
+        // A marker of two elements at ten vertices of a path, named before it is defined.
+        CountCase{"MarkerAtEveryVertex", "<svg <path names=m*10 > <marker id=m <circle > > >", 1 + (1 + 10 * 2) + 2},
+        // A pattern whose rectangle is filled with a pattern of three elements, itself used twice.
+        CountCase{"PatternOfPatterns",
+                  "<svg <pattern id=p <rect > <rect > > <pattern id=q <rect names=p*1 > > <rect names=q*2 > >",
+                  1 + 3 + (1 + (1 + 3)) + (1 + 2 * 5)},
+        // A pattern filling a rectangle inside itself adds nothing for the cycle.
+        CountCase{"PatternOfItself", "<svg <pattern id=p <rect names=p*1 > > >", 3}),
     testing::CaseName());
 
 // A copy drawn larger than what it names was counted at counts as many times more: a path of 100 units

@@ -69,7 +69,7 @@ QByteArray InlinePictures(int count, int side) {
   return SvgDrawing("0 0 4 3", body);
 }
 
-QByteArray StrokedPathCopied(int segments, int width, int copies) {
+QByteArray ScatteredPath(int segments) {
   QByteArray path = "M0 0";
   unsigned seed = 1;
   for (int segment = 0; segment < segments; ++segment) {
@@ -79,11 +79,51 @@ QByteArray StrokedPathCopied(int segments, int width, int copies) {
     const unsigned y = (seed >> 8) % 480;
     path += " L" + QByteArray::number(x) + ' ' + QByteArray::number(y);
   }
-  return SvgDrawing("0 0 640 480", "<defs><path id='p' d='" + path + "' stroke='black' stroke-width='" +
-                                       QByteArray::number(width) +
+  return path;
+}
+
+QByteArray StrokedPathCopied(int segments, int width, int copies) {
+  return SvgDrawing("0 0 640 480", "<defs><path id='p' d='" + ScatteredPath(segments) +
+                                       "' stroke='black' stroke-width='" + QByteArray::number(width) +
                                        "' stroke-linejoin='round' fill='red' fill-rule='evenodd' opacity='0.5'/>"
                                        "</defs>" +
                                        QByteArray("<use xlink:href='#p'/>").repeated(copies));
+}
+
+QByteArray BlurredOverTheArea(int elements, int passes) {
+  QByteArray body = "<filter id='b' filterUnits='userSpaceOnUse' x='0' y='0' width='640' height='480'>" +
+                    QByteArray("<feGaussianBlur stdDeviation='3'/>").repeated(passes) + "</filter>";
+  for (int k = 0; k < elements; ++k) {
+    body += "<rect x='" + QByteArray::number(k * 6 % 620) + "' y='" + QByteArray::number(k * 4 % 460) +
+            "' width='20' height='20' fill='#C03020' filter='url(#b)'/>";
+  }
+  return SvgDrawing("0 0 640 480", body);
+}
+
+QByteArray RadialGradientDrawing(const char* attributes) {
+  return SvgDrawing("0 0 100 100", QByteArray("<defs><radialGradient id='g' ") + attributes +
+                                       "><stop offset='0' stop-color='#FF0000'/><stop offset='1' "
+                                       "stop-color='#0000FF'/></radialGradient></defs>"
+                                       "<rect width='100' height='100' fill='url(#g)'/>");
+}
+
+QByteArray LinearGradientDrawing() {
+  return SvgDrawing("0 0 100 100", "<defs><linearGradient id='g'><stop offset='0' stop-color='#2040E0'/>"
+                                   "<stop offset='1' stop-color='#E0C020'/></linearGradient></defs>"
+                                   "<rect width='100' height='100' fill='url(#g)'/>");
+}
+
+QByteArray StyledDrawing() {
+  return SvgDrawing("0 0 100 100", "<style>rect { fill: #3040C0 } .warm { fill: #C03020 } #key { fill: #20B040 }"
+                                   "</style><rect width='50' height='100' fill='#FFFFFF'/>"
+                                   "<rect class='warm' x='50' width='50' height='50'/>"
+                                   "<rect class='warm' id='key' x='50' y='50' width='50' height='50'/>");
+}
+
+QByteArray MaskedDrawing() {
+  return SvgDrawing("0 0 100 100", "<mask id='m'><rect width='50' height='100' fill='#FFFFFF'/>"
+                                   "<rect x='50' width='50' height='100' fill='#808080'/></mask>"
+                                   "<rect width='100' height='100' fill='#D0C030' mask='url(#m)'/>");
 }
 
 }  // namespace skyloom::testing

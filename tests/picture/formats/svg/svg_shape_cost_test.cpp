@@ -37,18 +37,34 @@ QString Zigzag(int count, bool down) {
   return path;
 }
 
+// Path data of `count` segments between points spread over 640 x 480.
+QString Scattered(int count) {
+  QString path = "M0 0";
+  unsigned seed = 7;
+  for (int k = 0; k < count; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned x = (seed >> 8) % 640;
+    seed = seed * 1103515245u + 12345u;
+    path += QStringLiteral(" L%1 %2").arg(x).arg((seed >> 8) % 480);
+  }
+  return path;
+}
+
 // What makes a shape slow to draw counts, and what does not, does not.
 TEST(SvgShapeCostTest, CountsWhatMakesAShapeSlowToDraw) {
   const QString stroke = "stroke='black' stroke-width='40' fill='none'";
   const QString down = "<path d='" + Zigzag(1000, true) + "' " + stroke + "/>";
   const QString across = "<path d='" + Zigzag(1000, false) + "' " + stroke + "/>";
-  // Crossing every row a thousand times is slow; crossing each row once is not, however long.
+  // Crossing every row a thousand times costs; crossing each row once does not, however long.
   EXPECT_GT(UnitsOf(down), 20 * UnitsOf(across));
-  EXPECT_GT(UnitsOf(down), 1'000'000);
   EXPECT_LT(UnitsOf(across), 100'000);
-  // A thin stroke is drawn as lines; a wide one is filled as an outline, round joins more of it.
+  // Segments that cross each other in every row are more than a drawing may draw: 6000 stroked, even a pixel
+  // wide, or 8000 filled.
+  EXPECT_GT(UnitsOf("<path d='" + Scattered(6000) + "' stroke='black' fill='none'/>"), 1'000'000);
+  EXPECT_GT(UnitsOf("<path d='" + Scattered(8000) + "'/>"), 1'000'000);
+  // A wider stroke has more outline at its joins, round ones more again.
   const QString path = "<path d='M0 0 L600 400 L0 400 L600 0' fill='none' ";
-  EXPECT_GT(UnitsOf(path + "stroke='black' stroke-width='10'/>"), 2 * UnitsOf(path + "stroke='black'/>"));
+  EXPECT_GT(UnitsOf(path + "stroke='black' stroke-width='80'/>"), UnitsOf(path + "stroke='black'/>"));
   EXPECT_GT(UnitsOf(path + "stroke='black' stroke-width='80' stroke-linejoin='round'/>"),
             UnitsOf(path + "stroke='black' stroke-width='80'/>"));
   // The stroke, its width and its joins as the group around it gives them, or its style attribute.
@@ -62,6 +78,38 @@ TEST(SvgShapeCostTest, CountsWhatMakesAShapeSlowToDraw) {
   // Shapes other than paths count their outline too.
   EXPECT_GT(UnitsOf("<circle r='200' stroke='black' stroke-width='30'/>"), UnitsOf("<circle r='20'/>"));
   EXPECT_EQ(UnitsOf("<text>A shape of no outline</text>"), 0);
+  // A marker is drawn at every vertex: a thousand of them on a short path.
+  const QString points = "points='" + QStringLiteral("1,1 2,2 ").repeated(500) + "' fill='none' stroke='black'";
+  EXPECT_GT(UnitsOf("<polyline " + points + " marker-mid='url(#m)'/>"), 50 * UnitsOf("<polyline " + points + "/>"));
+  EXPECT_EQ(UnitsOf("<polyline " + points + " style='marker-mid: url(#m)'/>"),
+            UnitsOf("<polyline " + points + " marker-mid='url(#m)'/>"));
+}
+
+// A mask, a filter and an opacity below 1 each make an element be drawn apart first, however it is drawn.
+TEST(SvgShapeCostTest, CountsWhatIsDrawnApart) {
+  const auto units = [](const QString& attributes) {
+    QXmlStreamReader reader("<g " + attributes + "/>");
+    while (reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    return EffectUnits(reader.attributes());
+  };
+  EXPECT_EQ(units(""), 0);
+  EXPECT_EQ(units("opacity='1'"), 0);
+  EXPECT_EQ(units("mask='none' filter='none'"), 0);
+  EXPECT_GT(units("opacity='0.5'"), 0);
+  EXPECT_GT(units("mask='url(#m)'"), units("opacity='0.5'"));
+  EXPECT_GT(units("filter='url(#f)'"), units("opacity='0.5'"));
+  EXPECT_EQ(units("style='mask: url(#m); filter: url(#f); opacity: 0.5'"),
+            units("mask='url(#m)' filter='url(#f)' opacity='0.5'"));
+}
+
+// Pango lays a run of text out as a whole, in time that grows with the square of its length: one run of
+// 16 000 characters costs far more than sixteen of 1000.
+TEST(SvgShapeCostTest, LongRunsOfTextCountByTheSquareOfTheirLength) {
+  EXPECT_EQ(TextUnits(0), 0);
+  EXPECT_GT(TextUnits(1), 0);
+  EXPECT_GT(TextUnits(16'000), 8 * 16 * TextUnits(1000));
+  EXPECT_GT(TextUnits(16'000), 1'000'000);
 }
 
 struct LengthCase {
@@ -83,8 +131,8 @@ TEST_P(SvgLengthTest, IsReadInPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SvgLengthTest,
                          ::testing::Values(LengthCase{"Plain", " 12.5 ", 12.5}, LengthCase{"Pixels", "3px", 3},
-                                           LengthCase{"Inches", "2in", 180}, LengthCase{"Millimetres", "25.4mm", 90},
-                                           LengthCase{"Points", "8pt", 10}, LengthCase{"Exponent", "1e2", 100},
+                                           LengthCase{"Inches", "2in", 192}, LengthCase{"Millimetres", "25.4mm", 96},
+                                           LengthCase{"Points", "9pt", 12}, LengthCase{"Exponent", "1e2", 100},
                                            LengthCase{"PercentOfTheWhole", "50%", 20},
                                            LengthCase{"FontUnits", "3em", std::nullopt},
                                            LengthCase{"NoNumber", "px", std::nullopt},

@@ -60,6 +60,7 @@ struct DrawingCase {
   std::string name;
   QByteArray svg;
   std::vector<Probe> probes;
+  int tolerance = 1;  // levels in any channel
 };
 SKYLOOM_PRINT_CASE_BY_NAME(DrawingCase)
 
@@ -73,7 +74,7 @@ TEST_P(SvgDrawingTest, IsDrawnStraightAtTheAreaSize) {
   EXPECT_EQ(ImageOf(result.picture).format(), QImage::Format_RGB32);
   for (const Probe& probe : GetParam().probes) {
     const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
-    EXPECT_LE(ChannelDistance(pixel, probe.color), 1)
+    EXPECT_LE(ChannelDistance(pixel, probe.color), GetParam().tolerance)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
 }
@@ -97,30 +98,125 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"CompressedDrawing",
                     Gzip(kQuadrants),
                     {{0, 0, 0xFFC03020}, {639, 0, 0xFF20B040}, {0, 479, 0xFF3040C0}, {639, 479, 0xFFD0C030}}},
-        // A picture the drawing carries inline is part of it.
+        // A picture the drawing carries inline is part of it, whatever type its address names.
         DrawingCase{"InlineImageIsDrawn",
                     Drawing("0 0 40 30", "<image width='40' height='30' preserveAspectRatio='none' xlink:href='"
                                          "data:image/png;base64," +
                                              Encode(testing::QuadrantImage(4, 4), "png").toBase64() + "'/>"),
-                    {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}}),
+                    {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}},
+        DrawingCase{"InlineImageLabelledAsAnother",
+                    Drawing("0 0 40 30", "<image width='40' height='30' preserveAspectRatio='none' xlink:href='"
+                                         "data:image/jpeg;base64," +
+                                             Encode(testing::QuadrantImage(4, 4), "png").toBase64() + "'/>"),
+                    {{100, 100, testing::kTopLeft}, {540, 380, testing::kBottomRight}}},
+        // A GIF of one red pixel: its header, a palette of red and black, one image and its LZW codes.
+        DrawingCase{"InlineGifIsDrawn",
+                    Drawing("0 0 40 30", "<image width='40' height='30' preserveAspectRatio='none' xlink:href='" +
+                                             testing::DataUrl(QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xFF\0\0\0\0\0"
+                                                                         ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                                                         35),
+                                                              "image/gif") +
+                                             "'/>"),
+                    {{0, 0, 0xFFFF0000}, {639, 479, 0xFFFF0000}}},
+        // Without a view box, the width and height it states are stretched over the area instead.
+        DrawingCase{"StatedSizeIsStretched",
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='4in' height='1in'>"
+                    "<rect width='192' height='96' fill='#112233'/><rect x='192' width='192' height='96' "
+                    "fill='#445566'/></svg>",
+                    {{0, 0, 0xFF112233}, {319, 479, 0xFF112233}, {320, 0, 0xFF445566}, {639, 479, 0xFF445566}}},
+        // The view box fills the area whatever its preserveAspectRatio asks.
+        DrawingCase{"AspectRatioIsNotKept",
+                    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100' preserveAspectRatio='xMidYMid meet'>"
+                    "<rect width='100' height='100' fill='#112233'/></svg>",
+                    {{0, 0, 0xFF112233}, {639, 479, 0xFF112233}}},
+        // A drawing that states no namespace, as some written by hand do, is drawn all the same.
+        DrawingCase{"WithoutTheNamespace",
+                    "<svg viewBox='0 0 4 3'><rect width='4' height='3' fill='#406080'/></svg>",
+                    {{0, 0, 0xFF406080}, {639, 479, 0xFF406080}}},
+        // Gradients as SVG defines them: t is the distance from the centre in radii, each point's colour worked
+        // out at the middle of its pixel in the view box's fractions, (x + 0.5) / 640 and (y + 0.5) / 480.
+        // Without cx, cy and r, they are 50 %: at (160, 240) t = 0.498.
+        DrawingCase{"RadialGradientOfDefaults",
+                    testing::RadialGradientDrawing(""),
+                    {{320, 240, 0xFFFE0001}, {160, 240, 0xFF80007F}, {320, 60, 0xFF4000BF}, {0, 0, 0xFF0000FF},
+                     {639, 479, 0xFF0000FF}}},
+        // A quarter of the width from the left, a quarter wide: at (80, 240) t = 0.497, at (160, 180) 0.496.
+        // cairo hands a gradient's placement to pixman in 16.16 fixed point, which keeps the scale of a box of
+        // fractions to half a percent: a pixel, or two levels, 80 pixels from the centre.
+        DrawingCase{"RadialGradientInPercentages",
+                    testing::RadialGradientDrawing("cx='25%' cy='50%' r='25%'"),
+                    {{160, 240, 0xFFFE0001}, {80, 240, 0xFF80007F}, {160, 180, 0xFF81007E}, {320, 240, 0xFF0000FF}},
+                    2},
+        DrawingCase{"RadialGradientInFractions",
+                    testing::RadialGradientDrawing("cx='0.25' cy='0.5' r='0.25'"),
+                    {{160, 240, 0xFFFE0001}, {80, 240, 0xFF80007F}, {160, 180, 0xFF81007E}, {320, 240, 0xFF0000FF}},
+                    2},
+        DrawingCase{"RadialGradientInUserSpace",
+                    testing::RadialGradientDrawing("gradientUnits='userSpaceOnUse' cx='25' cy='50' r='25'"),
+                    {{160, 240, 0xFFFE0001}, {80, 240, 0xFF80007F}, {160, 180, 0xFF81007E}, {320, 240, 0xFF0000FF}}},
+        // From left to right: at x, t = (x + 0.5) / 640.
+        DrawingCase{"LinearGradient",
+                    testing::LinearGradientDrawing(),
+                    {{0, 100, 0xFF2040E0}, {160, 100, 0xFF5060B0}, {320, 300, 0xFF808080}, {639, 479, 0xFFE0C020}}},
+        DrawingCase{"StyleSheet",
+                    testing::StyledDrawing(),
+                    {{0, 0, 0xFF3040C0}, {319, 479, 0xFF3040C0}, {320, 0, 0xFFC03020}, {639, 239, 0xFFC03020},
+                     {320, 240, 0xFF20B040}, {639, 479, 0xFF20B040}}},
+        // #D0C030 times 128/255: (104.4, 96.4, 24.1).
+        DrawingCase{"Mask",
+                    testing::MaskedDrawing(),
+                    {{0, 0, 0xFFD0C030}, {319, 479, 0xFFD0C030}, {320, 0, 0xFF686018}, {639, 479, 0xFF686018}}}),
     testing::CaseName());
 
+// Text is laid out with the system's fonts: the letters are drawn in their colour within the box they can
+// take, and nothing is drawn outside it.
+TEST(SvgTest, TextIsDrawnInTheSystemsFonts) {
+  FixtureFolder folder;
+  const LoadResult result = LoadPicture(folder.Write(
+      "text.svg", Drawing("0 0 640 480", "<text x='40' y='300' font-family='sans-serif' font-size='200' "
+                                         "font-weight='bold' fill='#FFD020'>HIM</text>")));
+  ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  int inked = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const QRgb pixel = ImageOf(result.picture).pixel(x, y);
+      // Capitals of 200 pixels stand on the baseline, at most as high as the type is large.
+      const bool in_box = x >= 30 && y >= 100 && y <= 300;
+      if (!in_box) {
+        ASSERT_EQ(pixel, 0xFF000000u) << "at " << x << ", " << y;
+      }
+      if (pixel == 0xFFFFD020u) ++inked;
+    }
+  }
+  // Three bold capitals of strokes 40 pixels wide.
+  EXPECT_GT(inked, 20'000);
+}
+
 // A drawing that names a picture file, by its full path, as an address or relative to the working folder,
-// or a drawing in another file, is shown without it: the loader reads the drawing's own bytes and nothing else.
+// or a drawing, style sheet or text in another file, by any of the references SVG and CSS have, is shown
+// without it: the loader reads the drawing's own bytes and nothing else.
 TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
   FixtureFolder folder;
   QImage white(8, 8, QImage::Format_RGB32);
   white.fill(Qt::white);
   const QByteArray white_png = folder.Write("white.png", Encode(white, "png")).toUtf8();
-  folder.Write("other.svg", Drawing("0 0 4 3", "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
+  folder.Write("other.svg", Drawing("0 0 4 3", "<linearGradient id='white'><stop stop-color='#FFFFFF'/>"
+                                               "</linearGradient>"
+                                               "<rect id='fill' width='4' height='3' fill='#FFFFFF'/>"));
   folder.Write("white.css", "rect { fill: #FFFFFF }");
-  // A style sheet a processing instruction names would make the rectangle under the images white.
-  const QByteArray svg = Drawing("0 0 40 30", "<rect width='40' height='30'/>"
-                                              "<image width='20' height='30' xlink:href='" + white_png +
-                                                  "'/><image x='20' width='20' height='15' xlink:href='file://" +
-                                                  white_png +
-                                                  "'/><image x='20' y='15' width='20' height='15' "
-                                                  "xlink:href='white.png'/><use xlink:href='other.svg#fill'/>");
+  // Each would make the area, or the rectangles over it, white.
+  const QByteArray svg = Drawing(
+      "0 0 40 30", "<rect width='40' height='30'/><image width='20' height='30' xlink:href='" + white_png +
+                       "'/><image x='20' width='20' height='15' xlink:href='file://" + white_png +
+                       "'/><image x='20' y='15' width='20' height='15' xlink:href='white.png'/>"
+                       "<use xlink:href='other.svg#fill'/><rect width='40' height='30' fill='url(other.svg#white)'/>"
+                       "<rect width='40' height='30' style='fill: url(\"other.svg#white\")'/>"
+                       "<linearGradient id='copy' xlink:href='other.svg#white'/>"
+                       "<rect width='40' height='30' fill='url(#copy)'/>"
+                       "<filter id='picture'><feImage xlink:href='white.png'/></filter>"
+                       "<rect width='40' height='30' filter='url(#picture)'/>"
+                       "<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='other.svg'/>"
+                       "<style>@import url(white.css);</style><style>@import 'white.css';</style>");
   // Also when a long comment puts the first element beyond where the loader looks for it.
   const QByteArray long_comment = "<?xml version='1.0'?><!--" + QByteArray(6000, '-').replace("--", "- ") + "-->";
   const QByteArray style_sheet =
@@ -187,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestedCase{"ThreeDeep", [](const QByteArray&) { return testing::NestedDrawingNaming("magenta.png", 3); }},
         NestedCase{"DeepestAllowed",
                    [](const QByteArray&) { return testing::NestedDrawingNaming("magenta.png", kMostNesting); }},
-        // Qt reads the data by its content, whatever type the address states.
+        // The data is read by its content, whatever type the address states.
         NestedCase{"LabelledAsPng",
                    [](const QByteArray&) {
                      const QByteArray inner = testing::NestedDrawingNaming("magenta.png", 0);
@@ -200,13 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     testing::CaseName());
 
-// The reason a drawing that would draw far more than any drawing may is refused with, before Qt Svg draws
+// The reason a drawing that would draw far more than any drawing may is refused with, before librsvg draws
 // any of it.
 const std::string kTooMuchDrawing =
-    "The drawing is too complex to draw: counting every copy its <use> elements make, it holds more than 1000000 "
-    "elements (a long path or text, or a shape that crosses the same rows many times, counting as several)";
+    "The drawing is too complex to draw: counting every copy its <use> elements, markers, patterns and masks make, "
+    "it holds more than 1000000 elements (a long path or text, or a shape that crosses the same rows many times, "
+    "counting as several)";
 
-// 1.4 million empty groups are 5.6 MB of text, which Qt Svg would keep as a tree of about 630 MB, and more
+// 1.4 million empty groups are 5.6 MB of text, which librsvg would keep as a tree of about 1.8 GB, and more
 // elements than any drawing may draw: the drawing is refused from its count of elements before any of it
 // is built.
 TEST(SvgTest, DrawingOfTooManyElementsIsRefusedBeforeItsTreeIsBuilt) {
@@ -262,27 +359,22 @@ TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
   }
 }
 
-// Drawing time is bounded whatever the drawing: Qt Svg takes milliseconds for each segment of a path
-// that crosses the whole area (2000 of them, filled, took 5.6 s), and is stopped when the time is up.
+// Drawing time is bounded whatever the drawing: cairo takes 0.6 s for each copy of a path of 2000 segments
+// between points spread over the area, stroked 40 wide, and librsvg is stopped when the time is up.
 TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
-  QByteArray path = "M0 0";
-  for (int segment = 0; segment < 2000; ++segment) {
-    path += " L" + QByteArray::number(segment * 7 % 40) + (segment % 2 == 0 ? " 30" : " 0");
-  }
-  const QByteArray svg = Drawing("0 0 40 30", "<path d='" + path + "' fill='#00FF00' fill-opacity='0.5'/>");
   Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const auto started = std::chrono::steady_clock::now();
-  const auto drawn = DrawSvg(svg, false, DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)},
-                             &canvas);
+  const auto drawn = DrawSvg(testing::StrokedPathCopied(2000, 40, 10),
+                             DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)}, &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   ASSERT_TRUE(std::holds_alternative<LoadError>(drawn));
   EXPECT_EQ(std::get<LoadError>(drawn).failure, LoadFailure::kTooLarge);
   EXPECT_EQ(std::get<LoadError>(drawn).reason.toStdString(),
-            "The drawing takes too long to draw: Qt Svg was stopped after 0.3 s");
+            "The drawing takes too long to draw: librsvg was stopped after 0.3 s");
 }
 
 // Every picture a drawing carries, at every depth, is counted from the size its header states before any
-// is decoded: thirty 1-bit PNGs of 5600 x 5600 are a few kilobytes, and 3.7 GB as Qt Svg would keep them.
+// is decoded: thirty 1-bit PNGs of 5600 x 5600 are a few kilobytes, and 3.7 GB as librsvg would keep them.
 TEST(SvgTest, InlinePicturesAreCountedBeforeAnyIsDecoded) {
   FixtureFolder folder;
   const LoadResult many = LoadPicture(folder.Write("many.svg", testing::InlinePictures(30, 5600)));
@@ -320,28 +412,24 @@ TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
   Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const QByteArray quadrants = kQuadrants;
   const auto drawn =
-      DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
+      DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
   ASSERT_TRUE(std::holds_alternative<PixelSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
   if (LimitsAddressSpace()) {
     const auto starved =
-        DrawSvg(quadrants, false, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
+        DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
     ASSERT_TRUE(std::holds_alternative<LoadError>(starved));
-    EXPECT_TRUE(std::get<LoadError>(starved).reason.startsWith("The SVG drawing could not be drawn: Qt Svg"))
+    EXPECT_TRUE(std::get<LoadError>(starved).reason.startsWith("The SVG drawing could not be drawn: librsvg"))
         << std::get<LoadError>(starved).reason.toStdString();
   }
-  // 2000 strokes from top to bottom take about 6 s to draw.
-  QByteArray zigzag = "M0 0";
-  for (int k = 0; k < 2000; ++k) zigzag += " L" + QByteArray::number(k * 640.0 / 2000) + (k % 2 == 0 ? " 480" : " 0");
-  const QByteArray slow =
-      Drawing("0 0 640 480", "<path d='" + zigzag + "' stroke='black' stroke-width='2' fill='none'/>");
+  // Ten copies of a path cairo takes 0.6 s for.
   const auto started = std::chrono::steady_clock::now();
-  const auto stopped =
-      DrawSvg(slow, false, DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
+  const auto stopped = DrawSvg(testing::StrokedPathCopied(2000, 40, 10),
+                               DrawingLimits{std::chrono::seconds(60), std::chrono::seconds(1), 0}, &canvas);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_TRUE(std::holds_alternative<LoadError>(stopped));
   EXPECT_EQ(std::get<LoadError>(stopped).failure, LoadFailure::kTooLarge);
   EXPECT_EQ(std::get<LoadError>(stopped).reason.toStdString(),
-            "The drawing takes too long to draw: Qt Svg was stopped after 1 s of processor time");
+            "The drawing takes too long to draw: librsvg was stopped after 1 s of processor time");
 }
 
 // A path from top to bottom and back `segments` times, stroked `width` wide: each row crossed by every
@@ -355,6 +443,34 @@ QByteArray Zigzag(int segments, int width, bool across) {
   }
   return Drawing("0 0 640 480", "<path d='" + path + "' stroke='#FFFFFF' stroke-width='" + QByteArray::number(width) +
                                     "' fill='none'/>");
+}
+
+// Markers `levels` deep: each level a path of `vertices` vertices marked at every one between its ends by
+// the level below, the lowest a dot; the drawing a path marked by the top level.
+QByteArray MarkersOfMarkers(int levels, int vertices) {
+  const QByteArray path = "M0 0" + QByteArray(" L1 1").repeated(vertices - 1);
+  QByteArray body = "<marker id='m0' overflow='visible'><circle r='1' fill='#C03020'/></marker>";
+  for (int level = 1; level <= levels; ++level) {
+    body += "<marker id='m" + QByteArray::number(level) + "' overflow='visible'><path d='" + path +
+            "' stroke='#C03020' stroke-width='0.1' marker-mid='url(#m" + QByteArray::number(level - 1) +
+            ")'/></marker>";
+  }
+  return Drawing("0 0 4 3", body + "<path d='" + path + "' stroke='#C03020' marker-mid='url(#m" +
+                                QByteArray::number(levels) + ")'/>");
+}
+
+// Patterns `levels` deep, each of ten rectangles filled with the pattern below, over the whole drawing.
+QByteArray PatternsOfPatterns(int levels) {
+  QByteArray body = "<pattern id='p0' width='1' height='1'><rect width='1' height='1' fill='#C03020'/></pattern>";
+  for (int level = 1; level <= levels; ++level) {
+    body += "<pattern id='p" + QByteArray::number(level) + "' width='1' height='1'>";
+    for (int k = 0; k < 10; ++k) {
+      body += "<rect x='" + QByteArray::number(k / 10.0) + "' width='0.1' height='1' fill='url(#p" +
+              QByteArray::number(level - 1) + ")'/>";
+    }
+    body += "</pattern>";
+  }
+  return Drawing("0 0 4 3", body + "<rect width='4' height='3' fill='url(#p" + QByteArray::number(levels) + ")'/>");
 }
 
 // Long strokes that cross few rows are drawn: a thousand from side to side take 0.05 s.
@@ -438,8 +554,17 @@ INSTANTIATE_TEST_SUITE_P(
         // copy took 3.6 s.
         BadDrawingCase{"StrokedPathCopied", testing::StrokedPathCopied(2000, 40, 100), LoadFailure::kTooLarge,
                        kTooMuchDrawing},
-        // One path that crosses every row a thousand times over: 2.9 s.
-        BadDrawingCase{"StrokeCrossingEveryRowOften", Zigzag(1000, 2, false), LoadFailure::kTooLarge, kTooMuchDrawing},
+        // One path of 6000 segments between points spread over the area, crossing each other in every row:
+        // 2.4 s.
+        BadDrawingCase{"StrokeCrossingItselfInEveryRow",
+                       Drawing("0 0 640 480", "<path d='" + testing::ScatteredPath(6000) +
+                                                  "' stroke='#FFFFFF' fill='none'/>"),
+                       LoadFailure::kTooLarge, kTooMuchDrawing},
+        // A marker of 20 vertices, each marked with one of 20 vertices, and so on six deep: 64 million markers,
+        // which librsvg stops drawing at half a million after 17 s.
+        BadDrawingCase{"MarkersOfMarkers", MarkersOfMarkers(6, 20), LoadFailure::kTooLarge, kTooMuchDrawing},
+        // Patterns of ten rectangles filled with the pattern below, eight deep.
+        BadDrawingCase{"PatternsOfPatterns", PatternsOfPatterns(8), LoadFailure::kTooLarge, kTooMuchDrawing},
         BadDrawingCase{"NestedTooDeep", testing::NestedDrawingNaming("#none", kMostNesting + 1), LoadFailure::kTooLarge,
                        "The drawing is too deeply nested: it carries SVG drawings inside drawings more than 4 deep"},
         // A path of 6400 bytes counts as a hundred elements: copied 10 000 times, a million.
