@@ -106,7 +106,8 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
         }
         colour = palette[value];
       } else if (bits == 16) {
-        colour = OpaquePixel(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5), ScaleBits(value & 0x1F, 5));
+        colour = OpaquePixel(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5),
+                             ScaleBits(value & 0x1F, 5));
       } else {
         colour = StraightPixel(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF),
                                alpha_used ? int(value >> 24) : 255);

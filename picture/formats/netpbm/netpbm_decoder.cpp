@@ -115,7 +115,8 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
   if (auto* error = std::get_if<LoadError>(&maxval)) return *error;
   const std::uint32_t max = std::get<std::uint32_t>(maxval);
 
-  const PixelSize size(static_cast<int>(std::get<std::uint32_t>(width)), static_cast<int>(std::get<std::uint32_t>(height)));
+  const PixelSize size(static_cast<int>(std::get<std::uint32_t>(width)),
+                       static_cast<int>(std::get<std::uint32_t>(height)));
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
   const qint64 samples = qint64{size.width()} * size.height() * channels;
 

@@ -73,11 +73,12 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
         QStringLiteral("The file is truncated: the %1 data ends before the picture does").arg(format_name)};
   }
   if (HoldsFarFewerPixels(format, data)) {
-    return LoadError{LoadFailure::kDamaged,
-                     QStringLiteral("The %1 data is damaged: its codes hold far fewer pixels than the %2 x %3 it declares")
-                         .arg(format_name)
-                         .arg(header.size.width())
-                         .arg(header.size.height())};
+    return LoadError{
+        LoadFailure::kDamaged,
+        QStringLiteral("The %1 data is damaged: its codes hold far fewer pixels than the %2 x %3 it declares")
+            .arg(format_name)
+            .arg(header.size.width())
+            .arg(header.size.height())};
   }
   // The estimate above has already kept the decoding within the limit, which Qt applies as well.
   QtAreaPicture read =

@@ -31,10 +31,9 @@ const QtReaders* LoadQtReaders() { return Opened().readers; }
 
 LoadError MissingQtReaders() {
   const OpenedModule& opened = Opened();
-  const QString reason = opened.file.IsComplete()
-                             ? QStringLiteral("%1 is of another version of the program")
-                                   .arg(QString::fromStdString(FileToOpen(opened.path)))
-                             : QString::fromLocal8Bit(opened.file.Problem());
+  const QString reason = opened.file.IsComplete() ? QStringLiteral("%1 is of another version of the program")
+                                                        .arg(QString::fromStdString(FileToOpen(opened.path)))
+                                                  : QString::fromLocal8Bit(opened.file.Problem());
   return {LoadFailure::kMissingLibrary,
           QStringLiteral("Pictures read by Qt's image readers cannot be loaded: the Qt image module of this "
                          "installation cannot be used (%1)")

@@ -28,16 +28,16 @@ namespace skyloom::picture {
 
 // What a Qt reader states of a picture before decoding it.
 struct QtImageHeader {
-  PixelSize size;          // empty when the reader states none
-  int bits_per_pixel = 0;  // of the image it decodes into; 0 when it states none
+  PixelSize size;                                         // empty when the reader states none
+  int bits_per_pixel = 0;                                 // of the image it decodes into; 0 when it states none
   Transformation transformation = Transformation::kNone;  // the orientation the file records
 };
 
 // A picture a Qt reader decoded, fitted to the area.
 struct QtAreaPicture {
-  Raster area;           // null when the reader failed (then `error` says why) or there was no memory
-  PixelSize read_size;   // the size of the image the reader decoded
-  QString error;         // the reader's own reason, never empty, when it could not decode the data
+  Raster area;          // null when the reader failed (then `error` says why) or there was no memory
+  PixelSize read_size;  // the size of the image the reader decoded
+  QString error;        // the reader's own reason, never empty, when it could not decode the data
 };
 
 // The module's functions.

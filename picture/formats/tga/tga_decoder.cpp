@@ -125,7 +125,10 @@ Alpha AlphaOf(std::span<const unsigned char> data, const TgaHeader& header) {
 class PixelWriter {
  public:
   PixelWriter(Raster& image, const TgaHeader& header)
-      : image_(image), width_(header.width), height_(header.height), right_to_left_(header.right_to_left),
+      : image_(image),
+        width_(header.width),
+        height_(header.height),
+        right_to_left_(header.right_to_left),
         top_to_bottom_(header.top_to_bottom) {}
 
   [[nodiscard]] bool Done() const { return row_ == height_; }

@@ -20,8 +20,8 @@ TEST_P(FormatRuleTest, ShowsTheStatedPixels) {
   ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   for (const StatedPixel& probe : GetParam().expected) {
     EXPECT_EQ(ImageOf(result.picture).pixel(probe.point), probe.colour)
-        << "at " << probe.point.x() << ", " << probe.point.y() << ": " << std::hex << ImageOf(result.picture).pixel(probe.point)
-        << " instead of " << probe.colour;
+        << "at " << probe.point.x() << ", " << probe.point.y() << ": " << std::hex
+        << ImageOf(result.picture).pixel(probe.point) << " instead of " << probe.colour;
   }
 }
 

@@ -16,8 +16,8 @@
 
 // The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, its own SVG drawing
 // program or its module of Qt's readers: the libraries, the program and the module it opens on first use, all
-// of them or those a row names, are looked for under a name that no system has. Each row sets that before anything in its process opens one: run
-// alone, as CTest runs every row in its own process.
+// of them or those a row names, are looked for under a name that no system has. Each row sets that before
+// anything in its process opens one: run alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
 namespace {
 

@@ -208,9 +208,10 @@ TEST_P(HostileSvgTest, EndsWithinTheLimitsAndShowsNothingElse) {
     return;
   }
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  for (int y = 0; y < ImageOf(result.picture).height(); y += 4) {
-    for (int x = 0; x < ImageOf(result.picture).width(); x += 4) {
-      ASSERT_GT(testing::ChannelDistance(ImageOf(result.picture).pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
+  const QImage picture = ImageOf(result.picture);
+  for (int y = 0; y < picture.height(); y += 4) {
+    for (int x = 0; x < picture.width(); x += 4) {
+      ASSERT_GT(testing::ChannelDistance(picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
     }
   }
 }

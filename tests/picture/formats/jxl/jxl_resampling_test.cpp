@@ -39,11 +39,7 @@ TEST_P(JxlResamplingTest, GivesThePixelsOfTheSamePictureInPng) {
   ASSERT_TRUE(png.IsLoaded()) << Describe(png);
   ASSERT_TRUE(jxl.IsLoaded()) << Describe(jxl);
   ASSERT_EQ(ImageOf(jxl.picture).size(), QSize(640, 480));
-  int differing = 0;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) differing += ImageOf(jxl.picture).pixel(x, y) != ImageOf(png.picture).pixel(x, y);
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(jxl.picture == png.picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jxl, JxlResamplingTest,

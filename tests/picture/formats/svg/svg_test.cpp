@@ -176,10 +176,11 @@ TEST(SvgTest, TextIsDrawnInTheSystemsFonts) {
       "text.svg", Drawing("0 0 640 480", "<text x='40' y='300' font-family='sans-serif' font-size='200' "
                                          "font-weight='bold' fill='#FFD020'>HIM</text>")));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  const QImage picture = ImageOf(result.picture);
   int inked = 0;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const QRgb pixel = ImageOf(result.picture).pixel(x, y);
+      const QRgb pixel = picture.pixel(x, y);
       // Capitals of 200 pixels stand on the baseline, at most as high as the type is large.
       const bool in_box = x >= 30 && y >= 100 && y <= 300;
       if (!in_box) {
@@ -258,12 +259,11 @@ TEST_P(NestedSvgTest, DrawsNothingFromOutsideItsOwnBytes) {
   QDir::setCurrent(current);
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
   // The inner drawing's own rectangle is drawn over its left half.
-  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(100, 240), testing::kInnerBlue), 8) << std::hex
-                                                                                      << ImageOf(result.picture).pixel(100, 240);
-  for (int y = 0; y < ImageOf(result.picture).height(); y += 8) {
-    for (int x = 0; x < ImageOf(result.picture).width(); x += 8) {
-      ASSERT_GT(ChannelDistance(ImageOf(result.picture).pixel(x, y), kMagenta), 64)
-          << "the named file is drawn at " << x << ", " << y;
+  const QImage picture = ImageOf(result.picture);
+  EXPECT_LE(ChannelDistance(picture.pixel(100, 240), testing::kInnerBlue), 8) << std::hex << picture.pixel(100, 240);
+  for (int y = 0; y < picture.height(); y += 8) {
+    for (int x = 0; x < picture.width(); x += 8) {
+      ASSERT_GT(ChannelDistance(picture.pixel(x, y), kMagenta), 64) << "the named file is drawn at " << x << ", " << y;
     }
   }
 }
