@@ -30,7 +30,10 @@ printf '%s\n' '/* XPM */' 'static char *picture[] = {' '"4 3 2 1",' '"a c #C0302
   '"abab",' '"bbaa"' '};' >"$work/picture.xpm"
 "$prefix/bin/skyloom-cli" convert "$work/picture.xpm" -o "$work/picture.BTG" 2>"$work/xpm.log" ||
   { cat "$work/xpm.log"; fail "skyloom-cli convert of an XPM picture from the installation"; }
-readelf -d "$prefix/bin/skyloom-cli" | grep -q 'NEEDED.*libQt6Gui' && fail "skyloom-cli links Qt Gui at start"
+# A sanitized build maps Qt Gui at start on purpose (see cli/CMakeLists.txt).
+if ! grep -qx 'SKYLOOM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  readelf -d "$prefix/bin/skyloom-cli" | grep -q 'NEEDED.*libQt6Gui' && fail "skyloom-cli links Qt Gui at start"
+fi
 
 desktop-file-validate "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=skyloom %f' "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "the launcher's Exec line"
