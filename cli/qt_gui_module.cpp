@@ -1,5 +1,6 @@
 // The module of the commands that need Qt Gui (see qt_gui_commands.h), opened by skyloom-cli.
 
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <new>
@@ -37,5 +38,8 @@ extern "C" __attribute__((visibility("default"))) int skyloom_cli_run_with_qt_gu
 
 extern "C" __attribute__((visibility("default"))) bool skyloom_cli_qt_gui_writes(const QByteArray* suffix) noexcept {
   static_assert(std::is_same_v<decltype(skyloom_cli_qt_gui_writes), skyloom::cli::QtGuiWritesFunction>);
-  return QImageWriter::supportedImageFormats().contains(*suffix);
+  // Asked by name, so that Qt loads no other writer (listing them all would load every picture plugin).
+  QBuffer nowhere;
+  QImageWriter writer(&nowhere, *suffix);
+  return writer.canWrite();
 }

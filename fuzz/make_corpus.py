@@ -210,6 +210,70 @@ def dng(jpeg, preview_width=800, preview_height=600, width=24, height=22):
     return directories + pixels + jpeg
 
 
+# TIFF
+def tiff(fields, blocks, big_endian=False, bigtiff=False, shared=False, byte_counts=None):
+    """A TIFF of one picture: `fields` maps tags to (type, values), `blocks` are the bytes of its strips (or
+    tiles, when the fields state a tile width), stored after the directory, whose offsets and byte counts
+    are filled in: `byte_counts` in place of their lengths when given; with `shared` only the first is
+    stored and every offset points at it."""
+    order = ">" if big_endian else "<"
+    offsets_tag, counts_tag = (324, 325) if 322 in fields else (273, 279)
+    codes = {1: "B", 3: "H", 4: "I", 11: "f", 16: "Q"}
+    word = "Q" if bigtiff else "I"
+    stored = blocks[:1] if shared else blocks
+
+    def build(data_at):
+        offsets, at = [], data_at
+        for block in stored:
+            offsets.append(at)
+            at += len(block)
+        if shared:
+            offsets = offsets * len(blocks)
+        every = dict(fields)
+        every[offsets_tag] = (16 if bigtiff else 4, offsets)
+        every[counts_tag] = (16 if bigtiff else 4, byte_counts or [len(block) for block in blocks])
+        header = (b"MM" if big_endian else b"II") + (struct.pack(order + "HHHQ", 43, 8, 0, 16) if bigtiff
+                                                     else struct.pack(order + "HI", 42, 8))
+        inline = 8 if bigtiff else 4
+        values_at = len(header) + (8 if bigtiff else 2) + (20 if bigtiff else 12) * len(every) + inline
+        body, values = struct.pack(order + ("Q" if bigtiff else "H"), len(every)), b""
+        for tag in sorted(every):
+            kind, items = every[tag]
+            raw = struct.pack(order + codes[kind] * len(items), *items)
+            body += struct.pack(order + "HH" + word, tag, kind, len(items))
+            if len(raw) <= inline:
+                body += raw.ljust(inline, b"\0")
+            else:
+                body += struct.pack(order + word, values_at + len(values))
+                values += raw + b"\0" * (len(raw) % 2)
+        return header + body + b"\0" * inline + values
+
+    head = build(0)
+    return build(len(head)) + b"".join(stored)
+
+
+def tiff_fields(width, height, bits, samples, photometric, compression=1, rows=None, tile=None, **more):
+    """The fields of a picture in strips of `rows` rows (all of them by default) or in square tiles."""
+    fields = {256: (4, [width]), 257: (4, [height]), 258: (3, [bits] * samples), 259: (3, [compression]),
+              262: (3, [photometric]), 277: (3, [samples])}
+    if tile:
+        fields.update({322: (4, [tile]), 323: (4, [tile])})
+    else:
+        fields[278] = (4, [rows or height])
+    for name, value in more.items():
+        fields[{"orientation": 274, "extra": 338, "sample_format": 339, "colour_map": 320}[name]] = value
+    return fields
+
+
+def ramp(count, step=37):
+    return bytes((index * step) & 0xFF for index in range(count))
+
+
+def packbits(data):
+    """PackBits of `data` as literal runs of up to 128 bytes."""
+    return b"".join(bytes((len(data[at:at + 128]) - 1,)) + data[at:at + 128] for at in range(0, len(data), 128))
+
+
 # HEIF
 def box(kind, data):
     return struct.pack(">I", 8 + len(data)) + kind + data
@@ -357,6 +421,19 @@ def main():
     # 30000 x 30000 of one colour in 74 bytes, which Qt's reader counts at 4 bytes a pixel.
     write("picture", "xpm-30000.xpm",
           b'/* XPM */\nstatic char *x[] = {\n"30000 30000 1 1",\n"a c #FF0000",\n"aaaa"};\n')
+    # TIFF: 100000 x 100000 pixels over a few bytes, uncompressed and in LZW; a tile of 65536 x 65536; 20000
+    # strips of 20000 x 1 pixels that all point at the same deflated zeros, 1.2 GB of rows from 64 bytes;
+    # a million deflated strips listed by one offset.
+    write("picture", "tiff-huge-uncompressed.tif", tiff(tiff_fields(100000, 100000, 8, 3, 2), [b"\0" * 64],
+                                                        byte_counts=[30000]))
+    write("picture", "tiff-huge-lzw.tif", tiff(tiff_fields(100000, 100000, 8, 3, 2, compression=5),
+                                               [b"\x80\x00\x20\x10"]))
+    write("picture", "tiff-huge-tile.tif", tiff(tiff_fields(100000, 100000, 8, 3, 2, compression=5, tile=65536),
+                                                [b"\x80\x00\x20\x10"] * 4))
+    write("picture", "tiff-shared-strips.tif", tiff(tiff_fields(20000, 20000, 8, 3, 2, compression=8, rows=1),
+                                                    [zlib.compress(b"\0" * 60000, 9)] * 20000, shared=True))
+    write("picture", "tiff-strips-beyond-listing.tif",
+          tiff(tiff_fields(4000, 1000000, 8, 1, 1, compression=8, rows=1), [zlib.compress(b"\0" * 4000)]))
     # Sound seeds.
     write("picture", "small.png", small_png())
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))
@@ -366,6 +443,24 @@ def main():
     write("picture", "small.jpg", cjpeg(16, 12, False))
     write("picture", "small-progressive.jpg", cjpeg(16, 12, True))
     write("picture", "small-rle.bmp", bmp(20, 6, 8, 1, rle_rows(6, 20), 256))
+    # TIFF layouts: RGB in two strips, 16-bit grey big-endian, a 4-bit palette, RGBA in tiles, deflate and
+    # PackBits, BigTIFF, turned a quarter, CMYK, floating point.
+    write("picture", "tiff-small-rgb.tif", tiff(tiff_fields(12, 8, 8, 3, 2, rows=4), [ramp(144), ramp(144, 11)]))
+    write("picture", "tiff-small-grey16-be.tif", tiff(tiff_fields(10, 6, 16, 1, 1), [ramp(120)], big_endian=True))
+    write("picture", "tiff-small-palette4.tif",
+          tiff(tiff_fields(10, 6, 4, 1, 3, colour_map=(3, [index * 4369 for index in range(16)] * 3)), [ramp(30)]))
+    write("picture", "tiff-small-tiled-rgba.tif",
+          tiff(tiff_fields(20, 20, 8, 4, 2, tile=16, extra=(3, [2])), [ramp(1024, step) for step in (3, 5, 7, 9)]))
+    write("picture", "tiff-small-deflate.tif",
+          tiff(tiff_fields(12, 8, 8, 3, 2, compression=8), [zlib.compress(ramp(288))]))
+    write("picture", "tiff-small-packbits.tif", tiff(tiff_fields(12, 8, 8, 3, 2, compression=32773),
+                                                     [packbits(ramp(288))]))
+    write("picture", "tiff-small-bigtiff.tif", tiff(tiff_fields(10, 6, 8, 1, 1), [ramp(60)], bigtiff=True))
+    write("picture", "tiff-small-turned.tif", tiff(tiff_fields(8, 12, 8, 3, 2, orientation=(3, [6])), [ramp(288)]))
+    write("picture", "tiff-small-cmyk.tif", tiff(tiff_fields(10, 6, 8, 4, 5), [ramp(240)]))
+    write("picture", "tiff-small-float.tif",
+          tiff(tiff_fields(6, 4, 32, 3, 2, sample_format=(3, [3] * 3)),
+               [struct.pack("<72f", *[i / 71 for i in range(72)])]))
     # A drawing, so that the fuzzer starts inside the SVG decoder and the renderer module it opens.
     write("picture", "small.svg", b"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 30'>"
           b"<rect width='20' height='15' fill='#C03020'/><circle cx='28' cy='20' r='6' fill='#20B040'/>"

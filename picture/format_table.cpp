@@ -15,10 +15,11 @@
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/qt/qt_decoder.h"
-#include "picture/formats/qt/qt_readers.h"
+#include "picture/formats/qt/qt_reader_format.h"
 #include "picture/formats/raw/raw_decoder.h"
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
+#include "picture/formats/tiff/tiff_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
@@ -133,7 +134,7 @@ constexpr std::array kFormats = {
         .decode = DecodeIco,
     },
     // Most raw formats are TIFF files, which LibRaw is asked about, so they come after every cheaper check,
-    // and before Qt's TIFF reader, which would show the raw file's small first picture.
+    // and before the TIFF reader, which would show the raw file's small first picture.
     PictureFormat{
         .name = "camera raw",
         .suffixes = "dng cr2 cr3 nef arw raf orf rw2",
@@ -141,6 +142,14 @@ constexpr std::array kFormats = {
                       "image/x-fuji-raf image/x-olympus-orf image/x-panasonic-rw2",
         .sniff = Sniff<LooksLikeCameraRaw>,
         .decode = DecodeCameraRaw,
+    },
+    // Every other TIFF file, read with libtiff a strip or tile at a time.
+    PictureFormat{
+        .name = "TIFF",
+        .suffixes = "tif tiff",
+        .mime_types = "image/tiff",
+        .sniff = Sniff<LooksLikeTiff>,
+        .decode = DecodeTiff,
     },
     // Qt's readers, each named by the reader that recognises the data; their order does not matter, since
     // Qt names one. Named here for their suffixes and MIME types.
@@ -156,13 +165,6 @@ constexpr std::array kFormats = {
         .suffixes = "gif",
         .mime_types = "image/gif",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "gif"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "TIFF",
-        .suffixes = "tif tiff",
-        .mime_types = "image/tiff",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "tiff"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{
@@ -262,8 +264,6 @@ static_assert(RowsAgree(), "every row but the last has a name, suffixes and MIME
 DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request) {
   const QByteArray format = FormatProbe(request.data).QtFormat();
   const std::string_view name(format.constData(), std::size_t(format.size()));
-  // Drawings Qt's reader claims are refused by DecodeWithQt, with the reason it gives them.
-  if (name == "svg" || name == "svgz") return DecodeWithQt(request);
   for (const PictureFormat& row : kFormats) {
     if (row.decode == DecodeWithQt || row.decode == DecodeWithQtUnlessOwn || name.empty()) continue;
     if (HasWord(row.suffixes, name)) {
@@ -282,8 +282,7 @@ QStringList Words(std::string_view list) {
 
 const QByteArray& FormatProbe::QtFormat() const {
   if (!qt_format_) {
-    const QtReaders* qt = LoadQtReaders();
-    qt_format_ = qt != nullptr ? qt->image_format(data_) : QByteArray();
+    qt_format_ = QtReaderFormat(data_);
   }
   return *qt_format_;
 }
@@ -314,9 +313,7 @@ bool IsPictureSuffix(const QString& suffix) {
   if (rows.contains(suffix)) return true;
   static const QSet<QString> qt_formats = [] {
     QSet<QString> known;
-    if (const QtReaders* qt = LoadQtReaders()) {
-      for (const QByteArray& format : qt->formats()) known.insert(QString::fromLatin1(format));
-    }
+    for (const QByteArray& format : QtReaderNames()) known.insert(QString::fromLatin1(format));
     return known;
   }();
   return qt_formats.contains(suffix);

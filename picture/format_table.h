@@ -59,7 +59,7 @@ struct PictureFormat {
 [[nodiscard]] QString FormatName(const PictureFormat& format, const FormatProbe& probe);
 
 // Whether `suffix` (lower case, without the dot) is one of the rows' suffixes, or for the last row the name
-// of a format Qt's readers know here; only a suffix that no other row has opens Qt's readers to ask.
+// of a format Qt's readers know here (QtReaderNames, which opens none of them).
 [[nodiscard]] bool IsPictureSuffix(const QString& suffix);
 
 // Every row's MIME types, each once, in the table's order.

@@ -4,22 +4,26 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "mesh/raster_surface.h"
+#include "picture/pipeline/area_resampler.h"
+#include "picture/pipeline/orientation.h"
 
 namespace skyloom::web {
 
 // The picture area's picture made from a picture the browser decoded, by the rules the desktop's
 // loader applies after every decoder: each pixel over black, the picture stretched to the area as it
-// is stored, then turned upright by its EXIF orientation.
+// is stored by the desktop's area resampler, then turned upright by its EXIF orientation.
 class AreaPicture {
  public:
-  // The sentence that refuses a picture of `width` x `height` pixels before it is decoded, or none.
-  // `file_bytes` is the file's length, held while it is read.
-  [[nodiscard]] static std::optional<std::string> Refusal(std::int64_t width, std::int64_t height,
+  // The rows the browser hands over at a time, as skyloom.js asks for them.
+  static constexpr int kStripRows = 64;
+
+  // The sentence that refuses a picture stored as `width` x `height` pixels, turned by `orientation`,
+  // before it is decoded, or none: the memory the browser's decoded picture, the strip and the resampler
+  // take, beside the file's `file_bytes`, must be within the desktop's limit.
+  [[nodiscard]] static std::optional<std::string> Refusal(std::int64_t width, std::int64_t height, int orientation,
                                                           std::int64_t file_bytes);
 
   // Starts a picture stored as `width` x `height` pixels, to be turned by `orientation` (1 to 8).
@@ -33,20 +37,18 @@ class AreaPicture {
   // Adds the `count` rows written at RowRoom, top to bottom.
   void AddRows(int count);
 
-  // The 640 x 480 picture, 0xFFRRGGBB, once every stored row has been added.
+  // The 640 x 480 picture, 0xFFRRGGBB, once every stored row has been added; null without the memory
+  // for the copy that turns it upright.
   [[nodiscard]] std::shared_ptr<const mesh::RasterSurface::Pixel[]> Finish();
 
  private:
   int width_ = 0;
-  int height_ = 0;
-  int orientation_ = 1;
-  int rows_added_ = 0;
+  picture::Transformation upright_ = picture::Transformation::kNone;
   struct Free {
     void operator()(unsigned char* bytes) const { std::free(bytes); }
   };
   std::unique_ptr<unsigned char[], Free> rows_;
-  // The picture as stored, stretched to the area's size turned the same way.
-  std::vector<mesh::RasterSurface::Pixel> stored_;
+  std::optional<picture::AreaResampler> resampler_;
 };
 
 }  // namespace skyloom::web

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <utility>
 #include <vector>
 
 #include "btg/memory_sink.h"
@@ -18,6 +20,7 @@
 #include "mesh/raster_surface.h"
 #include "trace/trace_sink.h"
 #include "web/area_picture.h"
+#include "web/jpeg_picture.h"
 #include "web/picture_header.h"
 
 #define SKYLOOM_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -103,12 +106,23 @@ SKYLOOM_EXPORT(skyloom_check_size) int skyloom_check_size() {
   window.file.reset();
   window.file_size = 0;
   if (window.header.cut_short) {
-    const char* format = window.header.format == skyloom::web::PictureFormat::kPng ? "PNG" : "JPEG";
-    return skyloom::web::Refuse("The file is truncated: the " + std::string(format) +
-                                " data ends before the picture does");
+    return skyloom::web::Refuse("The file is truncated: the PNG data ends before the picture does");
   }
-  return skyloom::web::Refuse(
-      skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height, file_bytes));
+  return skyloom::web::Refuse(skyloom::web::AreaPicture::Refusal(window.header.width, window.header.height,
+                                                                 window.header.orientation, file_bytes));
+}
+
+// Decodes the JPEG file written at skyloom_file_room in the module, as the desktop does, and shows it in
+// the picture area without the marks of an earlier Create Background; 0, or 1 with the sentence that
+// refuses it, the picture area as it was. The file is let go either way.
+SKYLOOM_EXPORT(skyloom_show_jpeg) int skyloom_show_jpeg() {
+  auto& window = TheWindow();
+  auto decoded = skyloom::web::DecodeJpegFile({window.file.get(), window.file_size});
+  window.file.reset();
+  window.file_size = 0;
+  if (auto* sentence = std::get_if<std::string>(&decoded)) return skyloom::web::Refuse(*sentence);
+  window.surface.SetSharedPicture(std::move(std::get<0>(decoded)));
+  return 0;
 }
 
 // Starts the stored picture the browser decoded; 0, or 1 with the sentence that refuses it.
@@ -120,10 +134,14 @@ SKYLOOM_EXPORT(skyloom_row_room) std::uint32_t skyloom_row_room(int count) {
 }
 SKYLOOM_EXPORT(skyloom_add_rows) void skyloom_add_rows(int count) { TheWindow().loading.AddRows(count); }
 
-// Shows the finished picture in the picture area, without the marks of an earlier Create Background.
-SKYLOOM_EXPORT(skyloom_show_picture) void skyloom_show_picture() {
+// Shows the finished picture in the picture area, without the marks of an earlier Create Background; 0,
+// or 1 with the sentence that refuses it, the picture area as it was.
+SKYLOOM_EXPORT(skyloom_show_picture) int skyloom_show_picture() {
   auto& window = TheWindow();
-  window.surface.SetSharedPicture(window.loading.Finish());
+  auto area = window.loading.Finish();
+  if (area == nullptr) return skyloom::web::Refuse("There is not enough memory to decode the picture");
+  window.surface.SetSharedPicture(std::move(area));
+  return 0;
 }
 
 SKYLOOM_EXPORT(skyloom_sentence) std::uint32_t skyloom_sentence() { return Address(TheWindow().sentence.c_str()); }

@@ -44,15 +44,8 @@ PictureHeader JpegHeader(std::span<const unsigned char> data) {
       continue;
     }
     if (marker == 0xD9) break;
-    if (marker == 0xDA) {
-      // The end-of-image marker follows the scans; entropy-coded data never holds FF D9.
-      const auto scans = data.subspan(at);
-      header.cut_short = true;
-      for (std::size_t k = 0; k + 1 < scans.size(); ++k) {
-        if (scans[k] == 0xFF && scans[k + 1] == 0xD9) header.cut_short = false;
-      }
-      return header;
-    }
+    // The scans are the module's JPEG decoder's to read, and whether the stream reaches its end.
+    if (marker == 0xDA) return header;
     const std::size_t length = BigEndian16(data, at + 2);
     if (length < 2) break;
     const auto segment = data.subspan(at + 4, std::min(length - 2, data.size() - (at + 4)));

@@ -79,18 +79,34 @@
     image1.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), kAreaWidth, kAreaHeight), 0, 0);
   }
 
-  // The file as the browser is to decode it: a JPEG's EXIF blocks renamed, so that it decodes the
-  // picture as stored (browsers turn it by its orientation whatever they are asked); the module turns
-  // it afterwards, as the desktop does.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+
+  // The PNG file as the browser is to decode it: its eXIf chunks renamed, so that it decodes the picture
+  // as stored (browsers turn it by its orientation whatever they are asked); the module turns it
+  // afterwards, as the desktop does. A renamed chunk is one the browser does not know and, being
+  // ancillary, passes over.
   function asStored(bytes, format) {
-    if (format !== 2) return new Blob([bytes]);
+    if (format !== 1) return new Blob([bytes]);
     const copy = bytes.slice();
-    for (let at = 2; at + 10 <= copy.length && copy[at] === 0xFF;) {
-      const marker = copy[at + 1];
-      if (marker === 0xDA || marker === 0xD9) break;
-      const length = (copy[at + 2] << 8) | copy[at + 3];
-      if (marker === 0xE1 && String.fromCharCode(...copy.subarray(at + 4, at + 8)) === 'Exif') copy[at + 7] = 0x78;
-      at += 2 + length;
+    const view = new DataView(copy.buffer);
+    // Chunks after the signature: length, type, data, and the CRC of type and data.
+    for (let at = 8; at + 12 <= copy.length;) {
+      const length = view.getUint32(at);
+      if (length > copy.length - at - 12) break;
+      if (String.fromCharCode(...copy.subarray(at + 4, at + 8)) === 'eXIf') {
+        copy[at + 7] = 0x78;
+        view.setUint32(at + 8 + length, crc32(copy.subarray(at + 4, at + 8 + length)));
+      }
+      at += 12 + length;
     }
     return new Blob([copy]);
   }
@@ -143,6 +159,12 @@
       throw new Refusal(bytes.length === 0 ? 'The file is empty'
         : 'The file is not a picture in any format this page reads (PNG, JPEG, GIF, BMP)');
     }
+    if (format === 2) {
+      // The browser's JPEG decoder is not the desktop's, nor does it decode at a reduced scale.
+      if (module.skyloom_show_jpeg() !== 0) throw new Refusal(text(module.skyloom_sentence()));
+      drawPictureArea();
+      return kFormatNames[format];
+    }
     const width = module.skyloom_header_width();
     const height = module.skyloom_header_height();
     const orientation = module.skyloom_header_orientation();
@@ -151,7 +173,7 @@
       throw new Refusal(text(module.skyloom_sentence()));
     }
     await handOverRows(asStored(bytes, format), width, height);
-    module.skyloom_show_picture();
+    if (module.skyloom_show_picture() !== 0) throw new Refusal(text(module.skyloom_sentence()));
     drawPictureArea();
     return kFormatNames[format];
   }

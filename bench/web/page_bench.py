@@ -3,43 +3,25 @@
     python3 bench/web/page_bench.py PAGE_DIR FIXTURES_DIR BUILD_DIR [ROUNDS]
 
 PAGE_DIR is build/web, FIXTURES_DIR the folder make_page_fixtures wrote (build/release/tests/web/fixtures),
-BUILD_DIR the release build (for skyloom-cli and bench_mesh). Prints medians of ROUNDS (default 15),
-the page and the native figure of each row measured in the same run, one after the other.
+BUILD_DIR the release build (for bench_picture and bench_mesh). Prints medians of ROUNDS (default 15),
+the page and the native figure of each row measured in the same run, one after the other. The 12 MP
+photographs are bench_picture's own, loaded by the page and by the desktop's LoadPicture alike.
 """
 
 import gzip
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
 import page_driver  # noqa: E402
 
-# The browser's part of loading a picture, as the page does it: decoding the file, and reading it a strip
-# of rows at a time over black.
-READ_ROWS = """
-(async () => {
-  const file = document.getElementById('dlgCommonDialog').files[0];
-  const start = performance.now();
-  const bitmap = await createImageBitmap(file, {imageOrientation: 'none', colorSpaceConversion: 'none',
-                                                premultiplyAlpha: 'premultiply'});
-  const decoded = performance.now();
-  const strip = new OffscreenCanvas(bitmap.width, 64);
-  const context = strip.getContext('2d', {willReadFrequently: true, alpha: false});
-  let sum = 0;
-  for (let top = 0; top < bitmap.height; top += 64) {
-    const rows = Math.min(64, bitmap.height - top);
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, bitmap.width, rows);
-    context.drawImage(bitmap, 0, top, bitmap.width, rows, 0, 0, bitmap.width, rows);
-    sum += context.getImageData(0, 0, bitmap.width, rows).data[0];
-  }
-  bitmap.close();
-  return [decoded - start, performance.now() - start];
-})()
-"""
+# bench_picture's 12-megapixel photographs, the JPEG decoded at a quarter of its size.
+PHOTOS = ("photo12.jpg", "photo12.png")
 
 
 def transferred_size(page):
@@ -62,6 +44,9 @@ def main():
         print(f"{name:14} {size:9} bytes, {packed:8} gzip -9")
     print(f"{'the page':14} {total:9} bytes gzip -9 in all ({total / 1024:.1f} KiB)")
 
+    pictures = tempfile.mkdtemp(prefix="skyloom-page-bench-")
+    subprocess.run([os.path.join(build, "bench", "picture", "bench_picture"), "--write-fixtures", pictures],
+                   check=True, capture_output=True)
     server = page_driver.PageServer(page)
     browser = page_driver.Browser(page_driver.find_chromium(), deadline=300)
     try:
@@ -82,33 +67,36 @@ def main():
         load = browser.evaluate("performance.getEntriesByName('Load Image').map(e => e.duration)")
         print(f"Load Image of a 640 x 480 PNG in the page: median {statistics.median(load):.2f} ms")
 
-        photo = os.path.join(fixtures, "photo4000x3000.jpg")
-        browser.call("DOM.enable")
-        document = browser.call("DOM.getDocument")["root"]["nodeId"]
-        node = browser.call("DOM.querySelector", nodeId=document, selector="#dlgCommonDialog")["nodeId"]
-        browser.call("DOM.setFileInputFiles", files=[photo], nodeId=node)
-        # The change event starts a load that the page refuses at once; wait until it is over.
-        browser.message()
-        browser.idle()
-        times = [browser.evaluate(READ_ROWS, await_promise=True) for _ in range(rounds)]
-        print(f"12 MP JPEG, the browser's decode: median {statistics.median(t[0] for t in times):.1f} ms; "
-              f"decode and every row read over black: {statistics.median(t[1] for t in times):.1f} ms")
+        photos = {}
+        for name in PHOTOS:
+            path = os.path.join(pictures, name)
+            browser.evaluate("performance.clearMeasures('Load Image')")
+            for done in range(1, rounds + 1):
+                browser.load_image(path)
+                browser.wait_until(f"performance.getEntriesByName('Load Image').length === {done}", "the load's end")
+            if browser.evaluate("document.getElementById('message').open"):
+                raise SystemExit(f"the page refused {name}: {browser.message()}")
+            photos[name] = browser.evaluate("performance.getEntriesByName('Load Image').map(e => e.duration)")
     finally:
         browser.close()
         server.close()
 
-    cli = os.path.join(build, "cli", "skyloom-cli")
-    result = subprocess.run(["hyperfine", "-N", "--warmup", "2", "--runs", str(rounds), "--export-json", "/dev/stdout",
-                             "--style", "none", f"{cli} convert -q {photo} -o /dev/null"],
-                            check=True, capture_output=True, text=True)
-    median = json.loads(result.stdout)["results"][0]["median"] * 1000
-    print(f"skyloom-cli convert of the 12 MP JPEG, whole process: median {median:.1f} ms")
+    for name in PHOTOS:
+        loaded = subprocess.run([os.path.join(build, "bench", "picture", "bench_picture"),
+                                 f"--benchmark_filter=^LoadPicture/{name}/", "--benchmark_format=json"],
+                                check=True, capture_output=True, text=True,
+                                env={**os.environ, "SKYLOOM_BENCH_PICTURES": pictures})
+        native = next(b for b in json.loads(loaded.stdout)["benchmarks"] if b.get("aggregate_name") == "median")
+        page_median = statistics.median(photos[name])
+        print(f"Load Image of the 12 MP {name}: the page {page_median:.1f} ms, the desktop's LoadPicture "
+              f"{native['real_time']:.1f} {native['time_unit']}: {page_median / native['real_time']:.2f} times")
     bench = subprocess.run([os.path.join(build, "bench", "mesh", "bench_mesh"), "--benchmark_filter=BM_CreateBackground$",
                             f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=true",
                             "--benchmark_format=json"], check=True, capture_output=True, text=True)
     native = next(b for b in json.loads(bench.stdout)["benchmarks"] if b["aggregate_name"] == "median")
     print(f"Create Background natively (bench_mesh BM_CreateBackground): median {native['real_time'] / 1000:.3f} ms"
           if native["time_unit"] == "us" else f"Create Background natively: {native['real_time']} {native['time_unit']}")
+    shutil.rmtree(pictures, ignore_errors=True)
 
 
 if __name__ == "__main__":

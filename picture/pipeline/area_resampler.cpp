@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "picture/pipeline/allocation.h"
 #include "picture/pipeline/resample_spans.h"
 
 namespace skyloom::picture {
@@ -226,7 +226,7 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
          source_part_.top + source_.height() <= source.height());
   assert(target_part_.left >= 0 && target_part_.top >= 0 && target_part_.left + target_.width() <= target.width() &&
          target_part_.top + target_.height() <= target.height());
-  try {
+  const bool allocated = Allocated([&] {
     made_whole_ = made;
     made_ = RowsOfPart(made, target_part_);
     columns_ = MakeTaps(source_.width(), target_.width());
@@ -248,9 +248,8 @@ AreaResampler::AreaResampler(PixelSize source, PixelSize target, const Placement
         std::fill(first, first + rows_.count[row], true);
       }
     }
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  });
+  if (!allocated) return;
   if (made_whole_.AreAll()) {
     picture_ = Raster::ForWriting(target);
   } else {

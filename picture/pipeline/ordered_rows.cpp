@@ -1,8 +1,7 @@
 #include "picture/pipeline/ordered_rows.h"
 
 #include <algorithm>
-#include <new>
-
+#include "picture/pipeline/allocation.h"
 #include "picture/pipeline/pixel_rules.h"
 
 namespace skyloom::picture {
@@ -29,11 +28,7 @@ std::int64_t OrderedRows::BytesNeeded(PixelSize source, PixelSize target) {
 
 OrderedRows::OrderedRows(PixelSize source, Transformation transformation, const AreaRequest& area)
     : source_(source), resampler_(source, transformation, area, AreaResampler::kRgb) {
-  try {
-    rows_ = std::vector<Row>(std::size_t(source.height()));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  if (!Allocated([&] { rows_ = std::vector<Row>(std::size_t(source.height())); })) return;
   // Counted from the start, so that a row is complete exactly when its count reaches 0.
   for (Row& row : rows_) row.missing.store(source.width(), std::memory_order_relaxed);
   rows_ready_ = true;
@@ -43,11 +38,7 @@ std::uint8_t* OrderedRows::RowFor(int y) {
   const std::lock_guard<std::mutex> lock(making_);
   Row& row = rows_[std::size_t(y)];
   if (row.rgb.empty()) {
-    try {
-      row.rgb.assign(std::size_t(source_.width()) * 3, 0);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    if (!Allocated([&] { row.rgb.assign(std::size_t(source_.width()) * 3, 0); })) return nullptr;
   }
   return row.rgb.data();
 }

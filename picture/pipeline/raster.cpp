@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <utility>
+
+#include "picture/pipeline/allocation.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -24,16 +25,20 @@ std::size_t BytesOf(PixelSize size) {
 
 }  // namespace
 
+template <typename Release>
+Raster Raster::Owning(PixelSize size, Pixel* pixels, Release release) {
+  Raster raster;
+  // Without the memory for its count, shared_ptr releases the pixels itself.
+  if (!Allocated([&] { raster = Raster(size, std::shared_ptr<Pixel[]>(pixels, release)); })) return {};
+  return raster;
+}
+
 Raster Raster::Allocate(PixelSize size) {
   const std::size_t bytes = BytesOf(size);
   if (bytes == 0) return {};
   auto* pixels = static_cast<Pixel*>(std::malloc(bytes));
   if (pixels == nullptr) return {};
-  try {
-    return Raster(size, std::shared_ptr<Pixel[]>(pixels, [](Pixel* memory) { std::free(memory); }));
-  } catch (const std::bad_alloc&) {
-    return {};  // the shared pointer has freed the pixels
-  }
+  return Owning(size, pixels, [](Pixel* memory) { std::free(memory); });
 }
 
 Raster Raster::Untouched(PixelSize size) {
@@ -44,20 +49,11 @@ Raster Raster::Untouched(PixelSize size) {
   // not grown past it.
   void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED) return {};
-  try {
-    return Raster(size, std::shared_ptr<Pixel[]>(static_cast<Pixel*>(start),
-                                                 [bytes](Pixel* memory) { munmap(memory, bytes); }));
-  } catch (const std::bad_alloc&) {
-    return {};  // the shared pointer has unmapped them
-  }
+  return Owning(size, static_cast<Pixel*>(start), [bytes](Pixel* memory) { munmap(memory, bytes); });
 #else
   auto* pixels = static_cast<Pixel*>(std::calloc(bytes, 1));
   if (pixels == nullptr) return {};
-  try {
-    return Raster(size, std::shared_ptr<Pixel[]>(pixels, [](Pixel* memory) { std::free(memory); }));
-  } catch (const std::bad_alloc&) {
-    return {};  // the shared pointer has freed the pixels
-  }
+  return Owning(size, pixels, [](Pixel* memory) { std::free(memory); });
 #endif
 }
 

@@ -63,6 +63,10 @@ class Raster {
 
  private:
   Raster(PixelSize size, std::shared_ptr<Pixel[]> pixels) : size_(size), pixels_(std::move(pixels)) {}
+  // A raster that owns `pixels`, given back to the system by `release`; null, the pixels released,
+  // without the memory to share them.
+  template <typename Release>
+  [[nodiscard]] static Raster Owning(PixelSize size, Pixel* pixels, Release release);
 
   PixelSize size_;
   std::shared_ptr<Pixel[]> pixels_;

@@ -157,10 +157,10 @@ std::vector<TakenCase> TakenCases() {
       // Told from TGA, which has no signature, by its header fields.
       {"Ico", "ICO", 0, EncodeIcon(picture, 1, qRgb(0, 0, 0), false), kTruncated},
       {"Cur", "ICO", 0, EncodeIcon(picture, 2, qRgb(0, 0, 0), false), kTruncated},
-      // A TIFF file: taken before Qt's TIFF reader sees it.
+      // A TIFF file: taken before the TIFF reader sees it.
       {"Dng", "camera raw", 0, MakeDng(picture), kTruncated},
+      {"Tiff", "TIFF", 0, Encode(picture, "tiff"), kTruncated},
       {"Gif", "GIF", 0, EncodeGif({picture}), kTruncated, true},
-      {"Tiff", "TIFF", 0, Encode(picture, "tiff"), kDamaged, true},
       {"Webp", "WEBP", 0, Encode(picture, "webp"), kDamaged, true},
       {"Icns", "ICNS", 0, Encode(NoisePicture(16, 16), "icns"), kDamaged, true},
       {"Xpm", "XPM", 0, Encode(picture, "xpm"), kDamaged, true},

@@ -405,11 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
                        return folder.Write("cut.png", CutTo(Encode(testing::NoiseImage(64, 48), "png"), 0.6));
                      },
                      LoadFailure::kTruncated, "The file is truncated: the PNG data ends before the picture does"},
-        BadInputCase{"DamagedTiff",
+        BadInputCase{"TruncatedTiff",
                      [](FixtureFolder& folder) {
                        return folder.Write("cut.tif", CutTo(Encode(testing::NoiseImage(64, 48), "tiff"), 0.6));
                      },
-                     LoadFailure::kDamaged, "The TIFF data is damaged or incomplete (…)"},
+                     LoadFailure::kTruncated, "The file is truncated: the TIFF data ends before the picture does"},
         // Qt decodes these 268 435 456 pixels into 4 bytes each: the whole 1024 MiB before any stretching.
         BadInputCase{
             "TooLargeBmp",

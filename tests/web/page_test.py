@@ -20,6 +20,21 @@ SAME_BYTES = {
     "translucent640": "translucent640.png",
     "exif_turned": "turned480x640.jpg",
     "galaxy": None,  # the built-in picture, before any load
+    # Stretched by the desktop's resampler in the page.
+    "png_grown": "waves320.png",
+    "png_shrunk": "waves1000.png",
+    "bmp_stretched": "waves1001x333.bmp",
+    "gif_stretched": "waves333x701.gif",
+    "translucent_shrunk": "translucent1000.png",
+    "png_exif_turned": "turned750x1000.png",
+    "png_exif_mirrored": "mirrored500x300.png",
+    # Decoded in the page by the desktop's JPEG decoder, at its reduced scales too.
+    "jpeg_small": "waves320.jpg",
+    "jpeg_shrunk": "waves1000.jpg",
+    "jpeg_large": "photo4000x3000.jpg",
+    "jpeg_exif_turned": "turned1500x2000.jpg",
+    "jpeg_progressive": "progressive2600x1950.jpg",
+    "jpeg_cmyk": "cmyk900x700.jpg",
 }
 
 # Refused with the window's sentence; nothing changes.
@@ -30,6 +45,25 @@ REFUSED = {
     "not_a_picture": ("notes.png", "Cannot load notes.png: The file is not a picture in any format this page reads "
                                    "(PNG, JPEG, GIF, BMP)"),
 }
+
+
+# Refused with the sentence skyloom-cli convert gives for the same file; the page works on afterwards.
+SAME_REFUSAL = {
+    "jpeg_cut": "cut640.jpg",
+    "jpeg_huge": "huge.jpg",
+    "jpeg_error_exit": "precision12.jpg",
+    "jpeg_warning": "damaged640.jpg",
+}
+
+
+def desktop_refusal(cli, picture, folder):
+    """The reason skyloom-cli convert gives for refusing `picture`."""
+    done = subprocess.run([cli, "convert", "-q", picture, "-o", os.path.join(folder, "refused.BTG")],
+                          capture_output=True, text=True)
+    prefix = f"skyloom-cli: {picture}: "
+    if done.returncode == 0 or not done.stderr.startswith(prefix):
+        raise SystemExit(f"skyloom-cli convert did not refuse {picture}: {done.stderr!r}")
+    return done.stderr[len(prefix):].strip()
 
 
 def desktop_background(cli, picture, folder):
@@ -95,6 +129,21 @@ def run(case, arguments, browser, server, folder):
             failures.append(f"the Image box changed to {browser.text('Text2')!r}")
         if browser.shown_area() != before:
             failures.append("the picture area changed")
+    elif kind == "SameRefusal":
+        fixture = SAME_REFUSAL[row]
+        picture = os.path.join(fixtures, fixture)
+        sentence = f"Cannot load {fixture}: {desktop_refusal(arguments.cli, picture, folder)}"
+        before = browser.shown_area()
+        browser.load_image(picture)
+        shown = browser.message()
+        browser.idle()
+        if shown != sentence:
+            failures.append(f"the message reads {shown!r}, not {sentence!r}")
+        if browser.shown_area() != before:
+            failures.append("the picture area changed")
+        # The module is whole after the decoder left it: the galaxy it still shows makes its background.
+        check_background(browser, arguments.cli, os.path.join(arguments.page, "galaxy.jpg"), "galaxy.BTG", folder,
+                         failures)
     elif kind == "Drop":
         if row == "one_picture":
             picture = os.path.join(fixtures, "waves640.png")

@@ -128,8 +128,9 @@ void JpegCoefficientArrays::Map(j_common_ptr info) {
   mapping_ = mapping;
   mapping_bytes_ = std::size_t(bytes);
   live_mappings.fetch_add(1);
-#ifdef MADV_HUGEPAGE
-  // Only a hint: without huge pages the arrays are the same, faulted in a page at a time.
+#if defined(MADV_HUGEPAGE) && !defined(__wasi__)
+  // Only a hint: without huge pages the arrays are the same, faulted in a page at a time. The page's
+  // emulated mapping is the module's own memory, which has no such pages.
   madvise(mapping, mapping_bytes_, MADV_HUGEPAGE);
 #endif
   // The blocks first, from the start of the mapping, where the huge pages begin; the row pointers after.

@@ -6,29 +6,13 @@
 #include <variant>
 
 #include "picture/decode_contract.h"
+#include "picture/formats/jpeg/jpeg_to_area.h"
 
 namespace skyloom::picture {
 
-// A DCT scale of the decoder and the size it gives.
-struct JpegScale {
-  int numerator = 1;
-  int denominator = 1;
-  PixelSize size;
-};
-
-// The smallest scale, at most 1/1, at which a `width` x `height` JPEG still covers `target` in both
-// directions; 1/1 when even that does not.
-[[nodiscard]] JpegScale ChooseJpegScale(int width, int height, PixelSize target);
-
-// The size a `size` JPEG stored turned by `upright` must be decoded to cover, fitted as `fit` says: for a
-// stretch, the stored area size; for a crop, more, since only its middle is shown; for a pad, less.
-[[nodiscard]] PixelSize ScaleTarget(PixelSize size, Transformation upright, Fit fit);
-
-// Decodes the JPEG stream `data` at the smallest DCT scale that still covers the picture area once the
-// picture stands upright, and fits it to the area upright: the pixels FitToArea makes of the decoded
-// picture, though its rows are stretched a strip at a time as they are decoded and never held whole. Refuses a stream that has lost
-// its end, one the decoder cannot read as it stands (its warnings about damaged data included), and one
-// whose decoding would need more than kDecodeMemoryLimit, counting what the stream already takes in memory.
+// Decodes the JPEG stream `data` as DecodeJpegToArea does, its own EXIF orientation turning it upright,
+// with the sentences of a load's errors. Refuses as well a stream whose decoding would need more than
+// kDecodeMemoryLimit, counting what the stream already takes in memory.
 [[nodiscard]] DecodeOutcome DecodeJpeg(const DecodeRequest& request);
 
 // The JPEG stream `data` embedded in another file, a camera's preview, decoded with every check DecodeJpeg

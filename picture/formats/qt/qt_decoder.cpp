@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "picture/formats/qt/mng_layout.h"
+#include "picture/formats/qt/qt_reader_format.h"
 #include "picture/formats/qt/qt_readers.h"
 #include "picture/formats/qt/webp_orientation.h"
 #include "picture/input/truncation.h"
@@ -38,19 +39,19 @@ DecodeOutcome DecodeWithQt(const DecodeRequest& request) {
   const std::span<const unsigned char> data = request.data;
   const qint64 held_bytes = request.held_bytes;
   const QtReaders* qt = LoadQtReaders();
+  const QByteArray format = QtReaderFormat(data);
+  // The only compressed pictures are compressed drawings, and the drawing reader takes every one that
+  // unpacks to the start of a drawing: what reaches here does not.
+  const bool compressed = data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+  if (format.isEmpty() && compressed) {
+    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
+  }
   if (qt == nullptr) return MissingQtReaders();
-  const QByteArray format = qt->image_format(data);
   if (format.isEmpty()) {
     return LoadError{LoadFailure::kNotPicture,
                      QStringLiteral("The file is not a picture in any format this program reads")};
   }
   const QString format_name = QString::fromLatin1(format.toUpper());
-  // Drawings are drawn only by the drawing program, which keeps them to their own bytes and within its
-  // limits; Qt's SVG reader here would open the files a drawing names. It claims any gzip data, so what
-  // reaches it is compressed data that does not unpack to the start of a drawing.
-  if (format == "svg" || format == "svgz") {
-    return LoadError{LoadFailure::kDamaged, QStringLiteral("The SVG data is damaged (it does not start as a drawing does)")};
-  }
   // Qt's readers print a line of their own for what they refuse; the reason given is the program's.
   const QuietDiagnostics quiet;
   const QtImageHeader header = qt->read_header(data, format);

@@ -42,9 +42,11 @@ struct QtAreaPicture {
 
 // The module's functions.
 struct QtReaders {
-  // The name of the reader that recognises `data` ("gif", "tiff"), or empty when none does.
-  QByteArray (*image_format)(std::span<const unsigned char> data);
-  // What the reader `format` states of `data`, without decoding any pixels.
+  // The first of `readers`, asked by name in their order, that recognises `data` ("gif", "tiff"); empty when
+  // none does. Only the readers asked are loaded.
+  QByteArray (*first_reader)(std::span<const unsigned char> data, const QList<QByteArray>& readers);
+  // What the reader `format` states of `data`, without decoding any pixels. Here and below the reader named
+  // is the only one asked.
   QtImageHeader (*read_header)(std::span<const unsigned char> data, const QByteArray& format);
   // The images of an animation in `data` as the reader `format` counts them (which may read it all), 0 when
   // it does not tell.
@@ -54,8 +56,6 @@ struct QtReaders {
   // `allocation_limit_mib` MiB; the limit is Qt's own for the process, set at the first call.
   QtAreaPicture (*read_to_area)(std::span<const unsigned char> data, const QByteArray& format,
                                 Transformation transformation, const AreaRequest& area, int allocation_limit_mib);
-  // The lower-case names of the formats Qt's readers know on this system.
-  QList<QByteArray> (*formats)();
 };
 
 // The module's one symbol: `skyloom_qt_readers(version, table_size)` gives its table, or null when the

@@ -21,10 +21,20 @@ QByteArray ViewOf(std::span<const unsigned char> data) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
-QByteArray ImageFormat(std::span<const unsigned char> data) {
+// A reader of one format alone: left to itself, Qt would go on to every other reader it has, loading every
+// picture plugin.
+void AskOnly(QImageReader& reader) { reader.setAutoDetectImageFormat(false); }
+
+QByteArray FirstReader(std::span<const unsigned char> data, const QList<QByteArray>& readers) {
   QByteArray view = ViewOf(data);
-  QBuffer buffer(&view);
-  return buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
+  for (const QByteArray& format : readers) {
+    QBuffer buffer(&view);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer, format);
+    AskOnly(reader);
+    if (reader.canRead()) return format;
+  }
+  return {};
 }
 
 QtImageHeader ReadHeader(std::span<const unsigned char> data, const QByteArray& format) {
@@ -32,6 +42,7 @@ QtImageHeader ReadHeader(std::span<const unsigned char> data, const QByteArray& 
   QBuffer buffer(&view);
   if (!buffer.open(QIODevice::ReadOnly)) return {};
   QImageReader reader(&buffer, format);
+  AskOnly(reader);
   QtImageHeader header;
   header.transformation = TransformationOf(reader.transformation());
   const QSize size = reader.size();
@@ -46,6 +57,7 @@ int ImageCount(std::span<const unsigned char> data, const QByteArray& format) {
   QBuffer buffer(&view);
   if (!buffer.open(QIODevice::ReadOnly)) return 0;
   QImageReader reader(&buffer, format);
+  AskOnly(reader);
   return std::max(reader.imageCount(), 0);
 }
 
@@ -58,6 +70,7 @@ QtAreaPicture ReadToArea(std::span<const unsigned char> data, const QByteArray& 
   QBuffer buffer(&view);
   if (!buffer.open(QIODevice::ReadOnly)) return {{}, {}, buffer.errorString()};
   QImageReader reader(&buffer, format);
+  AskOnly(reader);
   // The picture is turned upright after it is stretched, when it is small.
   reader.setAutoTransform(false);
   const QImage image = reader.read();
@@ -68,9 +81,7 @@ QtAreaPicture ReadToArea(std::span<const unsigned char> data, const QByteArray& 
   return {FitToArea(image, transformation, area), SizeOf(image), {}};
 }
 
-QList<QByteArray> Formats() { return QImageReader::supportedImageFormats(); }
-
-constexpr QtReaders kQtReaders{ImageFormat, ReadHeader, ImageCount, ReadToArea, Formats};
+constexpr QtReaders kQtReaders{FirstReader, ReadHeader, ImageCount, ReadToArea};
 
 }  // namespace
 }  // namespace skyloom::picture

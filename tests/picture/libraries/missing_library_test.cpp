@@ -14,10 +14,10 @@
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
 
-// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, its own SVG drawing
-// program or its module of Qt's readers: the libraries, the program and the module it opens on first use, all
-// of them or those a row names, are looked for under a name that no system has. Each row sets that before
-// anything in its process opens one: run alone, as CTest runs every row in its own process.
+// The loader as a user sees it who installed the program without libheif, libjxl, LibRaw, libtiff, its own
+// SVG drawing program or its module of Qt's readers: the libraries, the program and the module it opens on
+// first use, all of them or those a row names, are looked for under a name that no system has. Each row sets
+// that before anything in its process opens one: run alone, as CTest runs every row in its own process.
 namespace skyloom::picture {
 namespace {
 
@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "JPEG XL pictures need libjxl, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Dng", [] { return testing::MakeDng(Picture()); },
                     "Camera raw pictures need LibRaw, which is not installed " SKYLOOM_ABSENT_REASON},
+        MissingCase{"Tiff", [] { return testing::Encode(Picture(), "tiff"); },
+                    "TIFF pictures need libtiff, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Svg",
                     [] {
                       return QByteArray(
@@ -82,14 +84,15 @@ struct OtherCase {
   std::string name;
   std::function<QByteArray()> make;
   bool loads;
+  // The start of the file names of the libraries that are missing: all the decoders' libraries unless a row
+  // names some (the module of Qt's readers, whose file name does not start so, is there).
+  std::string missing = "lib";
 };
 SKYLOOM_PRINT_CASE_BY_NAME(OtherCase)
 
-// The decoders' libraries are missing; the module of Qt's readers, whose file name does not start as a
-// library's does, is there.
 class OtherFormatTest : public ::testing::TestWithParam<OtherCase> {
  protected:
-  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary, "lib"); }
+  void SetUp() override { OpenInsteadForTesting(kAbsentLibrary, GetParam().missing); }
 };
 
 // Files that only look like the missing libraries' formats at a glance are not taken for them.
@@ -105,8 +108,8 @@ TEST_P(OtherFormatTest, IsReadAsWithoutTheLibraries) {
 INSTANTIATE_TEST_SUITE_P(
     MissingLibraries, OtherFormatTest,
     ::testing::Values(OtherCase{"Png", [] { return testing::Encode(Picture(), "png"); }, true},
-                      // A TIFF that is no camera's goes to Qt's reader, as when LibRaw turns it down.
-                      OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true},
+                      // A TIFF that is no camera's goes to the TIFF reader, as when LibRaw turns it down.
+                      OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true, "libraw"},
                       // A video file starts with a file type box too, of a brand that is not HEIF's.
                       OtherCase{"Mp4",
                                 [] {

@@ -169,7 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         HostileCase{"DngPreviewOfEmptyScans", "dng-preview-empty-scans.dng", LoadFailure::kTooLarge, nullptr},
         HostileCase{"DngArithmeticPreviewOverFewBytes", "dng-preview-arith-huge.dng", LoadFailure::kDamaged, nullptr},
-        HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr}),
+        HostileCase{"SoundDngWithPreview", "small-preview.dng", std::nullopt, nullptr},
+        // TIFF: 100000 x 100000 pixels stated over a few bytes, uncompressed (the strip runs past the end) and
+        // in LZW; tiles of 65536 x 65536, whose buffer alone passes the limit; 20000 strips of 1.2 GB of rows
+        // in all, each pointing at the same 64 bytes of deflated zeros, which would decode for seconds; a
+        // million strips listed by one offset.
+        HostileCase{"TiffOfTenGigapixelsUncompressed", "tiff-huge-uncompressed.tif", LoadFailure::kTruncated, nullptr},
+        HostileCase{"TiffOfTenGigapixelsInLzw", "tiff-huge-lzw.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"TiffTileBeyondTheLimit", "tiff-huge-tile.tif", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"TiffStripsSharingTheirBytes", "tiff-shared-strips.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"TiffStripsBeyondItsListing", "tiff-strips-beyond-listing.tif", LoadFailure::kDamaged, nullptr},
+        HostileCase{"SoundTiffTiles", "tiff-small-tiled-rgba.tif", std::nullopt, nullptr},
+        HostileCase{"SoundBigTiff", "tiff-small-bigtiff.tif", std::nullopt, nullptr},
+        HostileCase{"SoundTiffThroughRgba", "tiff-small-cmyk.tif", std::nullopt, nullptr}),
     testing::CaseName());
 
 // SVG drawings, drawn by a program of their own: each ends before the alarm, the drawing program's peak

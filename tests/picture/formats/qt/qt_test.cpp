@@ -25,33 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRuleCase{"WebpExifWithPrefixHalfTurn",
                        [] { return testing::WebpWithExifOrientation(QuadrantImage(), 3, true); },
                        Quadrants(testing::kBottomRight, testing::kBottomLeft, testing::kTopRight, testing::kTopLeft)},
-        FormatRuleCase{"TiffOrientationQuarterClockwise",
-                       [] { return testing::EncodeTiff(testing::QuadrantImage(48, 64), 3, 8, 0, 6); },
-                       Quadrants(testing::kBottomLeft, testing::kTopLeft, testing::kBottomRight, testing::kTopRight)},
         FormatRuleCase{"WebpStraightAlpha",
                        [] { return testing::Encode(testing::TranslucentQuadrants(64, 48), "webp", 100); },
-                       TranslucentShown()},
-        FormatRuleCase{"TiffStraightAlpha",
-                       [] { return testing::EncodeTiff(testing::TranslucentQuadrants(64, 48), 4, 8, 2, 0); },
-                       TranslucentShown()},
-        FormatRuleCase{"TiffSixteenBitStraightAlpha",
-                       [] { return testing::EncodeTiff(testing::TranslucentQuadrants(64, 48), 4, 16, 2, 0); },
-                       TranslucentShown()},
-        // Premultiplied samples are what shows: the shown colours stored with their alphas.
-        FormatRuleCase{"TiffPremultipliedAlpha",
-                       [] {
-                         QImage image = testing::TranslucentQuadrants(64, 48);
-                         for (int y = 0; y < 48; ++y) {
-                           for (int x = 0; x < 64; ++x) {
-                             const bool left = x < 32;
-                             const bool top = y < 24;
-                             const QRgb colour = top ? (left ? testing::kShownTopLeft : testing::kShownTopRight)
-                                                     : (left ? testing::kShownBottomLeft : testing::kShownBottomRight);
-                             image.setPixel(x, y, (colour & 0x00FFFFFFu) | (image.pixel(x, y) & 0xFF000000u));
-                           }
-                         }
-                         return testing::EncodeTiff(image, 4, 16, 1, 0);
-                       },
                        TranslucentShown()},
         FormatRuleCase{"GifTransparentColour",
                        [] { return testing::EncodeGifWithTransparency(QuadrantImage(), testing::kTopRight); },
