@@ -137,13 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "<rect width='4' height='3' fill='#C03020'/></svg>");
                                 },
                                 false},
-                      // A folder's pictures are told by their suffixes, all of them the program's own here.
+                      // A folder's pictures are told by their suffixes, those of Qt's readers among them, which
+                      // are found without opening a reader: the pictures are the program's own here, and the
+                      // other file is left out.
                       StartCase{"Folder",
                                 {"convert", "photos", "-d", "out", "-q"},
                                 [](const QString& f) {
                                   QDir(f).mkdir("photos");
                                   Picture(f, "photos/a.png", "png");
                                   Picture(f, "photos/b.jpg", "jpg");
+                                  WriteWholeFile(f + "/photos/notes.txt", "not a picture");
                                 },
                                 false},
                       StartCase{"Xpm",
