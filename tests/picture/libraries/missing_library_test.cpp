@@ -57,6 +57,11 @@ QImage Picture() { return testing::NoiseImage(64, 48); }
 INSTANTIATE_TEST_SUITE_P(
     MissingLibraries, MissingLibraryTest,
     ::testing::Values(
+        MissingCase{"Jpeg", [] { return testing::Encode(Picture(), "jpg"); },
+                    "JPEG pictures need libjpeg, which is not installed " SKYLOOM_ABSENT_REASON},
+        // Only the PNG pictures that the streamed decoder leaves to libpng need it: an interlaced one.
+        MissingCase{"InterlacedPng", [] { return testing::EncodeInterlacedPng(Picture()); },
+                    "PNG pictures need libpng, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Heic", [] { return testing::EncodeHeif(Picture(), HeifCodec::kHevc, Compression::kLossless); },
                     "HEIF and AVIF pictures need libheif, which is not installed " SKYLOOM_ABSENT_REASON},
         MissingCase{"Avif", [] { return testing::EncodeHeif(Picture(), HeifCodec::kAv1, Compression::kLossless); },
@@ -105,21 +110,21 @@ TEST_P(OtherFormatTest, IsReadAsWithoutTheLibraries) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MissingLibraries, OtherFormatTest,
-    ::testing::Values(OtherCase{"Png", [] { return testing::Encode(Picture(), "png"); }, true},
-                      // A TIFF that is no camera's goes to the TIFF reader, as when LibRaw turns it down.
-                      OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true, "libraw"},
-                      // A video file starts with a file type box too, of a brand that is not HEIF's.
-                      OtherCase{"Mp4",
-                                [] {
-                                  return QByteArray(
-                                      "\0\0\0\x18"
-                                      "ftypisom\0\0\x02\0isommp41",
-                                      24);
-                                },
-                                false}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(MissingLibraries, OtherFormatTest,
+                         ::testing::Values(  // A plain PNG is read by the program's own decoder, libpng missing.
+                             OtherCase{"Png", [] { return testing::Encode(Picture(), "png"); }, true},
+                             // A TIFF that is no camera's goes to the TIFF reader, as when LibRaw turns it down.
+                             OtherCase{"PlainTiff", [] { return testing::Encode(Picture(), "tiff"); }, true, "libraw"},
+                             // A video file starts with a file type box too, of a brand that is not HEIF's.
+                             OtherCase{"Mp4",
+                                       [] {
+                                         return QByteArray(
+                                             "\0\0\0\x18"
+                                             "ftypisom\0\0\x02\0isommp41",
+                                             24);
+                                       },
+                                       false}),
+                         testing::CaseName());
 
 // A drawing program of the installation that does not draw: the drawing is refused with what happened to
 // it, and the program that loads carries on.
