@@ -2,7 +2,7 @@
 # What starting skyloom-cli costs beside a Qt Core program that only starts (qt_core_start.cpp, target
 # bench_qt_core_start): the floor any Qt program pays, which skyloom-cli's shortest commands are held to.
 #
-#   [CPU=N] bench/cli/start_bench.sh SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI]]
+#   [CPU=N] bench/cli/start_bench.sh SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI...]]
 #
 # Writes a 64 x 48 PNG and a 64 x 48 XPM into WORK_FOLDER (a new temporary folder when none is given), then
 # measures with hyperfine, side by side in one run, each process started directly (no shell) and all of them
@@ -11,7 +11,7 @@
 #   - skyloom-cli --version;
 #   - convert of the PNG to standard output and to a new file (which adds the save's fdatasync);
 #   - convert of the XPM to standard output, a picture only Qt's readers read, which maps Qt Gui.
-# With BASELINE_CLI (another build, say the one before a change) its rows are measured in the same run. On a
+# With BASELINE_CLI (other builds, say the one before a change) their rows are measured in the same run. On a
 # shared machine the load drifts, so the whole set is measured ROUNDS times (10) with RUNS runs per command
 # (20), and the ratios to the Qt Core program are the medians of each round's ratios; the load is printed
 # before every round. Goals: --version at most 1.2 times the Qt Core program, the PNG's convert at most 1.3.
@@ -19,7 +19,7 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  echo "usage: $0 SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI]]" >&2
+  echo "usage: $0 SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI...]]" >&2
   exit 2
 fi
 for tool in hyperfine python3 taskset; do
@@ -28,7 +28,8 @@ done
 cli=$(realpath "$1")
 peer=$(realpath "$2")
 work=${3:-$(mktemp -d)}
-baseline=${4:+$(realpath "$4")}
+baselines=()
+for baseline in "${@:4}"; do baselines+=("$(realpath "$baseline")"); done
 mkdir -p "$work"
 work=$(realpath "$work")
 cpu=${CPU:-1}
@@ -66,7 +67,11 @@ add_rows() {
   commands+=(--prepare true -n "$label convert XPM to standard output" "$program convert tiny.xpm -o -")
 }
 add_rows this "$cli"
-[ -n "$baseline" ] && add_rows baseline "$baseline"
+for index in "${!baselines[@]}"; do
+  label=baseline
+  [ ${#baselines[@]} -gt 1 ] && label=baseline$((index + 1))
+  add_rows "$label" "${baselines[$index]}"
+done
 
 for round in $(seq 1 "$rounds"); do
   echo "round $round, load: $(cat /proc/loadavg)"
