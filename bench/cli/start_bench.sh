@@ -63,7 +63,8 @@ add_rows() {
   "$program" convert tiny.xpm -o - > /dev/null
   commands+=(--prepare true -n "$label --version" "$program --version")
   commands+=(--prepare true -n "$label convert PNG to standard output" "$program convert tiny.png -o -")
-  commands+=(--prepare "rm -f new-$label.BTG" -n "$label convert PNG to a new file" "$program convert tiny.png -o new-$label.BTG")
+  commands+=(--prepare "rm -f new-$label.BTG" -n "$label convert PNG to a new file"
+             "$program convert tiny.png -o new-$label.BTG")
   commands+=(--prepare true -n "$label convert XPM to standard output" "$program convert tiny.xpm -o -")
 }
 add_rows this "$cli"

@@ -47,8 +47,8 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 librsvg2-2 libcairo2 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins librsvg2-common libjpeg62-turbo libpng16-16 libheif1 libjxl0.7 \
-  libraw20 libtiff6; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins librsvg2-common libjpeg62-turbo libpng16-16 libheif1 \
+  libjxl0.7 libraw20 libtiff6; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
 # SVG is drawn by librsvg, no longer by Qt Svg.
