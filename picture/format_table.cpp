@@ -1,7 +1,6 @@
 #include "picture/format_table.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QSet>
 
 #include <array>
 #include <cstring>
@@ -305,16 +304,22 @@ QString FormatName(const PictureFormat& format, const FormatProbe& probe) {
   return QString::fromLatin1(probe.QtFormat()).toUpper();
 }
 
-const QSet<QString>& PictureSuffixes() {
-  static const QSet<QString> suffixes = [] {
+bool IsPictureSuffix(const QString& suffix) {
+  static const QSet<QString> rows = [] {
     QSet<QString> known;
     for (const PictureFormat& format : kFormats) {
-      for (const QString& suffix : Words(format.suffixes)) known.insert(suffix);
+      for (const QString& each : Words(format.suffixes)) known.insert(each);
     }
+    return known;
+  }();
+  if (suffix.isEmpty()) return false;
+  if (rows.contains(suffix)) return true;
+  static const QSet<QString> qt_formats = [] {
+    QSet<QString> known;
     for (const QByteArray& format : QtReaderNames()) known.insert(QString::fromLatin1(format));
     return known;
   }();
-  return suffixes;
+  return qt_formats.contains(suffix);
 }
 
 QStringList PictureMimeTypes() {

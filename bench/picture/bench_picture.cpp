@@ -57,7 +57,7 @@ void LoadPicture(benchmark::State& state, const QString& path) {
   }
   for (auto _ : state) {
     picture::LoadResult result = picture::LoadPicture(path);
-    benchmark::DoNotOptimize(result.picture.constBits());
+    benchmark::DoNotOptimize(result.picture.Pixels());
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "picture/limits/decode_limit.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/limits/memory_budget.h"
 #include "picture/input/picture_bytes.h"
 #include "picture/picture_loader.h"
@@ -241,9 +242,10 @@ TEST_P(HostileSvgTest, EndsWithinTheLimitsAndShowsNothingElse) {
     return;
   }
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  for (int y = 0; y < result.picture.height(); y += 4) {
-    for (int x = 0; x < result.picture.width(); x += 4) {
-      ASSERT_GT(testing::ChannelDistance(result.picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
+  const QImage picture = ImageOf(result.picture);
+  for (int y = 0; y < picture.height(); y += 4) {
+    for (int x = 0; x < picture.width(); x += 4) {
+      ASSERT_GT(testing::ChannelDistance(picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
     }
   }
 }
@@ -347,7 +349,7 @@ TEST(MemoryBudgetTest, EightLoadsAtOnceShareOneBudget) {
     ASSERT_TRUE(result.IsLoaded()) << Describe(result);
     // Row y of the source is colour y % 200 + 20, grey k shown as (k, k, 255 - k): the top rows average
     // to about the colour of their first rows.
-    EXPECT_EQ(result.picture.size(), QSize(640, 480));
+    EXPECT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   }
   EXPECT_EQ(MemoryBudget::Process().InUse(), 0);
 }
