@@ -22,6 +22,7 @@
 #include "app/picture_drop.h"
 #include "app/picture_source.h"
 #include "app/responsive_load.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "app/placement.h"
 #include "save/save_background_file.h"
@@ -115,7 +116,7 @@ void MainWindow::BuildControls() {
   AddHiddenList(client, "List2", {512, 88, 137, 17}, list2_model_);
 
   image1_ = new PictureArea(client, kImage1TopLeft);
-  SetPicture(*image1_, picture::PictureFromImage(BuiltinGalaxy()));
+  SetPicture(*image1_, picture::FitToArea(BuiltinGalaxy(), picture::Transformation::kNone, {}));
 
   common_dialog_ = new CommonDialog(this);
 }

@@ -37,7 +37,7 @@ void PictureArea::paintEvent(QPaintEvent* event) {
   painter.drawImage(contentsRect().topLeft(), View());
 }
 
-void SetPicture(PictureArea& area, const QImage& picture) {
+void SetPicture(PictureArea& area, const picture::Raster& picture) {
   picture::SetSurfacePicture(area.surface(), picture, nullptr);
   area.update();
 }

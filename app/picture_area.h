@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include "mesh/raster_surface.h"
+#include "picture/pipeline/raster.h"
 
 namespace skyloom::app {
 
@@ -28,7 +29,7 @@ class PictureArea final : public QFrame {
   mesh::RasterSurface surface_;
 };
 
-// Makes a 640 x 480 image the surface's picture; the area is redrawn with it.
-void SetPicture(PictureArea& area, const QImage& picture);
+// Makes a 640 x 480 picture, as the loader gives it, the surface's picture; the area is redrawn with it.
+void SetPicture(PictureArea& area, const picture::Raster& picture);
 
 }  // namespace skyloom::app

@@ -128,7 +128,7 @@ ConvertPlan PlanConversions(const ConvertOptions& options, const QStringList& li
         }
         continue;
       }
-      (picture::PictureSuffixes().contains(walk.fileInfo().suffix().toLower()) ? found : others).append(path);
+      (picture::IsPictureSuffix(walk.fileInfo().suffix().toLower()) ? found : others).append(path);
     }
     std::sort(others.begin(), others.end());
     for (const QString& path : others) {

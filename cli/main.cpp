@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "cli/convert_command.h"
 #include "cli/help_text.h"
 #include "cli/inspect_command.h"
 #include "cli/options.h"
@@ -19,7 +20,7 @@ namespace {
 ExitStatus Run(const skyloom::cli::Invocation& run) {
   switch (*run.command) {
     case Command::kConvert:
-      return skyloom::cli::RunWithQtGui(run);
+      return skyloom::cli::RunConvert(run.convert);
     case Command::kInspect:
       return skyloom::cli::RunInspect(run.inspect);
     case Command::kRender:

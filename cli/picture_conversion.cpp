@@ -70,7 +70,7 @@ picture::LoadResult LoadJobPicture(const QString& picture, const picture::LoadOp
   if (picture != QLatin1String(kStandardStream)) return picture::LoadPicture(picture, options);
   QFile input;
   if (!input.open(stdin, QIODevice::ReadOnly)) {
-    return {QImage(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
+    return {picture::Raster(), picture::LoadError{picture::LoadFailure::kCannotRead, input.errorString()}};
   }
   return picture::LoadPicture(input, options);
 }

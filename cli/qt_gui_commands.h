@@ -6,12 +6,12 @@
 
 namespace skyloom::cli {
 
-// The commands that need Qt Gui live in a module of the installation's own that the program opens only
-// for them: convert, which loads pictures, and render's wireframe and raster formats other than PNG. Every
-// other command, the thumbnailer's render of a PNG among them, runs without mapping Qt Gui, the picture
-// decoders and the dozens of libraries they bring.
+// What render needs Qt Gui for lives in a module of the installation's own that the program opens only
+// then: the wireframe and raster formats other than PNG. Every other command, the thumbnailer's render of a
+// PNG and convert among them, runs without mapping Qt Gui and the dozens of libraries it brings (convert's
+// loader opens Qt's image readers only for a picture they read, see picture/formats/qt/qt_readers.h).
 
-// Runs `run` in the module; a module that cannot be opened is named with the system's reason.
+// Runs `run`, a render, in the module; a module that cannot be opened is named with the system's reason.
 [[nodiscard]] ExitStatus RunWithQtGui(const Invocation& run);
 
 // Whether Qt's image writers write the lower-case suffix `suffix`; false when the module cannot be opened.

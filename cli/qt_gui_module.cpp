@@ -6,8 +6,6 @@
 #include <new>
 #include <type_traits>
 
-#include "cli/convert_command.h"
-#include "cli/inspect_command.h"
 #include "cli/qt_gui_commands.h"
 #include "cli/render_command.h"
 #include "cli/render_qt_gui.h"
@@ -18,16 +16,10 @@ namespace {
 using skyloom::cli::Command;
 using skyloom::cli::ExitStatus;
 
+// Only render asks for the module; every other command runs in the program.
 ExitStatus Run(const skyloom::cli::Invocation& run) {
-  switch (*run.command) {
-    case Command::kConvert:
-      return skyloom::cli::RunConvert(run.convert);
-    case Command::kInspect:
-      return skyloom::cli::RunInspect(run.inspect);
-    case Command::kRender:
-      return skyloom::cli::RunRender(run.render, &skyloom::cli::kRenderQtGui);
-  }
-  return ExitStatus::kUsage;
+  if (*run.command != Command::kRender) return ExitStatus::kUsage;
+  return skyloom::cli::RunRender(run.render, &skyloom::cli::kRenderQtGui);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the regression corpus of fuzz/corpus: small pictures and backgrounds, one for every way a
 hostile file has cost the program far more than its size, and a few sound seeds. Run it from the
-repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg and
-heif-enc (libheif-examples)."""
+repository's root; the files it writes are committed, so the tests never need it. Needs cjpeg, cwebp
+(webp) and heif-enc (libheif-examples)."""
 import base64
 import gzip
 import os
@@ -347,6 +347,111 @@ def heif_many_items(count):
     return ftyp + meta(mdat_at) + box(b"mdat", bytes([0, 0, 0, 4, 0x26, 1, 0xAF, 0]))
 
 
+# WebP
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def webp(*chunks):
+    body = b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WEBP" + body
+
+
+def vp8x(flags, width, height):
+    return riff_chunk(b"VP8X", struct.pack("<I", flags) + struct.pack("<I", width - 1)[:3] +
+                      struct.pack("<I", height - 1)[:3])
+
+
+def cwebp_chunks(width, height, lossless=False, alpha=False):
+    """The chunks after the RIFF header of a small colour sweep coded by cwebp, lossy at quality 80 or
+    lossless; with `alpha` its alpha runs along a sweep of its own."""
+    pixels = bytes(value for y in range(height) for x in range(width)
+                   for value in (x * 20 & 0xFF, y * 30 & 0xFF, (x + y) * 10 & 0xFF,
+                                 (x * y * 8) & 0xFF if alpha else 255))
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.pam")
+        with open(source, "wb") as out:
+            out.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (width, height) +
+                      pixels)
+        target = os.path.join(folder, "out.webp")
+        subprocess.run(["cwebp", "-quiet", "-exact"] + (["-lossless"] if lossless else ["-q", "80"]) +
+                       [source, "-o", target], check=True, capture_output=True)
+        with open(target, "rb") as result:
+            return result.read()[12:]
+
+
+def without_vp8x(chunks):
+    return chunks[18:] if chunks.startswith(b"VP8X") else chunks
+
+
+def webp_animation(width, height, frames, flags=0x12):
+    """An animation on a `width` x `height` canvas of (x, y, width, height, chunks) frames, blended."""
+    anmf = b"".join(riff_chunk(b"ANMF", struct.pack("<I", x // 2)[:3] + struct.pack("<I", y // 2)[:3] +
+                                         struct.pack("<I", w - 1)[:3] + struct.pack("<I", h - 1)[:3] +
+                                         struct.pack("<I", 100)[:3] + b"\0" + without_vp8x(chunks))
+                    for x, y, w, h, chunks in frames)
+    return webp(vp8x(flags, width, height), riff_chunk(b"ANIM", b"\0\0\0\0\0\0"), anmf)
+
+
+def exif_orientation(orientation):
+    """A little-endian EXIF block of one entry, the orientation."""
+    return b"II*\0" + struct.pack("<IHHHII", 8, 1, 0x112, 3, 1, orientation) + struct.pack("<I", 0)
+
+
+def vp8l_header(width, height):
+    """A lossless picture's signature and header, stating `width` x `height` with alpha."""
+    return b"\x2f" + struct.pack("<I", (width - 1) | (height - 1) << 14 | 1 << 28)
+
+
+class LsbBits:
+    """Bits written least significant first, as a lossless WebP stream reads them."""
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> i) & 1 for i in range(count)]
+
+    def put_code(self, value, length):
+        """A canonical Huffman code, its first bit the most significant."""
+        self.bits += [(value >> i) & 1 for i in range(length - 1, -1, -1)]
+
+    def data(self):
+        return bytes(sum(bit << k for k, bit in enumerate(self.bits[at:at + 8])) for at in range(0, len(self.bits), 8))
+
+
+def vp8l_many_codes(side):
+    """A lossless side x side picture whose every 4 x 4 block has a group of Huffman codes of its own (at
+    most 65536), each five codes of one symbol, 20 bits: libwebp builds tables of about 5 KB for each."""
+    groups = min((side // 4) ** 2, 1 << 16)
+    bits = LsbBits()
+    bits.put(side - 1, 14), bits.put(side - 1, 14), bits.put(0, 4)  # no alpha, version 0
+    bits.put(0, 2)  # no transform, no colour cache
+    bits.put(1, 1), bits.put(0, 3)  # a group for each 4 x 4 block
+    bits.put(0, 1)  # the blocks' picture: no colour cache, 8-bit codes for green and red, one symbol for the rest
+    order = [17, 18, 0, 1, 2, 3, 4, 5, 16, 6, 7, 8]
+    for alphabet in (280, 256):
+        bits.put(0, 1), bits.put(len(order) - 4, 4)
+        for symbol in order:
+            bits.put(1 if symbol in (0, 8) else 0, 3)  # code lengths 0 and 8, a bit each
+        bits.put(0, 1)
+        for symbol in range(alphabet):
+            bits.put(1 if symbol < 256 else 0, 1)
+    one_symbol = lambda: bits.put(1, 1) or bits.put(0, 3)
+    for _ in range(3):
+        one_symbol()
+    for group in range(groups):
+        bits.put_code(group & 0xFF, 8), bits.put_code(group >> 8, 8)
+    for _ in range(groups * 5):
+        one_symbol()
+    return b"\x2f" + bits.data() + b"\0" * 16
+
+
+def vp8_header(width, height, first_partition):
+    """A lossy key frame's tag, start code and size, its first partition `first_partition` bytes long."""
+    tag = 0 | 0 << 1 | 1 << 4 | first_partition << 5  # key frame, version 0, shown
+    return struct.pack("<I", tag)[:3] + b"\x9d\x01\x2a" + struct.pack("<HH", width, height)
+
+
 # SVG
 def svg(view_box, body):
     return (b"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='" +
@@ -434,8 +539,40 @@ def main():
                                                     [zlib.compress(b"\0" * 60000, 9)] * 20000, shared=True))
     write("picture", "tiff-strips-beyond-listing.tif",
           tiff(tiff_fields(4000, 1000000, 8, 1, 1, compression=8, rows=1), [zlib.compress(b"\0" * 4000)]))
+    # WebP headers stating 16383 x 16383 over a few bytes: lossless, which libwebp decodes whole, is refused
+    # before anything is allocated; lossy ends in its first rows; and with an alpha plane too large again.
+    write("picture", "webp-lossless-16383.webp", webp(riff_chunk(b"VP8L", vp8l_header(16383, 16383) + b"\0" * 24)))
+    write("picture", "webp-lossy-16383.webp", webp(riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
+    write("picture", "webp-lossy-alpha-16383.webp",
+          webp(vp8x(0x10, 16383, 16383), riff_chunk(b"ALPH", b"\0" + b"\xff" * 16),
+               riff_chunk(b"VP8 ", vp8_header(16383, 16383, 16) + b"\x55" * 24)))
+    # 16384 groups of Huffman codes in 74 KB: libwebp's tables for them take 95 MB, which cannot be counted
+    # before libwebp reads them.
+    write("picture", "webp-lossless-many-codes.webp", webp(riff_chunk(b"VP8L", vp8l_many_codes(512))))
+    # An animation's canvas of 65536 x 16384, beyond any picture's, and one of 16383 x 16383 whose first frame
+    # is 8 x 8: every pixel of the canvas goes through the resampler.
+    write("picture", "webp-animation-huge-canvas.webp",
+          webp_animation(65536, 16384, [(0, 0, 8, 8, cwebp_chunks(8, 8))]))
+    write("picture", "webp-animation-16383.webp",
+          webp_animation(16383, 16383, [(16374, 16374, 8, 8, cwebp_chunks(8, 8, lossless=True))]))
+    # Found by fuzzing: the same canvas around a damaged frame of 6 x 8, which shrank every black row of the
+    # canvas for 14 s in the fuzzing build; and a frame of 2 x 16383 down its left edge, beside which every
+    # row is shrunk whole.
+    write("picture", "webp-animation-16383-found.webp", base64.b64decode(
+        "UklGRmIAAABXRUJQVlA4WAoAAAASAAAA/j8A/j8AQU5JTQYAAAAAAAAAAABBTk1GNgAAAPsfAPsfAAUAAAcAAGQAAABWUDhMHgAAAC8H"
+        "wAEAmYzof2wiov8BIQFhif9DNgeGaBRiAoBbAABBTlJGSUYrAABNAA=="))
+    write("picture", "webp-animation-16383-thin-frame.webp",
+          webp_animation(16383, 16383, [(0, 0, 2, 16383, cwebp_chunks(2, 16383, lossless=True))]))
     # Sound seeds.
     write("picture", "small.png", small_png())
+    write("picture", "small.webp", webp(cwebp_chunks(16, 12)))
+    write("picture", "small-lossless.webp", webp(cwebp_chunks(16, 12, lossless=True)))
+    write("picture", "small-alpha.webp", webp(cwebp_chunks(16, 12, alpha=True)))
+    write("picture", "small-exif.webp", webp(vp8x(0x08, 16, 12), cwebp_chunks(16, 12, lossless=True),
+                                            riff_chunk(b"EXIF", exif_orientation(6))))
+    write("picture", "small-animation.webp",
+          webp_animation(20, 14, [(2, 2, 16, 12, cwebp_chunks(16, 12, alpha=True)),
+                                  (0, 0, 20, 14, cwebp_chunks(20, 14, lossless=True))]))
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))
     write("picture", "heic-small-444.heic", heic(72, 64, "444"))
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.

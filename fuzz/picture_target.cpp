@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!buffer.open(QIODevice::ReadOnly)) return 0;
   const skyloom::picture::LoadResult result = skyloom::picture::LoadPicture(buffer);
   // A loaded picture is always the whole area; anything else is a fault worth stopping for.
-  if (result.IsLoaded() && (result.picture.width() != skyloom::picture::kAreaWidth ||
-                            result.picture.height() != skyloom::picture::kAreaHeight)) {
+  if (result.IsLoaded() && (result.picture.Width() != skyloom::picture::kAreaWidth ||
+                            result.picture.Height() != skyloom::picture::kAreaHeight)) {
     __builtin_trap();
   }
   if (!result.IsLoaded() && result.error->reason.isEmpty()) __builtin_trap();

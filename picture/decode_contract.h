@@ -21,7 +21,7 @@ struct DecodeRequest {
   std::int64_t held_bytes = 0;
   // What the caller asks of the area: the pixels it reads (a decoder that makes only those saves the work
   // of the others; the rest of the area reads as zero) and how the picture is fitted to it. A decoder
-  // hands both to the pipeline (AreaResampler's area constructor, or FitDecoded) and need not look inside.
+  // hands both to the pipeline (AreaResampler's area constructor, or FitWholePicture) and need not look inside.
   AreaRequest area;
 };
 

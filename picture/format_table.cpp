@@ -1,7 +1,6 @@
 #include "picture/format_table.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QSet>
 
 #include <array>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "picture/formats/svg/svg_decoder.h"
 #include "picture/formats/tga/tga_decoder.h"
 #include "picture/formats/tiff/tiff_decoder.h"
+#include "picture/formats/webp/webp_decoder.h"
 #include "picture/formats/xbm/xbm_decoder.h"
 
 namespace skyloom::picture {
@@ -43,7 +43,7 @@ bool LooksLikeAvif(Data data) {
 // itself: that is data its own reader refused to recognise, which Qt's would show wrongly.
 DecodeOutcome DecodeWithQtUnlessOwn(const DecodeRequest& request);
 
-// The formats the program reads with readers of its own come first: JPEG and PNG for speed, memory and
+// The formats the program reads with readers of its own come first: JPEG, PNG and WebP for speed, memory and
 // exact pixels, SVG for a drawing that cannot reach outside itself, the formats Qt does not read, and the
 // formats whose pixels Qt's readers get wrong. Qt's readers take the rest.
 constexpr std::array kFormats = {
@@ -82,6 +82,15 @@ constexpr std::array kFormats = {
         .mime_types = "image/jxl",
         .sniff = Sniff<LooksLikeJxl>,
         .decode = DecodeJxl,
+    },
+    // WebP, a RIFF file of its own form type, by libwebp: Qt's reader decodes the whole picture before it is
+    // shrunk, and leaves its EXIF orientation out.
+    PictureFormat{
+        .name = "WEBP",
+        .suffixes = "webp",
+        .mime_types = "image/webp",
+        .sniff = Sniff<LooksLikeWebp>,
+        .decode = [](const DecodeRequest& request) { return DecodeWebp(request); },
     },
     // Before any of Qt's readers: Qt's SVG reader claims any text that starts like a drawing, and it would
     // open the files the drawing names.
@@ -166,13 +175,6 @@ constexpr std::array kFormats = {
         .suffixes = "gif",
         .mime_types = "image/gif",
         .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "gif"; },
-        .decode = DecodeWithQt,
-    },
-    PictureFormat{
-        .name = "WEBP",
-        .suffixes = "webp",
-        .mime_types = "image/webp",
-        .sniff = [](const FormatProbe& probe) { return probe.QtFormat() == "webp"; },
         .decode = DecodeWithQt,
     },
     PictureFormat{
@@ -302,16 +304,22 @@ QString FormatName(const PictureFormat& format, const FormatProbe& probe) {
   return QString::fromLatin1(probe.QtFormat()).toUpper();
 }
 
-const QSet<QString>& PictureSuffixes() {
-  static const QSet<QString> suffixes = [] {
+bool IsPictureSuffix(const QString& suffix) {
+  static const QSet<QString> rows = [] {
     QSet<QString> known;
     for (const PictureFormat& format : kFormats) {
-      for (const QString& suffix : Words(format.suffixes)) known.insert(suffix);
+      for (const QString& each : Words(format.suffixes)) known.insert(each);
     }
+    return known;
+  }();
+  if (suffix.isEmpty()) return false;
+  if (rows.contains(suffix)) return true;
+  static const QSet<QString> qt_formats = [] {
+    QSet<QString> known;
     for (const QByteArray& format : QtReaderNames()) known.insert(QString::fromLatin1(format));
     return known;
   }();
-  return suffixes;
+  return qt_formats.contains(suffix);
 }
 
 QStringList PictureMimeTypes() {

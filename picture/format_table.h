@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -17,7 +15,8 @@
 namespace skyloom::picture {
 
 // What a format's check looks at: a picture file's bytes, and the name of the Qt reader that recognises
-// them ("gif", "tiff"; empty when none does), asked of Qt once, and only when a check needs it.
+// them ("gif", "tiff"; empty when none does, or when Qt's readers cannot be opened), asked of Qt once, and
+// only when a check needs it: only then is the module of Qt's readers opened (qt_readers.h).
 class FormatProbe {
  public:
   explicit FormatProbe(std::span<const unsigned char> data) : data_(data) {}
@@ -59,8 +58,9 @@ struct PictureFormat {
 // the one Qt's reader gives, in capitals ("PCX"); empty when no reader recognises the data.
 [[nodiscard]] QString FormatName(const PictureFormat& format, const FormatProbe& probe);
 
-// Every row's suffixes, and for the last row the names of the formats Qt's readers know here.
-[[nodiscard]] const QSet<QString>& PictureSuffixes();
+// Whether `suffix` (lower case, without the dot) is one of the rows' suffixes, or for the last row the name
+// of a format Qt's readers know here (QtReaderNames, which opens none of them).
+[[nodiscard]] bool IsPictureSuffix(const QString& suffix);
 
 // Every row's MIME types, each once, in the table's order.
 [[nodiscard]] QStringList PictureMimeTypes();

@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "picture/limits/decode_limit.h"
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/format_table.h"
 #include "picture/limits/memory_budget.h"
@@ -19,7 +18,7 @@
 namespace skyloom::picture {
 namespace {
 
-LoadResult Failed(LoadError error) { return {QImage(), std::move(error)}; }
+LoadResult Failed(LoadError error) { return {Raster(), std::move(error)}; }
 
 // The decoding of one picture; its allocations are held from the budget by the caller's scope.
 LoadResult Decode(const PictureBytes& bytes, const LoadOptions& options) {
@@ -34,7 +33,8 @@ LoadResult Decode(const PictureBytes& bytes, const LoadOptions& options) {
   if (auto changed = bytes.Changed()) return Failed(std::move(*changed));
   if (auto* error = std::get_if<LoadError>(&decoded)) return Failed(std::move(*error));
   DecodedPicture& picture = std::get<DecodedPicture>(decoded);
-  return {ImageOf(picture.area), std::nullopt, QSizeOf(picture.upright_size), FormatName(format, probe)};
+  const PixelSize upright = picture.upright_size;
+  return {std::move(picture.area), std::nullopt, QSize(upright.width(), upright.height()), FormatName(format, probe)};
 }
 
 // Runs `load` with everything it allocates held from the process's budget until it returns.
@@ -53,8 +53,6 @@ LoadResult WithinBudget(const Load& load) {
 }
 
 }  // namespace
-
-QImage PictureFromImage(QImage image) { return ImageOf(FitToArea(image, Transformation::kNone, {})); }
 
 LoadResult LoadPicture(const QString& path, const LoadOptions& options) {
   if (QFileInfo(path).isDir())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -11,6 +10,7 @@
 #include "picture/load_error.h"
 #include "picture/pipeline/area_rows.h"
 #include "picture/pipeline/fit_to_area.h"
+#include "picture/pipeline/raster.h"
 
 class QIODevice;
 
@@ -19,7 +19,9 @@ namespace skyloom::picture {
 class PictureBytes;
 
 struct LoadResult {
-  QImage picture;                  // when loaded: kAreaWidth x kAreaHeight, QImage::Format_RGB32 (0xFFRRGGBB)
+  // When loaded: kAreaWidth x kAreaHeight opaque pixels (0xFFRRGGBB). Its memory is shared by every copy, so a
+  // window shows it without copying it (ImageOf in qimage_edge.h).
+  Raster picture;
   std::optional<LoadError> error;  // when not loaded; `picture` is then null
   // When loaded: the picture's own size once turned upright as the file says, before it was stretched (a
   // JPEG decoded at a smaller scale has its full size here). Empty when the file states none.
@@ -43,7 +45,7 @@ struct LoadOptions {
 // Loads the picture file at `path` as the picture area displays it. The format is recognised from the
 // content, never from the name; every format Qt's image readers know is accepted, the first frame of an
 // animation is taken, the EXIF orientation is applied, transparent pixels are put over black, and the
-// result is stretched to the area (see PictureFromImage). JPEGs are decoded at the smallest DCT scale that
+// result is stretched to the area (see AreaResampler). JPEGs are decoded at the smallest DCT scale that
 // still covers the area, and PNGs row by row into the area picture, so neither costs a full-size decode.
 // A file that is missing, a folder, empty, not a picture, damaged, truncated or too large gives an error.
 [[nodiscard]] LoadResult LoadPicture(const QString& path, const LoadOptions& options = {});
@@ -55,11 +57,5 @@ struct LoadOptions {
 
 // The same from bytes already read or mapped (PictureBytes::Read).
 [[nodiscard]] LoadResult LoadPicture(const PictureBytes& bytes, const LoadOptions& options = {});
-
-// `image` (not null, any size and format) as the picture area displays it: composited over black and
-// stretched to kAreaWidth x kAreaHeight without keeping proportions, by area averaging along a direction
-// that shrinks and by interpolation along one that grows. An opaque image of exactly that size comes back
-// pixel for pixel. The result is QImage::Format_RGB32, or null when there is no memory for the work.
-[[nodiscard]] QImage PictureFromImage(QImage image);
 
 }  // namespace skyloom::picture

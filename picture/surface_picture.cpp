@@ -1,24 +1,20 @@
 #include "picture/surface_picture.h"
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <memory>
-#include <utility>
-
-#include "picture/pipeline/area_rows.h"
 
 namespace skyloom::picture {
 
-void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture, const AreaSamples* samples) {
-  // RGB32 holds 0xFFRRGGBB pixels, the surface's own layout, and its rows of 640 pixels lie one
-  // after the other without padding, so the surface takes them as they are.
-  QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  Q_ASSERT(rgb.width() == mesh::kPictureWidth && rgb.height() == mesh::kPictureHeight);
-  Q_ASSERT(rgb.bytesPerLine() == qsizetype{mesh::kPictureWidth} * 4);
-  const auto* pixels = reinterpret_cast<const Pixel*>(rgb.constBits());
+void SetSurfacePicture(mesh::RasterSurface& surface, const Raster& picture, const AreaSamples* samples) {
+  // A raster holds 0xFFRRGGBB pixels, the surface's own layout, in rows of 640 pixels one after the other
+  // without padding, so the surface takes them as they are.
+  Q_ASSERT(picture.Width() == mesh::kPictureWidth && picture.Height() == mesh::kPictureHeight);
+  const Pixel* pixels = picture.Pixels();
   const std::size_t count = std::size_t{mesh::kPictureWidth} * mesh::kPictureHeight;
-  // An opaque picture is shared, not copied: the surface holds a reference to the image's pixels, which
-  // stay as they are for as long as it does (an image written through another reference is detached
-  // from them first).
+  // An opaque picture is shared, not copied: the surface holds a share of the raster's pixels, which
+  // stay as they are for as long as it does (a raster's pixels are written only while it is made).
   // All alpha bytes at once: the AND of every pixel is worked out many pixels to an instruction,
   // where a search for the first transparent one goes pixel by pixel. A picture made for `samples` is only
   // made and ever read at their rows, so only they are looked at: the others are left untouched.
@@ -33,7 +29,7 @@ void SetSurfacePicture(mesh::RasterSurface& surface, const QImage& picture, cons
     surface.SetPicture({pixels, count});
     return;
   }
-  surface.SetSharedPicture(std::shared_ptr<const Pixel[]>(pixels, [held = std::move(rgb)](const Pixel*) {}));
+  surface.SetSharedPicture(std::shared_ptr<const Pixel[]>(picture.SharedPixels()));
 }
 
 }  // namespace skyloom::picture

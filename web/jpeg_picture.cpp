@@ -8,6 +8,16 @@
 #include "web/page_limits.h"
 
 namespace skyloom::web {
+namespace {
+
+// libjpeg is built into the module: the decoder's table of its functions is theirs.
+constexpr picture::JpegFunctions kLibjpeg = {
+#define SKYLOOM_FUNCTION(name) &::name,
+    SKYLOOM_JPEG_FUNCTIONS(SKYLOOM_FUNCTION)
+#undef SKYLOOM_FUNCTION
+};
+
+}  // namespace
 
 std::variant<std::shared_ptr<const mesh::RasterSurface::Pixel[]>, std::string> DecodeJpegFile(
     std::span<const unsigned char> file) {
@@ -24,7 +34,7 @@ std::variant<std::shared_ptr<const mesh::RasterSurface::Pixel[]>, std::string> D
     refusal = TooLarge(cost.picture.width(), cost.picture.height());
     return false;
   };
-  auto decoded = picture::DecodeJpegToArea(file, {}, std::nullopt, accept_cost);
+  auto decoded = picture::DecodeJpegToArea(file, {}, std::nullopt, accept_cost, kLibjpeg);
   if (auto* area = std::get_if<picture::JpegArea>(&decoded)) return area->area.SharedPixels();
   const auto& failure = std::get<picture::JpegFailure>(decoded);
   switch (failure.kind) {

@@ -57,7 +57,7 @@ void LoadPicture(benchmark::State& state, const QString& path) {
   }
   for (auto _ : state) {
     picture::LoadResult result = picture::LoadPicture(path);
-    benchmark::DoNotOptimize(result.picture.constBits());
+    benchmark::DoNotOptimize(result.picture.Pixels());
   }
 }
 
@@ -207,6 +207,15 @@ void RegisterFormats(const std::vector<PhotoFixture>& fixtures) {
                                              return DecodeHevcPlanesOf(data, threads);
                                            });
                                          }));
+      }
+    }
+    if (fixture.name.endsWith(QLatin1String(".webp"))) {
+      for (const bool threads : {false, true}) {
+        const std::string suffix = std::string(threads ? "TwoThreads/" : "OneThread/") + name;
+        floor("LibwebpAtAreaSize" + suffix, fixture.path,
+              [threads](const QString& path) { return DecodeWebpWithLibwebp(path, WebpSize::kArea, threads); });
+        floor("LibwebpFullSize" + suffix, fixture.path,
+              [threads](const QString& path) { return DecodeWebpWithLibwebp(path, WebpSize::kFull, threads); });
       }
     }
     if (fixture.name.endsWith(QLatin1String(".heic")) || fixture.name.endsWith(QLatin1String(".avif"))) {

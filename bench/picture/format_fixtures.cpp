@@ -1,9 +1,11 @@
 #include "bench/picture/format_fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,18 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     std::fprintf(stderr, "bench_picture: cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
     std::exit(1);
   }
+}
+
+QByteArray WithQtsWriter(const QImage& image, const char* format, int quality) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
+    std::fprintf(stderr, "bench_picture: cannot encode %s: %s\n", format, qPrintable(writer.errorString()));
+    std::exit(1);
+  }
+  return bytes;
 }
 
 QByteArray Drawing(int shapes) {
@@ -49,6 +63,7 @@ std::vector<PhotoFixture> WriteFormatFixtures(const QString& folder) {
       {QStringLiteral("photo12.jxl"), 4000, 3000, {}},       {QStringLiteral("photo12.dng"), 4000, 3000, {}},
       {QStringLiteral("photo12-sensor.dng"), 4000, 3000, {}}, {QStringLiteral("drawing.svg"), 4000, 3000, {}},
       {QStringLiteral("phone12.heic"), 4032, 3024, {}},
+      {QStringLiteral("photo12.webp"), 4000, 3000, {}},      {QStringLiteral("photo12-lossless.webp"), 4000, 3000, {}},
   };
   QImage photo;
   for (PhotoFixture& fixture : fixtures) {
@@ -73,6 +88,9 @@ std::vector<PhotoFixture> WriteFormatFixtures(const QString& folder) {
       WriteFile(fixture.path, testing::MakeDng(photo, 1, photo.scaled(1600, 1200, Qt::IgnoreAspectRatio,
                                                                       Qt::SmoothTransformation),
                                                testing::DngSensor::kColourFilter));
+    } else if (name.endsWith(QLatin1String(".webp"))) {
+      // Qt's writer is libwebp's encoder at its default effort; at quality 100 it writes a lossless picture.
+      WriteFile(fixture.path, WithQtsWriter(photo, "webp", name.contains(QLatin1String("lossless")) ? 100 : 90));
     } else if (name.endsWith(QLatin1String(".dng"))) {
       WriteFile(fixture.path, testing::MakeDng(photo, 1, QImage(), testing::DngSensor::kColourFilter));
     } else {

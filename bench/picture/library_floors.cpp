@@ -7,6 +7,7 @@
 #include <jxl/thread_parallel_runner_cxx.h>
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
+#include <webp/decode.h>
 
 #include <memory>
 #include <optional>
@@ -133,6 +134,25 @@ std::int64_t DevelopRaw(const QString& path, RawSize size) {
   if (image == nullptr) return -1;
   const std::int64_t sum = image->data[0] + image->data[image->data_size / 2];
   LibRaw::dcraw_clear_mem(image);
+  return sum;
+}
+
+std::int64_t DecodeWebpWithLibwebp(const QString& path, WebpSize size, bool threads) {
+  const MappedFile mapped(path);
+  if (mapped.data == nullptr) return -1;
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return -1;
+  config.output.colorspace = MODE_RGB;
+  config.options.use_threads = threads ? 1 : 0;
+  if (size == WebpSize::kArea) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = 640;
+    config.options.scaled_height = 480;
+  }
+  if (WebPDecode(mapped.data, mapped.size(), &config) != VP8_STATUS_OK) return -1;
+  const std::uint8_t* rows = config.output.u.RGBA.rgba;
+  const std::int64_t sum = rows[0] + rows[config.output.u.RGBA.stride * 100 + 300];
+  WebPFreeDecBuffer(&config.output);
   return sum;
 }
 

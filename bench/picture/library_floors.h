@@ -28,4 +28,9 @@ namespace skyloom::bench {
 enum class RawSize { kFull, kHalf };
 [[nodiscard]] std::int64_t DevelopRaw(const QString& path, RawSize size);
 
+// libwebp's decode to 8-bit RGB at full size, and shrunk to the area's 640 x 480 by its own scaler as it
+// decodes (as `dwebp -scale 640 480` does), on one thread or, for a lossy picture, two.
+enum class WebpSize { kFull, kArea };
+[[nodiscard]] std::int64_t DecodeWebpWithLibwebp(const QString& path, WebpSize size, bool threads);
+
 }  // namespace skyloom::bench

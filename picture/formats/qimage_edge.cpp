@@ -37,13 +37,6 @@ RowConversion ConversionOf(QImage::Format format) {
   return deep ? RowConversion::kSixteenBit : RowConversion::kEightBit;
 }
 
-QRgb StraightOverBlack(QRgb pixel) {
-  const auto alpha = static_cast<std::uint8_t>(qAlpha(pixel));
-  return qRgb(OverBlack(static_cast<std::uint8_t>(qRed(pixel)), alpha),
-              OverBlack(static_cast<std::uint8_t>(qGreen(pixel)), alpha),
-              OverBlack(static_cast<std::uint8_t>(qBlue(pixel)), alpha));
-}
-
 void StraightRowOverBlack(const QRgb* row, int width, QRgb* out) {
   for (int x = 0; x < width; ++x) out[x] = StraightOverBlack(row[x]);
 }
@@ -118,15 +111,6 @@ Raster FitToArea(const QImage& image, Transformation transformation, const AreaR
   return ApplyTransformation(std::move(fitted), transformation);
 }
 
-DecodeOutcome FitDecoded(const QImage& image, Transformation transformation, const DecodeRequest& request) {
-  return FitDecoded(image, transformation, request, UprightSize(SizeOf(image), transformation));
-}
-
-DecodeOutcome FitDecoded(const QImage& image, Transformation transformation, const DecodeRequest& request,
-                         PixelSize upright_size) {
-  return Decoded(FitToArea(image, transformation, request.area), upright_size);
-}
-
 QImage ImageOf(const Raster& raster) {
   if (raster.IsNull()) return {};
   // The image holds a share of the raster's memory until it is destroyed.
@@ -147,5 +131,7 @@ Raster RasterOf(const QImage& image) {
   }
   return raster;
 }
+
+QImage PictureFromImage(const QImage& image) { return ImageOf(FitToArea(image, Transformation::kNone, {})); }
 
 }  // namespace skyloom::picture

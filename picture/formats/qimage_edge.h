@@ -4,15 +4,16 @@
 #include <QImageIOHandler>
 #include <QSize>
 
-#include "picture/decode_contract.h"
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
 
-// Where Qt's images meet the pipeline: the readers that decode into a QImage (Qt's own, and the program's
-// readers of small formats) hand it over here, and the face hands the area raster to the window as one.
+// Where Qt Gui's images meet the pipeline: Qt's readers (in the module of qt_readers.h) hand their QImage over
+// here, and the window and the tests see the loaded area raster as a QImage. Not part of the loader itself,
+// which needs nothing of Qt Gui: a library of its own (skyloom_picture_qt) that only they link.
 
 [[nodiscard]] inline PixelSize SizeOf(const QImage& image) { return {image.width(), image.height()}; }
 [[nodiscard]] inline PixelSize SizeOf(QSize size) { return {size.width(), size.height()}; }
@@ -31,17 +32,17 @@ namespace skyloom::picture {
 // not even converted. The picture is fitted as `area` asks (PlaceInArea). Null when there is no memory.
 [[nodiscard]] Raster FitToArea(const QImage& image, Transformation transformation, const AreaRequest& area);
 
-// `image`, as a decoder read it, through the pipeline to the area (FitToArea), with `image`'s own size
-// turned upright as the picture's, or `upright_size` for a picture the decoder read smaller than the file's.
-[[nodiscard]] DecodeOutcome FitDecoded(const QImage& image, Transformation transformation,
-                                       const DecodeRequest& request);
-[[nodiscard]] DecodeOutcome FitDecoded(const QImage& image, Transformation transformation,
-                                       const DecodeRequest& request, PixelSize upright_size);
 
 // `raster` as a QImage::Format_RGB32 image that shares its pixels (no copy); null for a null raster.
 [[nodiscard]] QImage ImageOf(const Raster& raster);
 
 // A copy of `image`'s pixels as QImage::Format_RGB32 holds them; null without the memory.
 [[nodiscard]] Raster RasterOf(const QImage& image);
+
+// `image` (not null, any size and format) as the picture area displays it: composited over black and
+// stretched to kAreaWidth x kAreaHeight without keeping proportions, by area averaging along a direction
+// that shrinks and by interpolation along one that grows, as a loaded picture is. An opaque image of exactly
+// that size comes back pixel for pixel. QImage::Format_RGB32, or null when there is no memory for the work.
+[[nodiscard]] QImage PictureFromImage(const QImage& image);
 
 }  // namespace skyloom::picture

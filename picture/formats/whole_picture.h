@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QImage>
-#include <QImageIOHandler>
-#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,19 +11,30 @@
 
 #include "picture/decode_contract.h"
 #include "picture/load_error.h"
+#include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
 
-// What the program's own readers share: each decodes the whole picture into a QImage of 32-bit pixels,
-// straight (QImage::Format_ARGB32) when it has transparency, and fits that to the area.
+// What the program's own readers share: each decodes the whole picture into a Raster, opaque or of straight
+// alpha (StraightPixel), and fits that to the area.
+
+// What a whole picture's pixels hold.
+enum class WholePixels {
+  kOpaque,    // 0xFFRRGGBB
+  kStraight,  // StraightPixel: colours not put over black yet
+};
 
 // A too-large error when a picture of `size` decoded into 32-bit pixels and fitted to the area, besides
 // what its data takes in memory, would need more than kDecodeMemoryLimit (see CheckDecodeCost). `size` may be any
 // size a header can state, however large.
-[[nodiscard]] std::optional<LoadError> CheckWholePictureMemory(const DecodeRequest& request, QSize size);
+[[nodiscard]] std::optional<LoadError> CheckWholePictureMemory(const DecodeRequest& request, PixelSize size);
 
-// A picture of `size` in `format`, or the error for memory that is not there.
-[[nodiscard]] std::variant<QImage, LoadError> NewWholePicture(QSize size, QImage::Format format);
+// A picture of `size` whose pixels are not written yet, or the error for memory that is not there.
+[[nodiscard]] std::variant<Raster, LoadError> NewWholePicture(PixelSize size);
+
+// `picture`, holding `pixels`, through the pipeline to the area as `request` asks, each pixel put over black
+// first; its own size is the picture's, upright.
+[[nodiscard]] DecodeOutcome FitWholePicture(const Raster& picture, WholePixels pixels, const DecodeRequest& request);
 
 // "The file is truncated: the <format> data ends before the picture does".
 [[nodiscard]] LoadError TruncatedData(const char* format_name);

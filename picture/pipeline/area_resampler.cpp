@@ -410,6 +410,13 @@ void AreaResampler::AddRow(const void* row) {
   Advance(static_cast<const unsigned char*>(row) + left_bytes_);
 }
 
+void AreaResampler::AddBlackRows(int count) {
+  for (int i = 0; i < count && IsValid() && rows_seen_ < source_rows_; ++i) {
+    const int part_row = rows_seen_++ - source_part_.top;
+    if (part_row >= 0 && part_row < source_.height()) Advance(nullptr, true);
+  }
+}
+
 bool AreaResampler::NeedsNextRow() const {
   if (!IsValid() || rows_seen_ >= source_rows_) return false;
   return IsNeeded(rows_seen_);
@@ -436,7 +443,7 @@ void AreaResampler::SkipRows(int count) {
   for (int i = 0; i < count; ++i) SkipRow();
 }
 
-void AreaResampler::Advance(const unsigned char* row) {
+void AreaResampler::Advance(const unsigned char* row, bool black) {
   const int source_row = rows_added_++;
   const std::size_t row_size = std::size_t(source_.width()) * std::size_t(layout_.bytes_per_pixel);
   while (next_row_to_open_ < target_.height() && rows_.first[next_row_to_open_] <= source_row) {
@@ -449,7 +456,9 @@ void AreaResampler::Advance(const unsigned char* row) {
   for (int target_row = first_open_row_; target_row < next_row_to_open_; ++target_row) {
     const int tap = source_row - rows_.first[target_row];
     if (tap < 0 || tap >= rows_.count[target_row] || !made_.Has(target_row)) continue;
-    assert(row != nullptr);
+    assert(row != nullptr || black);
+    // Adding zeros leaves every sum as it is.
+    if (black) continue;
     float* sums = &sums_[std::size_t(target_row % open_rows_) * row_size];
     const float weight = rows_.weight[std::size_t(rows_.offset[target_row] + tap)];
     switch (plane_layout_ ? plane_layout_->samples : SampleType::kByte) {

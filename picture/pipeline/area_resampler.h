@@ -80,6 +80,9 @@ class AreaResampler {
   // alpha if they have one, or a row of the plane's samples. Rows beyond the source's are ignored, and
   // so are the pixels and rows outside the part of the source that is shown.
   void AddRow(const void* row);
+  // The next `count` source rows, every byte of them zero: what AddRow of such rows makes, without the
+  // work of adding them (a canvas around a picture, say).
+  void AddBlackRows(int count);
 
   // Whether the next source row counts towards a target row that is made; when it does not, SkipRow
   // stands for it, and the work of getting its pixels can be left out. Always true while all rows are made
@@ -135,8 +138,9 @@ class AreaResampler {
 
   // Whether source row `row`, counted from the top of the whole source, is needed.
   [[nodiscard]] bool IsNeeded(int row) const;
-  // AddRow, with null for a row no target row that is made needs, for a row of the part shown.
-  void Advance(const unsigned char* row);
+  // AddRow, with null for a row no target row that is made needs, or for a black one, for a row of the
+  // part shown.
+  void Advance(const unsigned char* row, bool black = false);
   // Black over what the placement leaves of each made row of the target.
   void FillBesideThePlacement();
   void FinishRow(int target_row);

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "picture/pipeline/raster.h"
+
 namespace skyloom::picture {
 
 // The rules every decoder follows, so that the same picture gives the same pixels in any format.
@@ -37,6 +39,14 @@ constexpr std::uint8_t LimitedLumaToFull(std::uint32_t value, int bits) {
 // round(colour x alpha / 255). Never halfway, since 255 is odd and the product is whole.
 constexpr std::uint8_t OverBlack(std::uint8_t colour, std::uint8_t alpha) {
   return static_cast<std::uint8_t>((unsigned{colour} * alpha + 127) / 255);
+}
+
+// A pixel of straight alpha (StraightPixel) as it shows over black, opaque.
+constexpr Pixel StraightOverBlack(Pixel pixel) {
+  const auto alpha = static_cast<std::uint8_t>(AlphaOf(pixel));
+  return OpaquePixel(OverBlack(static_cast<std::uint8_t>(RedOf(pixel)), alpha),
+                     OverBlack(static_cast<std::uint8_t>(GreenOf(pixel)), alpha),
+                     OverBlack(static_cast<std::uint8_t>(BlueOf(pixel)), alpha));
 }
 
 }  // namespace skyloom::picture

@@ -15,6 +15,11 @@ using Pixel = std::uint32_t;
 [[nodiscard]] constexpr Pixel OpaquePixel(int red, int green, int blue) {
   return 0xFF000000u | (Pixel(red & 0xFF) << 16) | (Pixel(green & 0xFF) << 8) | Pixel(blue & 0xFF);
 }
+// A pixel whose colours are not yet put over black: straight alpha, as the small formats' readers store
+// their pictures before the pipeline shows them (see StraightOverBlack).
+[[nodiscard]] constexpr Pixel StraightPixel(int red, int green, int blue, int alpha) {
+  return (Pixel(alpha & 0xFF) << 24) | (Pixel(red & 0xFF) << 16) | (Pixel(green & 0xFF) << 8) | Pixel(blue & 0xFF);
+}
 [[nodiscard]] constexpr int RedOf(Pixel pixel) { return int((pixel >> 16) & 0xFF); }
 [[nodiscard]] constexpr int GreenOf(Pixel pixel) { return int((pixel >> 8) & 0xFF); }
 [[nodiscard]] constexpr int BlueOf(Pixel pixel) { return int(pixel & 0xFF); }

@@ -18,6 +18,7 @@
 #include "mesh/create_background.h"
 #include "mesh/mesh_store.h"
 #include "mesh/raster_surface.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/surface_picture.h"
 #include "save/save_background_file.h"
 #include "tests/support/app_fakes.h"
@@ -56,7 +57,7 @@ TEST(DeviceScale, CreateBackgroundSavesTheSameBytesAtEveryScale) {
   const QByteArray saved = ReadFile(folder.filePath(QStringLiteral("window.BTG")));
 
   mesh::RasterSurface surface({8, 104});
-  picture::SetSurfacePicture(surface, BuiltinGalaxy(), nullptr);
+  picture::SetSurfacePicture(surface, picture::RasterOf(BuiltinGalaxy()), nullptr);
   mesh::MeshStore core_store;
   trace::TraceLog sampling, file;
   IgnoredCounters counters;

@@ -27,6 +27,7 @@
 #include "app/picture_area.h"
 #include "app/picture_drop.h"
 #include "app/picture_source.h"
+#include "picture/formats/qimage_edge.h"
 #include "app/responsive_load.h"
 #include "mesh/mesh_store.h"
 #include "tests/support/app_fakes.h"
@@ -53,7 +54,7 @@ class HeldPictures final : public PictureSource {
     if (!failure_.isEmpty()) return {{}, picture::LoadError{picture::LoadFailure::kDamaged, failure_}};
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(colour_);
-    return {picture, std::nullopt};
+    return {picture::RasterOf(picture), std::nullopt};
   }
 
   void Release() {

@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "app/picture_source.h"
+#include "picture/formats/qimage_edge.h"
 
 #include <atomic>
 #include <memory>
@@ -81,7 +82,7 @@ class PaintsBeforeLoad final : public QObject, public PictureSource {
     paints_when_loaded = paints.load();
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    return {picture, std::nullopt};
+    return {picture::RasterOf(picture), std::nullopt};
   }
   std::atomic<int> paints{0};
   mutable std::atomic<int> paints_when_loaded{-1};

@@ -25,6 +25,15 @@ printf '%s\n' "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect w
   >"$work/drawing.svg"
 "$prefix/bin/skyloom-cli" convert "$work/drawing.svg" -o "$work/drawing.BTG" 2>"$work/svg.log" ||
   { cat "$work/svg.log"; fail "skyloom-cli convert of an SVG drawing from the installation"; }
+# and the module of Qt's readers, for a picture only Qt reads (XPM), though nothing links Qt Gui at start.
+printf '%s\n' '/* XPM */' 'static char *picture[] = {' '"4 3 2 1",' '"a c #C03020",' '"b c #204060",' '"aabb",' \
+  '"abab",' '"bbaa"' '};' >"$work/picture.xpm"
+"$prefix/bin/skyloom-cli" convert "$work/picture.xpm" -o "$work/picture.BTG" 2>"$work/xpm.log" ||
+  { cat "$work/xpm.log"; fail "skyloom-cli convert of an XPM picture from the installation"; }
+# A sanitized build maps Qt Gui at start on purpose (see cli/CMakeLists.txt).
+if ! grep -qx 'SKYLOOM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  readelf -d "$prefix/bin/skyloom-cli" | grep -q 'NEEDED.*libQt6Gui' && fail "skyloom-cli links Qt Gui at start"
+fi
 
 desktop-file-validate "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=skyloom %f' "$prefix/share/applications/org.skyloom.Skyloom.desktop" || fail "the launcher's Exec line"

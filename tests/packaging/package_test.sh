@@ -42,12 +42,13 @@ field() { dpkg-deb -f "$package" "$1"; }
 depends=$(field Depends)
 # Libraries the programs link, each with the lowest version dpkg-shlibdeps found they need; and the
 # packages of what nothing links: Qt's plugins, gdk-pixbuf's SVG loader, and the decoders' libraries opened on
-# first use. librsvg and cairo are linked by the SVG drawing program, which the package holds.
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 librsvg2-2 libcairo2 libjpeg62-turbo libpng16-16 \
-  libisal2; do
+# first use. librsvg and cairo are linked by the SVG drawing program, and Qt Gui by the window and the modules
+# the command-line tool opens, which the package holds.
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 librsvg2-2 libcairo2 libisal2; do
   [[ ", $depends," == *", $library (>= "*")"* ]] || fail "Depends lacks $library with its version: $depends"
 done
-for plugins in qt6-qpa-plugins qt6-image-formats-plugins librsvg2-common libheif1 libjxl0.7 libraw20 libtiff6; do
+for plugins in qt6-qpa-plugins qt6-image-formats-plugins librsvg2-common libjpeg62-turbo libpng16-16 libheif1 \
+  libjxl0.7 libraw20 libtiff6 libwebp7 libwebpdemux2; do
   [[ ", $depends," == *", $plugins,"* ]] || fail "Depends lacks $plugins: $depends"
 done
 # SVG is drawn by librsvg, no longer by Qt Svg.

@@ -41,12 +41,13 @@ check_file_list() {
 }
 
 # Every file of the installation below its prefix: both programs, the SVG drawing program they start and the
-# command-line tool's Qt Gui module from the library folder `libdir` (set by the test, as the build configured
-# it), and what the desktop reads.
+# command-line tool's Qt Gui module and the module of Qt's image readers they open, from the library folder
+# `libdir` (set by the test, as the build configured it), and what the desktop reads.
 expected_installation() {
   local size
   echo "$libdir/skyloom/skyloom-svg-draw"
   echo "$libdir/skyloom/cli/skyloom-cli-gui.so"
+  echo "$libdir/skyloom/picture/skyloom-qt-readers.so"
   cat <<'LIST'
 bin/skyloom
 bin/skyloom-cli

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/format_fixtures.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
@@ -56,12 +57,13 @@ TEST_P(FitFromSourceTest, KeepsThePicturesOwnPixels) {
   const LoadResult result = LoadPicture(buffer, {nullptr, row.fit});
   ASSERT_TRUE(result.IsLoaded()) << testing::Describe(result);
   ASSERT_EQ(result.upright_size, row.upright.size());
+  const QImage picture = ImageOf(result.picture);
   int wrong = 0;
   for (int y = 0; y < kAreaHeight; ++y) {
     for (int x = 0; x < kAreaWidth; ++x) {
       const QPoint at(x, y);
       const QRgb expected = row.shown.contains(at) ? row.upright.pixel(at - row.origin) : 0xFF000000u;
-      wrong += (result.picture.pixel(at) | 0xFF000000u) != expected;
+      wrong += (picture.pixel(at) | 0xFF000000u) != expected;
     }
   }
   EXPECT_EQ(wrong, 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "picture/format_table.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/fixtures/format_fixtures.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
@@ -111,6 +112,8 @@ struct TakenCase {
   // data ends before the picture does, as damaged where its reader only fails, as not a picture where the
   // half is no longer told from data of no format.
   LoadFailure cut_short;
+  // Whether only Qt's readers read it, so that its load opens their module.
+  bool read_by_qt = false;
 };
 SKYLOOM_PRINT_CASE_BY_NAME(TakenCase)
 
@@ -143,13 +146,14 @@ std::vector<TakenCase> TakenCases() {
       {"Avif", "AVIF", 0, EncodeHeif(picture, HeifCodec::kAv1, Compression::kLossy), kTruncated},
       {"Heic", "HEIF", 0, EncodeHeif(picture, HeifCodec::kHevc, Compression::kLossy), kTruncated},
       {"JpegXl", "JPEG XL", 0, EncodeJxl(picture, Compression::kLossy), kTruncated},
+      {"Webp", "WEBP", 0, Encode(picture, "webp"), kTruncated},
       {"Svg", "SVG", 0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 3'><rect width='4'/></svg>",
        kTruncated},
       {"Pnm", "PNM", 0, Encode(picture, "ppm"), kTruncated},
       {"Xbm", "XBM", 0, Encode(picture, "xbm"), kTruncated},
       // 16 and 32 bits a pixel go to the program's reader, the rest to Qt's.
       {"Bmp16Bits", "BMP", 0, FiveFiveFiveBmp(picture), kTruncated},
-      {"Bmp24Bits", "BMP", 1, Encode(picture, "bmp"), kTruncated},
+      {"Bmp24Bits", "BMP", 1, Encode(picture, "bmp"), kTruncated, true},
       {"Tga", "TGA", 0, EncodeTga(picture, {}), kTruncated},
       // Told from TGA, which has no signature, by its header fields.
       {"Ico", "ICO", 0, EncodeIcon(picture, 1, qRgb(0, 0, 0), false), kTruncated},
@@ -157,16 +161,15 @@ std::vector<TakenCase> TakenCases() {
       // A TIFF file: taken before the TIFF reader sees it.
       {"Dng", "camera raw", 0, MakeDng(picture), kTruncated},
       {"Tiff", "TIFF", 0, Encode(picture, "tiff"), kTruncated},
-      {"Gif", "GIF", 0, EncodeGif({picture}), kTruncated},
-      {"Webp", "WEBP", 0, Encode(picture, "webp"), kDamaged},
-      {"Icns", "ICNS", 0, Encode(NoisePicture(16, 16), "icns"), kDamaged},
-      {"Xpm", "XPM", 0, Encode(picture, "xpm"), kDamaged},
-      {"Mng", "MNG", 0, EncodeMng(picture), kDamaged},
+      {"Gif", "GIF", 0, EncodeGif({picture}), kTruncated, true},
+      {"Icns", "ICNS", 0, Encode(NoisePicture(16, 16), "icns"), kDamaged, true},
+      {"Xpm", "XPM", 0, Encode(picture, "xpm"), kDamaged, true},
+      {"Mng", "MNG", 0, EncodeMng(picture), kDamaged, true},
       // WBMP has no signature: Qt tells it by a size that matches its header's, which half a file has not.
-      {"Wbmp", "WBMP", 0, Encode(picture.convertToFormat(QImage::Format_Mono), "wbmp"), LoadFailure::kNotPicture},
+      {"Wbmp", "WBMP", 0, Encode(picture.convertToFormat(QImage::Format_Mono), "wbmp"), LoadFailure::kNotPicture, true},
       // The last row takes what Qt's readers know beyond the rows above, which here is nothing: data that no
       // reader recognises is not a picture, whole or in part.
-      {"NoFormat", "", 0, "plain words", LoadFailure::kNotPicture},
+      {"NoFormat", "", 0, "plain words", LoadFailure::kNotPicture, true},
   };
 }
 
@@ -209,7 +212,7 @@ TEST_P(FormatTaken, LoadsAsItsFormat) {
     return;
   }
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  EXPECT_EQ(result.picture.size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   EXPECT_EQ(result.format.toStdString(), row.format);
 }
 
@@ -225,6 +228,21 @@ TEST_P(FormatTaken, CutShortIsRefusedByItsDecoder) {
   const LoadResult result = LoadPicture(folder.Write("picture", half));
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_EQ(result.error->failure, row.cut_short) << Describe(result);
+}
+
+// Whether the module of Qt's readers is mapped into this process.
+bool QtReadersOpened() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/skyloom-qt-readers.so");
+}
+
+// Qt's readers, and Qt Gui with them, are opened for the formats only they read, and never for the others:
+// so a job of those never maps Qt Gui. Each row in a process of its own, as CTest runs them.
+TEST_P(FormatTaken, OpensQtsReadersOnlyForTheirFormats) {
+  if (QtReadersOpened()) GTEST_SKIP() << "Qt's readers were opened before this row; run it alone";
+  FixtureFolder folder;
+  (void)LoadPicture(folder.Write("picture", GetParam().bytes));
+  EXPECT_EQ(QtReadersOpened(), GetParam().read_by_qt);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatTaken, ::testing::ValuesIn(TakenCases()), testing::CaseName());

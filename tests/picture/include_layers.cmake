@@ -7,9 +7,9 @@
 #                                                   file's JPEG preview, an icon's PNG)
 #   5  picture/format_table.*
 #   6  picture/picture_loader.*, picture/surface_picture.*
-# Below the face, only Qt's readers and the readers that decode into a QImage may use Qt Gui: the
-# pipeline, the limits, the input, the opened libraries and the formats read by a library of their own
-# need nothing of it (its image types included), so that they can go where Qt Gui does not.
+# The loader needs nothing of Qt Gui (its image types included), so that a program that loads pictures
+# starts without it: only the module of Qt's readers and the edge where a QImage meets the pipeline, which
+# the module, the window and the tests link, use it, and the SVG drawing program, a program of its own.
 # Run as: cmake -DSOURCE_DIR=<project> -P include_layers.cmake
 # The layers, lowest first: the pattern of a layer's paths, in the order of the table above.
 set(layers
@@ -33,7 +33,7 @@ function(layer_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-set(without_qt_gui "^picture/(pipeline|limits|input|libraries|formats/(jpeg|png|heif|jxl|raw|tiff))/")
+set(with_qt_gui "^picture/formats/(qimage_edge\\.(h|cpp)|qt/qt_readers_module\\.cpp|svg/svg_draw_main\\.cpp)$")
 set(qt_gui_headers "QImage|QImageReader|QImageWriter|QImageIOHandler|QPixelFormat|QColor|QPainter|QTransform|QRgb|QGuiApplication|QFont")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/picture/*.h ${SOURCE_DIR}/picture/*.cpp)
@@ -44,7 +44,7 @@ foreach(source IN LISTS sources)
     list(APPEND upward "${source} sits in no layer")
     continue()
   endif()
-  if(source MATCHES "${without_qt_gui}")
+  if(NOT source MATCHES "${with_qt_gui}")
     file(STRINGS ${SOURCE_DIR}/${source} gui_includes REGEX "^#include <(${qt_gui_headers})>")
     foreach(line IN LISTS gui_includes)
       list(APPEND upward "${source} uses Qt Gui: ${line}")

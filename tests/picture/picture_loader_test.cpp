@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 
@@ -30,8 +31,8 @@ using testing::Describe;
 
 void ExpectAreaPicture(const LoadResult& result) {
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  EXPECT_EQ(result.picture.size(), QSize(640, 480));
-  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  EXPECT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).format(), QImage::Format_RGB32);
 }
 
 // Quadrant pictures of every shape fill the whole area, each quadrant stretched over its quarter.
@@ -48,7 +49,7 @@ TEST_P(StretchTest, QuadrantsCoverTheirQuarterOfTheArea) {
   const LoadResult result = LoadPicture(folder.Write(
       "quadrants.png", Encode(testing::QuadrantImage(GetParam().size.width(), GetParam().size.height()), "png")));
   ExpectAreaPicture(result);
-  const QImage& picture = result.picture;
+  const QImage picture = ImageOf(result.picture);
   struct Probe {
     QPoint point;
     QRgb color;
@@ -76,7 +77,7 @@ TEST(PictureLoaderTest, PictureOfTheAreaSizeIsShownPixelForPixel) {
   const QImage noise = testing::NoiseImage(640, 480);
   const LoadResult result = LoadPicture(folder.Write("noise.png", Encode(noise, "png")));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture, noise);
+  EXPECT_EQ(ImageOf(result.picture), noise);
 }
 
 TEST(PictureLoaderTest, FormatComesFromTheContentNotTheName) {
@@ -84,7 +85,7 @@ TEST(PictureLoaderTest, FormatComesFromTheContentNotTheName) {
   const QImage noise = testing::NoiseImage(640, 480);
   const LoadResult result = LoadPicture(folder.Write("really a png.jpg", Encode(noise, "png")));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture, noise);
+  EXPECT_EQ(ImageOf(result.picture), noise);
 }
 
 TEST(PictureLoaderTest, PathWithSpacesAndNonAsciiLettersLoads) {
@@ -93,7 +94,7 @@ TEST(PictureLoaderTest, PathWithSpacesAndNonAsciiLettersLoads) {
   const LoadResult result =
       LoadPicture(folder.Write(QStringLiteral("Fotos aus Zürich/Été à Åre 写真 ñ.png"), Encode(noise, "png")));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture, noise);
+  EXPECT_EQ(ImageOf(result.picture), noise);
 }
 
 TEST(PictureLoaderTest, TransparentPixelsAreShownOverBlack) {
@@ -109,9 +110,9 @@ TEST(PictureLoaderTest, TransparentPixelsAreShownOverBlack) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("transparent.png", Encode(image, "png")));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture.pixel(100, 240), 0xFF000000u);
-  EXPECT_EQ(result.picture.pixel(300, 240), 0xFF800000u);
-  EXPECT_EQ(result.picture.pixel(500, 240), 0xFF112233u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(100, 240), 0xFF000000u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(300, 240), 0xFF800000u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(500, 240), 0xFF112233u);
 }
 
 TEST(PictureLoaderTest, ColourOfTransparentPixelsDoesNotBleedWhenStretching) {
@@ -123,11 +124,11 @@ TEST(PictureLoaderTest, ColourOfTransparentPixelsDoesNotBleedWhenStretching) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("seam.png", Encode(image, "png")));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture.pixel(0, 0), 0xFF000000u);
-  EXPECT_EQ(result.picture.pixel(639, 0), 0xFFFF0000u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(639, 0), 0xFFFF0000u);
   for (int x = 300; x < 340; ++x) {
-    EXPECT_EQ(qGreen(result.picture.pixel(x, 100)), 0) << "at x " << x;
-    EXPECT_EQ(qBlue(result.picture.pixel(x, 100)), 0) << "at x " << x;
+    EXPECT_EQ(qGreen(ImageOf(result.picture).pixel(x, 100)), 0) << "at x " << x;
+    EXPECT_EQ(qBlue(ImageOf(result.picture).pixel(x, 100)), 0) << "at x " << x;
   }
 }
 
@@ -162,10 +163,10 @@ TEST_P(FormatTest, QuadrantPictureLoads) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("picture", GetParam().encode(quadrants)));
   ExpectAreaPicture(result);
-  EXPECT_LE(ChannelDistance(result.picture.pixel(160, 120), kTopLeft), GetParam().tolerance);
-  EXPECT_LE(ChannelDistance(result.picture.pixel(480, 120), kTopRight), GetParam().tolerance);
-  EXPECT_LE(ChannelDistance(result.picture.pixel(160, 360), kBottomLeft), GetParam().tolerance);
-  EXPECT_LE(ChannelDistance(result.picture.pixel(480, 360), kBottomRight), GetParam().tolerance);
+  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(160, 120), kTopLeft), GetParam().tolerance);
+  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(480, 120), kTopRight), GetParam().tolerance);
+  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(160, 360), kBottomLeft), GetParam().tolerance);
+  EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(480, 360), kBottomRight), GetParam().tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +211,7 @@ TEST_P(PngLayoutTest, GivesThePicturePixelForPixel) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("layout.png", GetParam().encode(image)));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture, OverBlack(image));
+  EXPECT_EQ(ImageOf(result.picture), OverBlack(image));
 }
 
 QImage TranslucentNoise() {
@@ -252,8 +253,8 @@ TEST(PictureLoaderTest, AnimationShowsItsFirstFrame) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("animation.gif", testing::EncodeGif({first, second})));
   ExpectAreaPicture(result);
-  EXPECT_EQ(result.picture.pixel(160, 120), kTopLeft);
-  EXPECT_EQ(result.picture.pixel(480, 360), kBottomRight);
+  EXPECT_EQ(ImageOf(result.picture).pixel(160, 120), kTopLeft);
+  EXPECT_EQ(ImageOf(result.picture).pixel(480, 360), kBottomRight);
 }
 
 // A stream that hands out its bytes a little at a time and cannot seek, like standard input.
@@ -292,7 +293,7 @@ TEST(PictureLoaderTest, StreamGivesTheSamePictureAsTheFile) {
   ExpectAreaPicture(from_stream);
   ExpectAreaPicture(from_file);
   EXPECT_EQ(from_stream.picture, from_file.picture);
-  EXPECT_LE(ChannelDistance(from_stream.picture.pixel(160, 120), kBottomRight), 8);
+  EXPECT_LE(ChannelDistance(ImageOf(from_stream.picture).pixel(160, 120), kBottomRight), 8);
 }
 
 TEST(PictureLoaderTest, StreamThatFailsGivesItsReason) {
@@ -301,7 +302,7 @@ TEST(PictureLoaderTest, StreamThatFailsGivesItsReason) {
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_EQ(result.error->failure, LoadFailure::kCannotRead);
   EXPECT_EQ(result.error->reason, QStringLiteral("Input/output error"));
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
 }
 
 // Every input that cannot be shown gets its own failure and a reason a user can act on. In
@@ -332,7 +333,7 @@ TEST_P(BadInputTest, IsRefusedWithItsReason) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(GetParam().make(folder));
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
   EXPECT_EQ(result.error->failure, GetParam().failure) << result.error->reason.toStdString();
   EXPECT_TRUE(ReasonMatches(result.error->reason, QString::fromUtf8(GetParam().reason)))
       << result.error->reason.toStdString() << " is not " << GetParam().reason;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,33 +13,36 @@
 #include "mesh/raster_surface.h"
 #include "picture/pipeline/area_resampler.h"
 #include "picture/pipeline/area_rows.h"
+#include "picture/pipeline/raster.h"
 #include "tests/support/case_name.h"
 #include "tests/support/resident_pages.h"
 
 namespace skyloom::picture {
 namespace {
 
-// The surface shares an opaque picture's pixels instead of copying them; what happens to the image
-// afterwards must not reach the surface.
-TEST(SurfacePicture, KeepsThePictureAsItWasSetWhateverBecomesOfTheImage) {
-  QImage image(640, 480, QImage::Format_RGB32);
-  image.fill(qRgb(0x11, 0x22, 0x33));
+// A raster of 640 x 480 pixels, all `pixel`.
+Raster Filled(Pixel pixel) {
+  Raster raster = Raster::Allocate(PixelSize(640, 480));
+  std::fill(raster.Pixels(), raster.Pixels() + 640 * 480, pixel);
+  return raster;
+}
+
+// The surface shares an opaque picture's pixels instead of copying them; it keeps them when the loaded
+// picture is gone, and what it draws stays off them.
+TEST(SurfacePicture, KeepsThePictureAsItWasSetWhenTheRasterIsGone) {
+  Raster picture = Filled(0xFF112233u);
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image, nullptr);
-  image.setPixel(0, 0, qRgb(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(surface.ReadPixel({0, 0}), 0x332211);
-  image = QImage();
+  SetSurfacePicture(surface, picture, nullptr);
+  picture = Raster();
   surface.DrawLine({0, 1}, {5, 1}, 0x646464);
   EXPECT_EQ(surface.ReadPixel({1, 0}), 0x332211);
   EXPECT_EQ(surface.Displayed()[640 * 480 - 1], 0xFF112233u);
 }
 
 TEST(SurfacePicture, MakesAPictureWithoutAlphaOpaque) {
-  // RGB32 pixels are 0xFFRRGGBB, but an image made over memory holds whatever the memory holds.
-  std::vector<QRgb> pixels(640 * 480, 0x00112233u);
-  const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
+  const Raster picture = Filled(0x00112233u);
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image, nullptr);
+  SetSurfacePicture(surface, picture, nullptr);
   EXPECT_EQ(surface.ReadPixel({639, 479}), 0x332211);
   EXPECT_EQ(surface.Displayed()[0], 0xFF112233u);
 }
@@ -54,12 +58,11 @@ SKYLOOM_PRINT_CASE_BY_NAME(PlaceCase)
 class OnePixelNotOpaque : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(OnePixelNotOpaque, IsMadeOpaque) {
-  std::vector<QRgb> pixels(640 * 480, 0xFF112233u);
+  Raster picture = Filled(0xFF112233u);
   const std::size_t index = GetParam().index;
-  pixels[index] = 0x7F445566u;
-  const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 640, 480, 640 * 4, QImage::Format_RGB32);
+  picture.Pixels()[index] = 0x7F445566u;
   mesh::RasterSurface surface({0, 0});
-  SetSurfacePicture(surface, image, nullptr);
+  SetSurfacePicture(surface, picture, nullptr);
   EXPECT_EQ(surface.Displayed()[index], 0xFF445566u);
   EXPECT_EQ(surface.Displayed()[640 * 480 - 1 - index], 0xFF112233u);
 }
@@ -78,12 +81,13 @@ TEST(SurfacePicture, MadeForSampledRowsIsSharedWithoutTouchingTheOtherRows) {
                           StoredRowsToMake(PixelSize(640, 480), Transformation::kNone, &samples));
   const unsigned char grey = 0x44;
   resampler.AddRow(&grey);
-  const QImage picture = ImageOf(resampler.TakePicture());
+  const Raster picture = resampler.TakePicture();
   mesh::RasterSurface surface({0, 0});
   SetSurfacePicture(surface, picture, &samples);
-  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 0, 4));
-  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 6, 17));
-  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(picture, 19, 479));
+  const QImage image = ImageOf(picture);
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(image, 0, 4));
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(image, 6, 17));
+  EXPECT_FALSE(skyloom::testing::AnyWholePageTouched(image, 19, 479));
   EXPECT_EQ(surface.ReadPixel({639, 5}), 0x444444);
   EXPECT_EQ(surface.ReadPixel({0, 18}), 0x444444);
 }

@@ -106,8 +106,8 @@ TEST_P(UprightSizeTest, CropAndPadKeepThePictureProportions) {
       {Fit::kCrop, 2, 240, kGreen},   {Fit::kCrop, 637, 240, kGreen}, {Fit::kCrop, 320, 2, kGreen},
       {Fit::kCrop, 320, 477, kGreen},
   };
-  const QImage padded = ImageOf(RefitArea(RasterOf(loaded.picture), SizeOf(loaded.upright_size), Fit::kPad));
-  const QImage cropped = ImageOf(RefitArea(RasterOf(loaded.picture), SizeOf(loaded.upright_size), Fit::kCrop));
+  const QImage padded = ImageOf(RefitArea(loaded.picture, SizeOf(loaded.upright_size), Fit::kPad));
+  const QImage cropped = ImageOf(RefitArea(loaded.picture, SizeOf(loaded.upright_size), Fit::kCrop));
   for (const Probe& probe : probes) {
     const QRgb pixel = (probe.fit == Fit::kPad ? padded : cropped).pixel(probe.x, probe.y);
     const int tolerance = probe.colour == kBlack ? 0 : GetParam().tolerance;

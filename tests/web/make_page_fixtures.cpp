@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/cli/test_files.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     file.close();
     const skyloom::picture::LoadResult loaded = skyloom::picture::LoadPicture(path);
     if (!loaded.IsLoaded()) continue;
-    const QImage area = loaded.picture.convertToFormat(QImage::Format_RGBA8888);
+    const QImage area = ImageOf(loaded.picture).convertToFormat(QImage::Format_RGBA8888);
     QFile out(path + QStringLiteral(".area"));
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(reinterpret_cast<const char*>(area.constBits()), area.sizeInBytes()) != area.sizeInBytes()) {

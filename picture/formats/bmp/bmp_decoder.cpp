@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -79,7 +78,7 @@ DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request) {
   if (layout.width <= 0 || layout.height == 0 || std::abs(layout.height) > 0x7FFFFFFF) {
     return DamagedData(kFormat, QStringLiteral("its size of %1 x %2 pixels is not valid").arg(layout.width).arg(layout.height));
   }
-  const QSize size(layout.width, static_cast<int>(std::abs(layout.height)));
+  const PixelSize size(layout.width, static_cast<int>(std::abs(layout.height)));
 
   // The masks: in the header from 52 bytes on, else right after a 40-byte header.
   std::uint32_t masks[4] = {};
@@ -121,22 +120,22 @@ DecodeOutcome DecodeBitFieldsBmp(const DecodeRequest& request) {
     return TruncatedData(kFormat);
   }
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
-  auto created = NewWholePicture(size, has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  auto created = NewWholePicture(size);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
-  QImage& image = std::get<QImage>(created);
+  Raster& image = std::get<Raster>(created);
 
   const bool bottom_up = layout.height > 0;
   for (int stored_row = 0; stored_row < size.height(); ++stored_row) {
     const std::size_t row_at = layout.pixels_at + std::size_t(stored_row) * std::size_t(row_bytes);
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(bottom_up ? size.height() - 1 - stored_row : stored_row));
+    Pixel* row = image.Row(bottom_up ? size.height() - 1 - stored_row : stored_row);
     for (int x = 0; x < size.width(); ++x) {
       const std::uint32_t pixel = layout.bits == 16 ? Le16At(data, row_at + 2 * std::size_t(x))
                                                     : Le32At(data, row_at + 4 * std::size_t(x));
-      row[x] = qRgba(channels[0].Of(pixel), channels[1].Of(pixel), channels[2].Of(pixel),
-                     has_alpha ? channels[3].Of(pixel) : 255);
+      row[x] = StraightPixel(channels[0].Of(pixel), channels[1].Of(pixel), channels[2].Of(pixel),
+                             has_alpha ? channels[3].Of(pixel) : 255);
     }
   }
-  return FitDecoded(image, Transformation::kNone, request);
+  return FitWholePicture(image, has_alpha ? WholePixels::kStraight : WholePixels::kOpaque, request);
 }
 
 }  // namespace skyloom::picture

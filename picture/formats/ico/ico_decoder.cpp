@@ -10,7 +10,6 @@
 
 #include "picture/formats/png/png_decoder.h"
 #include "picture/formats/png/png_layout.h"
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -63,16 +62,16 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
                                     .arg(bits)
                                     .arg(compression));
   }
-  const QSize size(width, double_height / 2);
+  const PixelSize size(width, double_height / 2);
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
 
   std::size_t position = header_size;
-  std::vector<QRgb> palette;
+  std::vector<Pixel> palette;
   if (bits <= 8) {
     const std::size_t entries = colours_used != 0 && colours_used < (1u << bits) ? colours_used : 1u << bits;
     if (icon.size() - position < 4 * entries) return TruncatedData(kFormat);
     for (std::size_t entry = 0; entry < entries; ++entry, position += 4) {
-      palette.push_back(qRgb(icon[position + 2], icon[position + 1], icon[position]));
+      palette.push_back(OpaquePixel(icon[position + 2], icon[position + 1], icon[position]));
     }
   }
   const std::size_t row_bytes = (std::size_t(width) * std::size_t(bits) + 31) / 32 * 4;
@@ -91,32 +90,33 @@ DecodeOutcome DecodeBitmapIcon(std::span<const unsigned char> icon, const Decode
     }
   }
 
-  auto created = NewWholePicture(size, QImage::Format_ARGB32);
+  auto created = NewWholePicture(size);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
-  QImage& image = std::get<QImage>(created);
+  Raster& image = std::get<Raster>(created);
   for (std::size_t stored_row = 0; stored_row < height; ++stored_row) {
     const unsigned char* row = icon.data() + position + stored_row * row_bytes;
     const unsigned char* mask = has_mask ? icon.data() + mask_at + stored_row * mask_row_bytes : nullptr;
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(height - 1 - stored_row)));
+    Pixel* out = image.Row(int(height - 1 - stored_row));
     for (int x = 0; x < width; ++x) {
       const std::uint32_t value = ValueAt(row, x, bits);
-      QRgb colour = 0;
+      Pixel colour = 0;
       if (bits <= 8) {
         if (value >= palette.size()) {
           return DamagedData(kFormat, QStringLiteral("colour index %1 is not in its palette").arg(value));
         }
         colour = palette[value];
       } else if (bits == 16) {
-        colour = qRgb(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5), ScaleBits(value & 0x1F, 5));
+        colour = OpaquePixel(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5),
+                             ScaleBits(value & 0x1F, 5));
       } else {
-        colour = qRgba(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF),
-                       alpha_used ? int(value >> 24) : 255);
+        colour = StraightPixel(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF),
+                               alpha_used ? int(value >> 24) : 255);
       }
       if (!alpha_used && mask != nullptr && ValueAt(mask, x, 1) != 0) colour &= 0x00FFFFFFu;
       out[x] = colour;
     }
   }
-  return FitDecoded(image, Transformation::kNone, request);
+  return FitWholePicture(image, WholePixels::kStraight, request);
 }
 
 }  // namespace

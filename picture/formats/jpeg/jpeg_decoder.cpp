@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "picture/libraries/jpeg_library.h"
 #include "picture/limits/decode_limit.h"
 
 namespace skyloom::picture {
@@ -30,12 +31,15 @@ LoadError Truncated(Stream stream) {
 // is then the picture's.
 DecodeOutcome Decode(const DecodeRequest& request, Stream stream, std::optional<Transformation> upright,
                      PixelSize preview_size) {
+  // libjpeg is opened only now, for the first JPEG.
+  const JpegFunctions* jpeg = LoadJpegLibrary();
+  if (jpeg == nullptr) return MissingJpegLibrary();
   std::optional<LoadError> refusal;
   const auto accept_cost = [&](const JpegCost& cost) {
     refusal = CheckDecodeCost(request, {cost.picture, cost.decoder_bytes, cost.resampled, AreaResampler::kPixel});
     return !refusal.has_value();
   };
-  auto decoded = DecodeJpegToArea(request.data, request.area, upright, accept_cost);
+  auto decoded = DecodeJpegToArea(request.data, request.area, upright, accept_cost, *jpeg);
   if (auto* failure = std::get_if<JpegFailure>(&decoded)) {
     switch (failure->kind) {
       case JpegFailure::Kind::kDamaged: return Damaged(stream, QString::fromStdString(failure->detail));

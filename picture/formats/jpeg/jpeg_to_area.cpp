@@ -59,15 +59,16 @@ void OnMessage(j_common_ptr info, int level) {
 }
 
 struct Decompressor {
+  const JpegFunctions& jpeg;
   JpegCoefficientArrays coefficients;  // outlives the decompressor, which releases them
   jpeg_decompress_struct info{};
   JpegSession session{};
-  Decompressor() {
-    info.err = jpeg_std_error(&session.errors);
+  explicit Decompressor(const JpegFunctions& functions) : jpeg(functions) {
+    info.err = jpeg.jpeg_std_error(&session.errors);
     session.errors.error_exit = StopWithError;
     session.errors.emit_message = OnMessage;
   }
-  ~Decompressor() { jpeg_destroy_decompress(&info); }
+  ~Decompressor() { jpeg.jpeg_destroy_decompress(&info); }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 };
@@ -77,32 +78,33 @@ struct Decompressor {
 // was made.
 bool Prepare(Decompressor* decompressor, bool created, const unsigned char* data, std::size_t size, int numerator,
              bool smoothing) {
+  const JpegFunctions& jpeg = decompressor->jpeg;
   jpeg_decompress_struct* info = &decompressor->info;
   if (setjmp(decompressor->session.jump)) return false;
   if (!created) {
-    jpeg_create_decompress(info);
+    jpeg.jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     decompressor->coefficients.Install(info);
   }
-  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(info, TRUE);
+  jpeg.jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  jpeg.jpeg_read_header(info, TRUE);
   info->scale_num = static_cast<unsigned int>(numerator);
   info->scale_denom = kEighths;
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = cmyk ? JCS_CMYK : kPixelColorSpace;
   info->do_block_smoothing = smoothing ? TRUE : FALSE;
-  jpeg_calc_output_dimensions(info);
+  jpeg.jpeg_calc_output_dimensions(info);
   return true;
 }
 
 // Decodes every row into `rows`, 4 bytes a pixel. All rows are offered at once, so that the decoder
 // writes each batch of rows straight into them rather than through a buffer of its own.
-bool DecodeRows(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY rows) {
+bool DecodeRows(const JpegFunctions& jpeg, jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY rows) {
   if (setjmp(session->jump)) return false;
-  jpeg_start_decompress(info);
+  jpeg.jpeg_start_decompress(info);
   while (info->output_scanline < info->output_height) {
-    jpeg_read_scanlines(info, rows + info->output_scanline, info->output_height - info->output_scanline);
+    jpeg.jpeg_read_scanlines(info, rows + info->output_scanline, info->output_height - info->output_scanline);
   }
-  jpeg_finish_decompress(info);
+  jpeg.jpeg_finish_decompress(info);
   return true;
 }
 
@@ -118,20 +120,20 @@ int StripRows(const jpeg_decompress_struct& info) {
 // as skipped: the decoder still reads their data, and so finds any damage in it as a whole decode does,
 // but makes no pixels of them. The last row is always decoded, so that the data is read to its end.
 template <typename TakeRows, typename SkipRows>
-bool DecodeStrips(jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY strip, int strip_rows,
-                  TakeRows& take, SkipRows& rows_to_skip) {
+bool DecodeStrips(const JpegFunctions& jpeg, jpeg_decompress_struct* info, JpegSession* session, JSAMPARRAY strip,
+                  int strip_rows, TakeRows& take, SkipRows& rows_to_skip) {
   if (setjmp(session->jump)) return false;
-  jpeg_start_decompress(info);
+  jpeg.jpeg_start_decompress(info);
   while (info->output_scanline < info->output_height) {
     const int skip = rows_to_skip(static_cast<int>(info->output_height - info->output_scanline) - 1);
     if (skip > 0) {
-      jpeg_skip_scanlines(info, static_cast<JDIMENSION>(skip));
+      jpeg.jpeg_skip_scanlines(info, static_cast<JDIMENSION>(skip));
       continue;
     }
-    const auto rows = static_cast<int>(jpeg_read_scanlines(info, strip, static_cast<JDIMENSION>(strip_rows)));
+    const auto rows = static_cast<int>(jpeg.jpeg_read_scanlines(info, strip, static_cast<JDIMENSION>(strip_rows)));
     take(strip, rows);
   }
-  jpeg_finish_decompress(info);
+  jpeg.jpeg_finish_decompress(info);
   return true;
 }
 
@@ -195,7 +197,8 @@ JpegScale ChooseJpegScale(int width, int height, PixelSize target) {
 
 std::variant<JpegArea, JpegFailure> DecodeJpegToArea(std::span<const unsigned char> data, const AreaRequest& area,
                                                      std::optional<Transformation> upright_given,
-                                                     const std::function<bool(const JpegCost&)>& accept_cost) {
+                                                     const std::function<bool(const JpegCost&)>& accept_cost,
+                                                     const JpegFunctions& jpeg) {
   const JpegLayout layout = ReadJpegLayout(data);
   if (layout.broken_segment_length) return Damaged("a marker segment states a length the file does not have");
   if (!layout.complete) return JpegFailure{JpegFailure::Kind::kTruncated, {}};
@@ -203,7 +206,7 @@ std::variant<JpegArea, JpegFailure> DecodeJpegToArea(std::span<const unsigned ch
   if (!layout.has_frame) return Damaged("it holds no picture frame");
   if (layout.scans.size() > kMostScans) return Damaged("it has more than " + std::to_string(kMostScans) + " scans");
 
-  Decompressor decompressor;
+  Decompressor decompressor(jpeg);
   const Transformation upright = upright_given.value_or(ExifTransformation(layout.orientation));
   const JpegScale scale = ChooseJpegScale(layout.width, layout.height,
                                           ScaleTarget(PixelSize(layout.width, layout.height), upright, area.fit));
@@ -248,7 +251,7 @@ std::variant<JpegArea, JpegFailure> DecodeJpegToArea(std::span<const unsigned ch
   std::vector<unsigned char> filtered;
   if (leave_out_ac_scans) {
     if (!Allocated([&] { filtered = WithoutAcScansOf(data, layout, dc_only); })) return OutOfMemory();
-    jpeg_abort_decompress(&decompressor.info);
+    jpeg.jpeg_abort_decompress(&decompressor.info);
     // Block smoothing would guess coefficients from the AC scans left out.
     if (!Prepare(&decompressor, true, filtered.data(), filtered.size(), numerator, false)) {
       return DecoderError(decompressor);
@@ -264,7 +267,7 @@ std::variant<JpegArea, JpegFailure> DecodeJpegToArea(std::span<const unsigned ch
     std::vector<JSAMPROW> rows;
     if (!Allocated([&] { rows.resize(std::size_t(fitted.Height())); })) return OutOfMemory();
     for (int y = 0; y < fitted.Height(); ++y) rows[std::size_t(y)] = reinterpret_cast<JSAMPROW>(fitted.Row(y));
-    if (!DecodeRows(&decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
+    if (!DecodeRows(jpeg, &decompressor.info, &decompressor.session, rows.data())) return DecoderError(decompressor);
     if (cmyk) ConvertInvertedCmykToRgb(rows.data(), fitted.Height(), fitted.Width());
   } else {
     AreaResampler resampler(decoded_size, upright, area, AreaResampler::kPixel);
@@ -297,7 +300,8 @@ std::variant<JpegArea, JpegFailure> DecodeJpegToArea(std::span<const unsigned ch
       resampler.SkipRows(rows);
       return rows;
     };
-    if (!DecodeStrips(&decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample, skip)) {
+    if (!DecodeStrips(jpeg, &decompressor.info, &decompressor.session, strip_starts.data(), strip_rows, resample,
+                      skip)) {
       return DecoderError(decompressor);
     }
     fitted = resampler.TakePicture();

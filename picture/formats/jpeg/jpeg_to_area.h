@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "picture/libraries/jpeg_functions.h"
 #include "picture/pipeline/fit_to_area.h"
 #include "picture/pipeline/orientation.h"
 #include "picture/pipeline/raster.h"
@@ -65,8 +66,9 @@ struct JpegArea {
 // are stretched a strip at a time as they are decoded and never held whole. Refuses a stream that has
 // lost its end and one the decoder cannot read as it stands (its warnings about damaged data included).
 // `accept_cost` is asked once, before anything large is allocated; a false stops the decode (kRefused).
+// `jpeg` holds libjpeg's functions.
 [[nodiscard]] std::variant<JpegArea, JpegFailure> DecodeJpegToArea(
     std::span<const unsigned char> data, const AreaRequest& area, std::optional<Transformation> upright,
-    const std::function<bool(const JpegCost&)>& accept_cost);
+    const std::function<bool(const JpegCost&)>& accept_cost, const JpegFunctions& jpeg);
 
 }  // namespace skyloom::picture

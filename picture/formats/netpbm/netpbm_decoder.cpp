@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -116,7 +115,8 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
   if (auto* error = std::get_if<LoadError>(&maxval)) return *error;
   const std::uint32_t max = std::get<std::uint32_t>(maxval);
 
-  const QSize size(static_cast<int>(std::get<std::uint32_t>(width)), static_cast<int>(std::get<std::uint32_t>(height)));
+  const PixelSize size(static_cast<int>(std::get<std::uint32_t>(width)),
+                       static_cast<int>(std::get<std::uint32_t>(height)));
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
   const qint64 samples = qint64{size.width()} * size.height() * channels;
 
@@ -137,14 +137,14 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
                                            : samples * sample_bytes;
   if (available < least_bytes) return TruncatedData(format);
 
-  auto created = NewWholePicture(size, QImage::Format_RGB32);
+  auto created = NewWholePicture(size);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
-  QImage& image = std::get<QImage>(created);
+  Raster& image = std::get<Raster>(created);
 
   TextReader text(data, position);
   std::uint32_t sample[3] = {};
   for (int y = 0; y < size.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    Pixel* row = image.Row(y);
     const std::size_t bitmap_row = position + std::size_t(y) * std::size_t((size.width() + 7) / 8);
     for (int x = 0; x < size.width(); ++x) {
       for (int channel = 0; channel < channels; ++channel) {
@@ -170,16 +170,16 @@ DecodeOutcome DecodeNetpbm(const DecodeRequest& request) {
       if (bitmap) {
         // In a bitmap 1 is black.
         const int grey = sample[0] != 0 ? 0 : 255;
-        row[x] = qRgb(grey, grey, grey);
+        row[x] = OpaquePixel(grey, grey, grey);
       } else if (channels == 1) {
         const int grey = ScaleChannel(sample[0], max);
-        row[x] = qRgb(grey, grey, grey);
+        row[x] = OpaquePixel(grey, grey, grey);
       } else {
-        row[x] = qRgb(ScaleChannel(sample[0], max), ScaleChannel(sample[1], max), ScaleChannel(sample[2], max));
+        row[x] = OpaquePixel(ScaleChannel(sample[0], max), ScaleChannel(sample[1], max), ScaleChannel(sample[2], max));
       }
     }
   }
-  return FitDecoded(image, Transformation::kNone, request);
+  return FitWholePicture(image, WholePixels::kOpaque, request);
 }
 
 }  // namespace skyloom::picture

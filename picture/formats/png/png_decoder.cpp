@@ -21,6 +21,7 @@
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/png/png_layout.h"
 #include "picture/formats/png/png_streamed_decoder.h"
+#include "picture/libraries/png_library.h"
 
 namespace skyloom::picture {
 namespace {
@@ -45,20 +46,20 @@ struct PngSession {
 };
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
-  auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
+  auto* session = static_cast<PngSession*>(Png().png_get_io_ptr(png));
   if (session->size - session->position < count) {
     session->ran_out = true;
-    png_error(png, "the data ends early");
+    Png().png_error(png, "the data ends early");
   }
   std::memcpy(out, session->data + session->position, count);
   session->position += count;
 }
 
 void RecordError(png_structp png, png_const_charp message) {
-  auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
+  auto* session = static_cast<PngSession*>(Png().png_get_error_ptr(png));
   std::strncpy(session->message, message, sizeof session->message - 1);
   session->message[sizeof session->message - 1] = '\0';
-  png_longjmp(png, 1);
+  Png().png_longjmp(png, 1);
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
@@ -83,15 +84,16 @@ RowLayout RowLayoutOf(const PngLayout& layout) {
 // Asks libpng for the pixels of `row_layout`; libpng's scaling of 16-bit channels is round(v x 255 / 65535),
 // the ScaleBits rule. Also tells whether a tRNS chunk adds an alpha channel.
 bool ReadHeader(png_structp png, png_infop info, RowLayout* row_layout, png_uint_32 width) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) row_layout->has_alpha = true;
-  png_set_expand(png);
-  png_set_scale_16(png);
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  return png_get_image_width(png, info) == width && png_get_channels(png, info) == row_layout->BytesPerPixel() &&
-         png_get_rowbytes(png, info) == std::size_t{width} * std::size_t(row_layout->BytesPerPixel());
+  if (setjmp(JumpBufferOf(png))) return false;
+  Png().png_read_info(png, info);
+  if (Png().png_get_valid(png, info, PNG_INFO_tRNS) != 0) row_layout->has_alpha = true;
+  Png().png_set_expand(png);
+  Png().png_set_scale_16(png);
+  if (Png().png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) Png().png_set_interlace_handling(png);
+  Png().png_read_update_info(png, info);
+  return Png().png_get_image_width(png, info) == width &&
+         Png().png_get_channels(png, info) == row_layout->BytesPerPixel() &&
+         Png().png_get_rowbytes(png, info) == std::size_t{width} * std::size_t(row_layout->BytesPerPixel());
 }
 
 // Each pixel over black, packed in place from channels + alpha to channels bytes.
@@ -112,9 +114,9 @@ void AddRow(unsigned char* row, png_uint_32 width, RowLayout row_layout, AreaRes
 // Every row through the resampler as libpng gives it.
 bool ReadSequentialRows(png_structp png, png_uint_32 width, png_uint_32 height, RowLayout row_layout,
                         unsigned char* row, AreaResampler* resampler) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  if (setjmp(JumpBufferOf(png))) return false;
   for (png_uint_32 y = 0; y < height; ++y) {
-    png_read_row(png, row, nullptr);
+    Png().png_read_row(png, row, nullptr);
     AddRow(row, width, row_layout, resampler);
   }
   return true;
@@ -123,8 +125,8 @@ bool ReadSequentialRows(png_structp png, png_uint_32 width, png_uint_32 height, 
 // Every pass of an interlaced picture into `rows`, the whole picture, and then its rows through the resampler.
 bool ReadInterlacedRows(png_structp png, png_uint_32 width, png_uint_32 height, RowLayout row_layout,
                         png_bytep* rows, AreaResampler* resampler) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+  if (setjmp(JumpBufferOf(png))) return false;
+  Png().png_read_image(png, rows);
   for (png_uint_32 y = 0; y < height; ++y) AddRow(rows[y], width, row_layout, resampler);
   return true;
 }
@@ -173,21 +175,21 @@ std::optional<LoadError> TooShortImageData(const PngLayout& layout) {
 // (text, ICC profiles, eXIf, whose orientation ReadPngLayout reads from the data) and every unknown one is
 // passed over unread; IHDR, PLTE, tRNS, IDAT and IEND stay libpng's to read.
 void SetLimits(png_structp png) {
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-  png_set_chunk_malloc_max(png, kLargestHeldChunk);
-  png_set_chunk_cache_max(png, kMostHeldChunks);
+  Png().png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  Png().png_set_chunk_malloc_max(png, kLargestHeldChunk);
+  Png().png_set_chunk_cache_max(png, kMostHeldChunks);
   // The memory check above refuses any row wider than the budget's share for libpng's two row buffers,
   // or any picture with more rows than the resampler has a 4-byte weight for; libpng is told the same.
   const std::int64_t limit = DecodeMemoryLimit();
-  png_set_user_limits(png,
-                      png_uint_32(std::min<std::int64_t>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
-                      png_uint_32(std::min<std::int64_t>(limit / 4, PNG_UINT_31_MAX)));
+  Png().png_set_user_limits(
+      png, png_uint_32(std::min<std::int64_t>(limit / (kLibpngRowBuffers * kWidestPixelBytes), PNG_UINT_31_MAX)),
+      png_uint_32(std::min<std::int64_t>(limit / 4, PNG_UINT_31_MAX)));
 }
 
 struct ReadStructs {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  ~ReadStructs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+  ~ReadStructs() { Png().png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
 }  // namespace
@@ -231,13 +233,15 @@ DecodeOutcome DecodePng(const DecodeRequest& request, PngDecoders decoders) {
     }
   }
 
+  // libpng is opened only now, for a picture the streamed decoder does not read.
+  if (LoadPngLibrary() == nullptr) return MissingPngLibrary();
   PngSession session{data.data(), data.size(), 0, false, {}};
   ReadStructs structs;
-  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, RecordError, IgnoreWarning);
+  structs.png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, RecordError, IgnoreWarning);
   if (structs.png == nullptr) return OutOfMemory();
-  structs.info = png_create_info_struct(structs.png);
+  structs.info = Png().png_create_info_struct(structs.png);
   if (structs.info == nullptr) return OutOfMemory();
-  png_set_read_fn(structs.png, &session, ReadBytes);
+  Png().png_set_read_fn(structs.png, &session, ReadBytes);
   SetLimits(structs.png);
   if (!ReadHeader(structs.png, structs.info, &row_layout, layout.width)) {
     if (session.message[0] == '\0') std::strcpy(session.message, "unsupported pixel layout");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QtGlobal>
 
 #include <span>

@@ -1,9 +1,7 @@
 #include "picture/formats/qt/qt_reader_format.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibrary>
@@ -14,6 +12,7 @@
 #include <array>
 #include <utility>
 
+#include "picture/formats/qt/qt_readers.h"
 #include "picture/libraries/library_diagnostics.h"
 
 namespace skyloom::picture {
@@ -79,20 +78,11 @@ QList<QByteArray> QtReaderNames() {
 }
 
 QByteArray QtReaderFormat(std::span<const unsigned char> data) {
-  // A view of the bytes, not a copy.
-  QByteArray view =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+  const QtReaders* qt = LoadQtReaders();
+  if (qt == nullptr) return {};
   // Some readers print a line of their own for data they do not recognise.
   const QuietDiagnostics quiet;
-  for (const QByteArray& format : ReadersToAsk()) {
-    QBuffer buffer(&view);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer, format);
-    // Asked by name alone, Qt would otherwise go on to every other reader it has.
-    reader.setAutoDetectImageFormat(false);
-    if (reader.canRead()) return format;
-  }
-  return {};
+  return qt->first_reader(data, ReadersToAsk());
 }
 
 }  // namespace skyloom::picture

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <utility>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/limits/decode_limit.h"
 #include "picture/formats/svg/svg_draw_count.h"
 #include "picture/formats/svg/svg_renderer.h"
@@ -102,7 +103,7 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
   } else if (data.size() > std::size_t(kSvgTextLimit)) {
     return too_large;
   }
-  const QSize area(kAreaWidth, kAreaHeight);
+  const PixelSize area(kAreaWidth, kAreaHeight);
   const QByteArray& source = IsGzip(data) ? unpacked : BytesOf(data);
   // The copy made without what reaches outside is at most the text again, with the reader's own buffers;
   // counting the drawing meanwhile keeps a record of every named element. Drawings it carries are read the
@@ -111,8 +112,8 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
   const qint64 inner_text = may_carry ? kMostInnerText : 0;
   const qint64 copying = request.held_bytes + unpacked.size() + 3 * qint64{source.size()} + 4 * inner_text;
   const qint64 counting = SvgDrawCount::BytesNeeded(source.size() + inner_text, kMostDrawUnits);
-  if (auto too_much = CheckDecodeMemory(SizeOf(area), copying + counting)) return *too_much;
-  auto read = MakeSelfContained(source, area);
+  if (auto too_much = CheckDecodeMemory(area, copying + counting)) return *too_much;
+  auto read = MakeSelfContained(source, QSize(area.width(), area.height()));
   if (auto* error = std::get_if<LoadError>(&read)) return std::move(*error);
   const SelfContainedSvg& text = std::get<SelfContainedSvg>(read);
   // The drawing program holds librsvg's tree, the images of the pictures it carries (the largest once more
@@ -138,28 +139,23 @@ DecodeOutcome DecodeSvg(const DecodeRequest& request) {
                          .arg(text.elements)
                          .arg(DecodeMemoryLimit() >> 20)};
   }
-  if (auto too_much = CheckDecodeMemory(SizeOf(area), drawing)) return *too_much;
+  if (auto too_much = CheckDecodeMemory(area, drawing)) return *too_much;
   // librsvg is started only now, for a drawing that passed every check above.
-  QImage canvas(kAreaWidth, kAreaHeight, QImage::Format_ARGB32_Premultiplied);
-  if (canvas.isNull()) return OutOfMemory();
-  canvas.fill(Qt::transparent);
+  Raster canvas = Raster::Allocate(area);
+  if (canvas.IsNull()) return OutOfMemory();
   const DrawingLimits limits{kMostDrawingTime, kMostProcessorTime, drawing_program};
   auto drawn = DrawSvg(text.text, limits, &canvas);
   if (auto* error = std::get_if<LoadError>(&drawn)) return std::move(*error);
-  const QSize stated_size = std::get<QSize>(drawn);
+  const PixelSize upright_size = std::get<PixelSize>(drawn);
   // A premultiplied pixel over black is its colour as it stands, made opaque.
-  for (int y = 0; y < canvas.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
-    for (int x = 0; x < canvas.width(); ++x) row[x] |= 0xFF000000u;
-  }
-  canvas.reinterpretAsFormat(QImage::Format_RGB32);
+  Pixel* pixels = canvas.Pixels();
+  for (std::size_t pixel = 0; pixel < std::size_t(area.area()); ++pixel) pixels[pixel] |= 0xFF000000u;
   // A drawing is drawn straight into the area, stretched; crop and pad then fit it by its stated size.
-  const PixelSize upright_size = SizeOf(stated_size);
-  if (request.area.fit == Fit::kStretch) return Decoded(RasterOf(canvas), upright_size);
+  if (request.area.fit == Fit::kStretch) return Decoded(std::move(canvas), upright_size);
   if (upright_size.empty()) {
     return LoadError{LoadFailure::kDamaged, QStringLiteral("It states no size, so it cannot be cropped or padded")};
   }
-  return Decoded(RefitArea(RasterOf(canvas), upright_size, request.area.fit), upright_size);
+  return Decoded(RefitArea(canvas, upright_size, request.area.fit), upright_size);
 }
 
 }  // namespace skyloom::picture

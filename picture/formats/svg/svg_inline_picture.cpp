@@ -1,7 +1,5 @@
 #include "picture/formats/svg/svg_inline_picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QString>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "picture/formats/jpeg/jpeg_layout.h"
 #include "picture/formats/png/png_layout.h"
+#include "picture/formats/qt/qt_readers.h"
 #include "picture/formats/svg/svg_decoder.h"
 
 namespace skyloom::picture {
@@ -56,15 +55,14 @@ InlinePicture ReadInlinePicture(QStringView reference) {
     return image(QSize(layout.width, layout.height), "image/jpeg", coefficients);
   }
   if (!picture.bytes.startsWith("GIF87a") && !picture.bytes.startsWith("GIF89a")) return picture;
-  QBuffer buffer(&picture.bytes);
-  if (!buffer.open(QIODevice::ReadOnly)) return picture;
-  QImageReader reader(&buffer, "gif");
-  reader.setAutoDetectImageFormat(false);
-  const QSize size = reader.size();
-  if (!size.isValid()) return picture;
+  // Its size is read by Qt's GIF reader; without Qt's readers nothing of it is drawn.
+  const QtReaders* qt = LoadQtReaders();
+  if (qt == nullptr) return picture;
+  const PixelSize size = qt->read_header(bytes, "gif").size;
+  if (size.empty()) return picture;
   // gdk-pixbuf reads every frame of an animation, each taken to be kept as a picture of its own.
-  const qint64 frames = std::max(reader.imageCount(), 1);
-  return image(size, "image/gif", 4 * frames);
+  const qint64 frames = std::max(qt->image_count(bytes, "gif"), 1);
+  return image(QSize(size.width(), size.height()), "image/gif", 4 * frames);
 }
 
 }  // namespace skyloom::picture

@@ -15,12 +15,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "picture/limits/decode_limit.h"
+#include "picture/libraries/installation_file.h"
 #include "picture/libraries/shared_library.h"
 
 extern char** environ;
@@ -33,20 +32,8 @@ using Clock = std::chrono::steady_clock;
 // The longest reason the drawing program gives for not drawing, in bytes.
 constexpr std::size_t kMostReason = 1024;
 
-// Where the drawing program lies for the running program: relative to the program's own file, as
-// installed; in the build tree, the one built there, unless an installation staged inside the tree has its
-// own.
 std::string DrawingProgramPath() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  // Without the program's own path there is no installation to look in.
-  if (error) return FileToOpen("/proc/self/exe/" SKYLOOM_SVG_DRAW_FROM_PROGRAMS);
-  const std::filesystem::path installed = (program.parent_path() / SKYLOOM_SVG_DRAW_FROM_PROGRAMS).lexically_normal();
-  const std::string build_tree = SKYLOOM_BUILD_TREE "/";
-  if (program.string().starts_with(build_tree) && !std::filesystem::exists(installed, error)) {
-    return FileToOpen(SKYLOOM_BUILT_SVG_DRAW);
-  }
-  return FileToOpen(installed.string());
+  return FileToOpen(InstallationFile(SKYLOOM_SVG_DRAW_FROM_PROGRAMS, SKYLOOM_BUILT_SVG_DRAW));
 }
 
 LoadError Missing(const std::string& program, int error) {
@@ -119,7 +106,7 @@ bool LimitsAddressSpace() {
 #endif
 }
 
-std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimits& limits, QImage* canvas) {
+std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimits& limits, Raster* canvas) {
   const std::chrono::milliseconds time_limit = limits.wall_time;
   const Clock::time_point deadline = Clock::now() + time_limit;
   const std::string program = DrawingProgramPath();
@@ -136,8 +123,8 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimi
   // What librsvg and the libraries under it say there (about elements or properties they skip) is not this
   // program's to pass on; what matters comes back in the answer.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string width = std::to_string(canvas->width());
-  std::string height = std::to_string(canvas->height());
+  std::string width = std::to_string(canvas->Width());
+  std::string height = std::to_string(canvas->Height());
   std::string name = program;
   char* arguments[] = {name.data(), width.data(), height.data(), nullptr};
   pid_t process = -1;
@@ -155,7 +142,7 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimi
 
   // The answer: a byte saying whether it was drawn, and the stated size and every pixel, or librsvg's
   // reason; anything past that is not the drawing program's.
-  const std::size_t pixel_bytes = std::size_t(canvas->width()) * std::size_t(canvas->height()) * 4;
+  const std::size_t pixel_bytes = std::size_t(canvas->Width()) * std::size_t(canvas->Height()) * 4;
   const std::size_t most_answer = 1 + 2 * sizeof(std::int32_t) + pixel_bytes;
   std::vector<char> answer(most_answer + 1);
   std::size_t answered = 0;
@@ -220,11 +207,8 @@ std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimi
   std::int32_t stated[2];
   std::memcpy(stated, answer.data() + 1, sizeof stated);
   const char* pixels = answer.data() + 1 + sizeof stated;
-  const std::size_t row_bytes = std::size_t(canvas->width()) * 4;
-  for (int y = 0; y < canvas->height(); ++y) {
-    std::memcpy(canvas->scanLine(y), pixels + std::size_t(y) * row_bytes, row_bytes);
-  }
-  return QSize(stated[0], stated[1]);
+  std::memcpy(canvas->Pixels(), pixels, pixel_bytes);
+  return PixelSize(stated[0], stated[1]);
 }
 
 }  // namespace skyloom::picture

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
-#include <QSize>
+#include <QtGlobal>
 
 #include <chrono>
 #include <variant>
 
 #include "picture/load_error.h"
+#include "picture/pipeline/raster.h"
 
 namespace skyloom::picture {
 
@@ -30,11 +30,11 @@ struct DrawingLimits {
 // Whether the drawing program's address space is limited in this build.
 [[nodiscard]] bool LimitsAddressSpace();
 
-// Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas`
-// (QImage::Format_ARGB32_Premultiplied), its view box stretched to it without keeping proportions, within
-// `limits`. The size the drawing states in pixels (empty where it states none), or why it was not drawn:
-// librsvg's reason where it could not read or draw it.
-[[nodiscard]] std::variant<QSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimits& limits,
-                                                     QImage* canvas);
+// Draws `text`, already checked and made self-contained by the decoder, over the whole of `canvas` (not
+// null), its view box stretched to it without keeping proportions, within `limits`. Every pixel of the
+// canvas is then the drawing's, premultiplied, over transparency. The size the drawing states in pixels
+// (empty where it states none), or why it was not drawn: librsvg's reason where it could not read or draw it.
+[[nodiscard]] std::variant<PixelSize, LoadError> DrawSvg(const QByteArray& text, const DrawingLimits& limits,
+                                                         Raster* canvas);
 
 }  // namespace skyloom::picture

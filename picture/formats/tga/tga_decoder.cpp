@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/pipeline/pixel_rules.h"
 #include "picture/formats/whole_picture.h"
 
@@ -91,15 +90,15 @@ QString HeaderProblem(const TgaHeader& header) {
 
 // The colour a pixel of 15, 16, 24 or 32 bits stands for (blue first, as TGA stores it), with alpha 255
 // unless `alpha` uses the pixel's alpha bits.
-QRgb ColourOf(const unsigned char* bytes, unsigned bits, Alpha alpha) {
+Pixel ColourOf(const unsigned char* bytes, unsigned bits, Alpha alpha) {
   if (bits == 15 || bits == 16) {
     const std::uint32_t value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8);
     const unsigned opacity = alpha == Alpha::kNone || (value & 0x8000u) != 0 ? 255 : 0;
-    return qRgba(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5), ScaleBits(value & 0x1F, 5),
-                 static_cast<int>(opacity));
+    return StraightPixel(ScaleBits((value >> 10) & 0x1F, 5), ScaleBits((value >> 5) & 0x1F, 5),
+                         ScaleBits(value & 0x1F, 5), static_cast<int>(opacity));
   }
   const int opacity = bits == 32 && alpha != Alpha::kNone ? bytes[3] : 255;
-  return qRgba(bytes[2], bytes[1], bytes[0], opacity);
+  return StraightPixel(bytes[2], bytes[1], bytes[0], opacity);
 }
 
 // The alpha the file's pixels carry: the extension area's attributes type decides when there is one.
@@ -125,16 +124,19 @@ Alpha AlphaOf(std::span<const unsigned char> data, const TgaHeader& header) {
 // Turns the stored pixel values, in file order, into the picture's pixels.
 class PixelWriter {
  public:
-  PixelWriter(QImage& image, const TgaHeader& header)
-      : image_(image), width_(header.width), height_(header.height), right_to_left_(header.right_to_left),
+  PixelWriter(Raster& image, const TgaHeader& header)
+      : image_(image),
+        width_(header.width),
+        height_(header.height),
+        right_to_left_(header.right_to_left),
         top_to_bottom_(header.top_to_bottom) {}
 
   [[nodiscard]] bool Done() const { return row_ == height_; }
 
-  void Put(QRgb colour) {
+  void Put(Pixel colour) {
     const int x = right_to_left_ ? width_ - 1 - column_ : column_;
     const int y = top_to_bottom_ ? row_ : height_ - 1 - row_;
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = colour;
+    image_.Row(y)[x] = colour;
     if (++column_ == width_) {
       column_ = 0;
       ++row_;
@@ -142,7 +144,7 @@ class PixelWriter {
   }
 
  private:
-  QImage& image_;
+  Raster& image_;
   int width_;
   int height_;
   bool right_to_left_;
@@ -170,7 +172,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
   if (data.size() < kHeaderSize) return TruncatedData(kFormat);
   const TgaHeader header = ReadHeader(data);
   if (const QString problem = HeaderProblem(header); !problem.isEmpty()) return DamagedData(kFormat, problem);
-  const QSize size(header.width, header.height);
+  const PixelSize size(header.width, header.height);
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
 
   const Alpha alpha = AlphaOf(data, header);
@@ -180,7 +182,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
   std::size_t position = kHeaderSize + header.id_length;
 
   // A colour map, stored as true-colour pixels, becomes a table of colours.
-  std::vector<QRgb> colour_map;
+  std::vector<Pixel> colour_map;
   if (header.colour_map_type == 1) {
     const std::size_t entry_bytes = (header.map_entry_bits + 7) / 8;
     const std::size_t map_bytes = entry_bytes * header.map_length;
@@ -202,28 +204,28 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
                                         : pixels * qint64(pixel_bytes);
   if (available < least_bytes) return TruncatedData(kFormat);
 
-  auto created = NewWholePicture(size, alpha == Alpha::kStraight ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  auto created = NewWholePicture(size);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
-  QImage& image = std::get<QImage>(created);
+  Raster& image = std::get<Raster>(created);
 
   QString damage;
-  const auto colour_at = [&](const unsigned char* bytes) -> QRgb {
+  const auto colour_at = [&](const unsigned char* bytes) -> Pixel {
     if (kind == kColourMapped) {
       const unsigned index = header.pixel_bits == 8 ? bytes[0] : bytes[0] | (unsigned{bytes[1]} << 8);
       if (index < header.map_first || index - header.map_first >= colour_map.size()) {
         if (damage.isEmpty()) damage = QStringLiteral("colour index %1 is not in its colour map").arg(index);
-        return qRgb(0, 0, 0);
+        return OpaquePixel(0, 0, 0);
       }
       return colour_map[index - header.map_first];
     }
     if (kind == kGrey) {
       const int opacity = header.pixel_bits == 16 && alpha != Alpha::kNone ? bytes[1] : 255;
-      return qRgba(bytes[0], bytes[0], bytes[0], opacity);
+      return StraightPixel(bytes[0], bytes[0], bytes[0], opacity);
     }
     return ColourOf(bytes, header.pixel_bits, alpha);
   };
   // Premultiplied colours are what shows over black: the picture is opaque.
-  const auto shown = [&](QRgb colour) { return alpha == Alpha::kPremultiplied ? colour | 0xFF000000u : colour; };
+  const auto shown = [&](Pixel colour) { return alpha == Alpha::kPremultiplied ? colour | 0xFF000000u : colour; };
 
   PixelWriter writer(image, header);
   if (!run_length) {
@@ -238,7 +240,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
       const int count = static_cast<int>(packet & 0x7Fu) + 1;
       const bool repeated = (packet & 0x80u) != 0;
       if (!repeated && data.size() - position < std::size_t(count) * pixel_bytes) return TruncatedData(kFormat);
-      const QRgb run_colour = repeated ? shown(colour_at(data.data() + position)) : 0;
+      const Pixel run_colour = repeated ? shown(colour_at(data.data() + position)) : 0;
       for (int index = 0; index < count && !writer.Done(); ++index) {
         if (repeated) {
           writer.Put(run_colour);
@@ -250,7 +252,7 @@ DecodeOutcome DecodeTga(const DecodeRequest& request) {
     }
   }
   if (!damage.isEmpty()) return DamagedData(kFormat, damage);
-  return FitDecoded(image, Transformation::kNone, request);
+  return FitWholePicture(image, alpha == Alpha::kStraight ? WholePixels::kStraight : WholePixels::kOpaque, request);
 }
 
 }  // namespace skyloom::picture

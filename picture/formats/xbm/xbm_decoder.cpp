@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "picture/formats/qimage_edge.h"
 #include "picture/formats/whole_picture.h"
 
 namespace skyloom::picture {
@@ -98,18 +97,18 @@ DecodeOutcome DecodeXbm(const DecodeRequest& request) {
   const int bits_per_value = sixteen_bit ? 16 : 8;
   const std::uint32_t largest_value = sixteen_bit ? 0xFFFF : 0xFF;
 
-  const QSize size(static_cast<int>(*width), static_cast<int>(*height));
+  const PixelSize size(static_cast<int>(*width), static_cast<int>(*height));
   if (auto error = CheckWholePictureMemory(request, size)) return *error;
   const qint64 values_per_row = (qint64{size.width()} + bits_per_value - 1) / bits_per_value;
   // Every value takes at least a digit and a comma: checked before anything is decoded.
   std::string_view values = text.substr(open + 1);
   if (qint64(values.size()) < 2 * values_per_row * size.height() - 1) return TruncatedData(kFormat);
 
-  auto created = NewWholePicture(size, QImage::Format_RGB32);
+  auto created = NewWholePicture(size);
   if (auto* error = std::get_if<LoadError>(&created)) return *error;
-  QImage& image = std::get<QImage>(created);
+  Raster& image = std::get<Raster>(created);
   for (int y = 0; y < size.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    Pixel* row = image.Row(y);
     for (qint64 index = 0; index < values_per_row; ++index) {
       values = SkipSpace(values);
       if (index > 0 || y > 0) {
@@ -129,11 +128,11 @@ DecodeOutcome DecodeXbm(const DecodeRequest& request) {
       for (int bit = 0; bit < bits_per_value; ++bit) {
         const qint64 x = index * bits_per_value + bit;
         if (x >= size.width()) break;
-        row[x] = ((*value >> bit) & 1u) != 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        row[x] = ((*value >> bit) & 1u) != 0 ? OpaquePixel(0, 0, 0) : OpaquePixel(255, 255, 255);
       }
     }
   }
-  return FitDecoded(image, Transformation::kNone, request);
+  return FitWholePicture(image, WholePixels::kOpaque, request);
 }
 
 }  // namespace skyloom::picture

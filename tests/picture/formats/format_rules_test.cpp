@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 
@@ -16,11 +17,11 @@ TEST_P(FormatRuleTest, ShowsTheStatedPixels) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("picture", GetParam().make()));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   for (const StatedPixel& probe : GetParam().expected) {
-    EXPECT_EQ(result.picture.pixel(probe.point), probe.colour)
-        << "at " << probe.point.x() << ", " << probe.point.y() << ": " << std::hex << result.picture.pixel(probe.point)
-        << " instead of " << probe.colour;
+    EXPECT_EQ(ImageOf(result.picture).pixel(probe.point), probe.colour)
+        << "at " << probe.point.x() << ", " << probe.point.y() << ": " << std::hex
+        << ImageOf(result.picture).pixel(probe.point) << " instead of " << probe.colour;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 
@@ -44,10 +45,10 @@ TEST_P(SampleColourTest, QuadrantsKeepTheirColours) {
   const QImage quadrants = testing::QuadrantImage(row.size.width(), row.size.height());
   const LoadResult result = LoadPicture(folder.Write("quadrants", row.encode(quadrants, 1)));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
-  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).format(), QImage::Format_RGB32);
   for (const Probe& probe : kQuadrantProbes) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), row.tolerance)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
@@ -64,7 +65,7 @@ TEST_P(FormatOrientationTest, PictureComesOutUpright) {
                           {160, 360, QuadrantColor(row.upright[2])},
                           {480, 360, QuadrantColor(row.upright[3])}};
   for (const Probe& probe : probes) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), 3)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
@@ -81,7 +82,7 @@ TEST_P(TransparencyTest, TransparentPixelsAreShownOverBlack) {
   const LoadResult result = LoadPicture(folder.Write("clear", GetParam().encode(image, 1)));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
   for (const Probe& probe : {Probe{100, 240, 0xFF000000}, Probe{540, 240, 0xFF808080}}) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), 1)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
@@ -91,7 +92,7 @@ TEST_P(BadFileTest, IsRefusedWithItsReason) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("bad", GetParam().make()));
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
   EXPECT_EQ(result.error->failure, GetParam().failure) << Describe(result);
   EXPECT_EQ(Describe(result), GetParam().reason);
 }

@@ -135,7 +135,7 @@ TEST_P(ChangeDuringLoadTest, FailsAsTruncated) {
   ASSERT_FALSE(result.IsLoaded());
   EXPECT_EQ(result.error->failure, *GetParam().failure);
   EXPECT_EQ(result.error->reason, QString::fromUtf8(GetParam().reason));
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(

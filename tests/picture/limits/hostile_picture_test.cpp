@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "picture/limits/decode_limit.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/limits/memory_budget.h"
 #include "picture/input/picture_bytes.h"
 #include "picture/picture_loader.h"
@@ -180,7 +181,29 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TiffStripsBeyondItsListing", "tiff-strips-beyond-listing.tif", LoadFailure::kDamaged, nullptr},
         HostileCase{"SoundTiffTiles", "tiff-small-tiled-rgba.tif", std::nullopt, nullptr},
         HostileCase{"SoundBigTiff", "tiff-small-bigtiff.tif", std::nullopt, nullptr},
-        HostileCase{"SoundTiffThroughRgba", "tiff-small-cmyk.tif", std::nullopt, nullptr}),
+        HostileCase{"SoundTiffThroughRgba", "tiff-small-cmyk.tif", std::nullopt, nullptr},
+        // WebP headers of 16383 x 16383 over a few bytes: a lossless picture, which libwebp holds whole, and a
+        // lossy one with an alpha plane are refused by the estimate; a lossy one without ends in its first rows.
+        HostileCase{"LosslessWebpOfTheLargestSize", "webp-lossless-16383.webp", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"TranslucentLossyWebpOfTheLargestSize", "webp-lossy-alpha-16383.webp", LoadFailure::kTooLarge,
+                    nullptr},
+        HostileCase{"LossyWebpOfTheLargestSizeOverFewBytes", "webp-lossy-16383.webp", LoadFailure::kTruncated,
+                    nullptr},
+        // An animation's canvas beyond any picture's, and one of the largest picture's size, every pixel of which
+        // goes through the resampler, around a first frame of 8 x 8.
+        HostileCase{"WebpAnimationOfAHugeCanvas", "webp-animation-huge-canvas.webp", LoadFailure::kTooLarge, nullptr},
+        HostileCase{"WebpAnimationOfTheLargestCanvas", "webp-animation-16383.webp", std::nullopt, nullptr},
+        // Found by fuzzing: the same canvas around a damaged frame, which shrank every black row for 14 s in the
+        // fuzzing build. And a frame of 2 x 16383 beside which every row of the canvas is shrunk whole.
+        HostileCase{"WebpAnimationOfTheLargestCanvasFound", "webp-animation-16383-found.webp", LoadFailure::kDamaged,
+                    nullptr},
+        HostileCase{"WebpAnimationOfTheLargestCanvasThinFrame", "webp-animation-16383-thin-frame.webp",
+                    std::nullopt, nullptr},
+        // 16384 groups of Huffman codes in 74 KB, whose tables libwebp makes 95 MB of: more than the estimate
+        // counts, which cannot know them, but loaded within the limit and the alarm.
+        HostileCase{"LosslessWebpOfManyCodes", "webp-lossless-many-codes.webp", std::nullopt, nullptr},
+        HostileCase{"SoundWebp", "small.webp", std::nullopt, nullptr},
+        HostileCase{"SoundWebpAnimation", "small-animation.webp", std::nullopt, nullptr}),
     testing::CaseName());
 
 // SVG drawings, drawn by a program of their own: each ends before the alarm, the drawing program's peak
@@ -219,9 +242,10 @@ TEST_P(HostileSvgTest, EndsWithinTheLimitsAndShowsNothingElse) {
     return;
   }
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  for (int y = 0; y < result.picture.height(); y += 4) {
-    for (int x = 0; x < result.picture.width(); x += 4) {
-      ASSERT_GT(testing::ChannelDistance(result.picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
+  const QImage picture = ImageOf(result.picture);
+  for (int y = 0; y < picture.height(); y += 4) {
+    for (int x = 0; x < picture.width(); x += 4) {
+      ASSERT_GT(testing::ChannelDistance(picture.pixel(x, y), kLocalFileColor), 64) << "at " << x << ", " << y;
     }
   }
 }
@@ -325,7 +349,7 @@ TEST(MemoryBudgetTest, EightLoadsAtOnceShareOneBudget) {
     ASSERT_TRUE(result.IsLoaded()) << Describe(result);
     // Row y of the source is colour y % 200 + 20, grey k shown as (k, k, 255 - k): the top rows average
     // to about the colour of their first rows.
-    EXPECT_EQ(result.picture.size(), QSize(640, 480));
+    EXPECT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   }
   EXPECT_EQ(MemoryBudget::Process().InUse(), 0);
 }

@@ -162,6 +162,15 @@ QImage Resampled(const LoopCase& param, AreaResampler::PixelLayout layout, Loop 
   return ImageOf(resampler.TakePicture());
 }
 
+// Every byte value in an order with no pattern, the same for every row index each time.
+void FillRow(std::vector<unsigned char>& row, int y) {
+  unsigned state = 12345u + unsigned(y) * 7919u;
+  for (unsigned char& byte : row) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(state >> 16);
+  }
+}
+
 TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
   const LoopCase& param = GetParam();
   for (const auto& [layout_name, layout] : {std::pair{"grey", AreaResampler::kGrey},
@@ -178,6 +187,34 @@ TEST_P(RowLoopTest, BothLoopsGiveTheSameBytes) {
         ASSERT_EQ(fitting_row[x], general_row[x]) << layout_name << " at " << x << ", " << y;
       }
     }
+  }
+}
+
+// Black rows handed over without their bytes, as a canvas around a picture is, give what rows of zeros
+// give: the first and last third of the source here, around rows of every byte value.
+TEST_P(RowLoopTest, BlackRowsGiveWhatRowsOfZerosGive) {
+  const LoopCase& param = GetParam();
+  for (const auto& [layout_name, layout] : {std::pair{"grey", AreaResampler::kGrey},
+                                            std::pair{"QRgb", AreaResampler::kPixel}}) {
+    AreaResampler added(param.source, param.target, layout);
+    AreaResampler black(param.source, param.target, layout);
+    ASSERT_TRUE(added.IsValid() && black.IsValid());
+    const std::size_t row_bytes = std::size_t(param.source.width()) * std::size_t(layout.bytes_per_pixel);
+    const std::vector<unsigned char> zeros(row_bytes, 0);
+    std::vector<unsigned char> row(row_bytes);
+    const int first = param.source.height() / 3;
+    const int last = param.source.height() - param.source.height() / 3;
+    for (int y = 0; y < param.source.height(); ++y) {
+      if (y >= first && y < last) {
+        FillRow(row, y);
+        added.AddRow(row.data());
+        black.AddRow(row.data());
+      } else {
+        added.AddRow(zeros.data());
+        if (y == 0 || y == last) black.AddBlackRows(y == 0 ? first : param.source.height() - last);
+      }
+    }
+    EXPECT_TRUE(ImageOf(added.TakePicture()) == ImageOf(black.TakePicture())) << layout_name;
   }
 }
 
@@ -246,15 +283,6 @@ struct SomeRowsCase {
 SKYLOOM_PRINT_CASE_BY_NAME(SomeRowsCase)
 
 class SomeRowsTest : public ::testing::TestWithParam<SomeRowsCase> {};
-
-// Every byte value in an order with no pattern, the same for every row index each time.
-void FillRow(std::vector<unsigned char>& row, int y) {
-  unsigned state = 12345u + unsigned(y) * 7919u;
-  for (unsigned char& byte : row) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<unsigned char>(state >> 16);
-  }
-}
 
 TEST_P(SomeRowsTest, MadeRowsAreAsWholeAndTheOthersUntouched) {
   const SomeRowsCase& param = GetParam();

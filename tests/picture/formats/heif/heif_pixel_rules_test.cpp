@@ -9,6 +9,7 @@
 #include "mesh/raster_surface.h"
 #include "mesh/sampling.h"
 #include "mesh/triangulation.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/picture_loader.h"
 #include "picture/surface_picture.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
@@ -42,9 +43,11 @@ TEST_P(HeifRuleTest, ShowsTheColoursOfTheRules) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("picture", testing::EncodeHeifSamples(GetParam().samples, GetParam().codec)));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
-  EXPECT_EQ(result.picture.pixel(160, 240), GetParam().left) << std::hex << result.picture.pixel(160, 240);
-  EXPECT_EQ(result.picture.pixel(480, 240), GetParam().right) << std::hex << result.picture.pixel(480, 240);
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).pixel(160, 240), GetParam().left)
+      << std::hex << ImageOf(result.picture).pixel(160, 240);
+  EXPECT_EQ(ImageOf(result.picture).pixel(480, 240), GetParam().right)
+      << std::hex << ImageOf(result.picture).pixel(480, 240);
 }
 
 // 10 bits: round(v x 255 / 1023), where cutting to v >> 2 gives one less: 3 is 0.75, 255 is 63.56,

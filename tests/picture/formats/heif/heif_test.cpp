@@ -109,7 +109,7 @@ TEST_P(DecodedColourTest, AreLibheifsRgbOfTheDecodedPicture) {
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
   int differing = 0;
   for (int y = 0; y < expected.height(); ++y) {
-    for (int x = 0; x < expected.width(); ++x) differing += result.picture.pixel(x, y) != expected.pixel(x, y);
+    for (int x = 0; x < expected.width(); ++x) differing += ImageOf(result.picture).pixel(x, y) != expected.pixel(x, y);
   }
   EXPECT_EQ(differing, 0);
 }

@@ -63,10 +63,11 @@ TEST_P(OrientationTest, PictureComesOutUpright) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("turned.jpg", jpeg));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   const QPoint centres[] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
-    EXPECT_LE(ChannelDistance(result.picture.pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant])), 8)
+    EXPECT_LE(ChannelDistance(ImageOf(result.picture).pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant])),
+              8)
         << "quadrant " << quadrant << " should be " << param.upright[quadrant];
   }
 }
@@ -128,11 +129,12 @@ TEST(JpegDecodeTest, ReducedScaleGivesThePictureOfAFullDecode) {
   QImageReader reader(path);
   const QImage full = PictureFromImage(reader.read());
   ASSERT_EQ(full.size(), QSize(640, 480));
+  const QImage picture = ImageOf(reduced.picture);
   double total = 0;
   int largest = 0;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const int distance = ChannelDistance(reduced.picture.pixel(x, y), full.pixel(x, y));
+      const int distance = ChannelDistance(picture.pixel(x, y), full.pixel(x, y));
       total += distance;
       largest = std::max(largest, distance);
     }
@@ -149,10 +151,11 @@ TEST(JpegDecodeTest, CmykJpegGivesTheColoursQtShows) {
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
   QImageReader reader(path);
   const QImage expected = PictureFromImage(reader.read());
+  const QImage picture = ImageOf(result.picture);
   int largest = 0;
   for (int y = 0; y < 480; y += 7) {
     for (int x = 0; x < 640; x += 7)
-      largest = std::max(largest, ChannelDistance(result.picture.pixel(x, y), expected.pixel(x, y)));
+      largest = std::max(largest, ChannelDistance(picture.pixel(x, y), expected.pixel(x, y)));
   }
   EXPECT_LE(largest, 2);
 }
@@ -172,8 +175,8 @@ TEST_P(CmykTest, InksAreMultipliedByTheBlackAndRounded) {
   const LoadResult result =
       LoadPicture(folder.Write("print.jpg", testing::FlatCmykJpeg(64, 48, {200, 100, 50, 201}, GetParam().ycck)));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  EXPECT_EQ(result.picture.pixel(320, 240), 0xFF9E4F27u);
-  EXPECT_EQ(result.picture.pixel(0, 0), 0xFF9E4F27u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(320, 240), 0xFF9E4F27u);
+  EXPECT_EQ(ImageOf(result.picture).pixel(0, 0), 0xFF9E4F27u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourSpaces, CmykTest, ::testing::Values(CmykCase{"Cmyk", false}, CmykCase{"Ycck", true}),
@@ -677,7 +680,7 @@ TEST_P(ReducedDecodeTest, GivesThePixelsOfAFullDecode) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("large.jpg", jpeg));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  EXPECT_EQ(result.picture, FullDecodeAtScale(jpeg));
+  EXPECT_EQ(ImageOf(result.picture), FullDecodeAtScale(jpeg));
   EXPECT_EQ(JpegCoefficientArrays::LiveMappings(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/support/case_name.h"
 #include "tests/support/format_encoders.h"
@@ -37,12 +38,8 @@ TEST_P(JxlResamplingTest, GivesThePixelsOfTheSamePictureInPng) {
   const LoadResult jxl = LoadPicture(folder.Write("noise.jxl", testing::EncodeJxl(noise, Compression::kLossless, 1, testing::JxlPasses::kSingle, 1.0f, 1)));
   ASSERT_TRUE(png.IsLoaded()) << Describe(png);
   ASSERT_TRUE(jxl.IsLoaded()) << Describe(jxl);
-  ASSERT_EQ(jxl.picture.size(), QSize(640, 480));
-  int differing = 0;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) differing += jxl.picture.pixel(x, y) != png.picture.pixel(x, y);
-  }
-  EXPECT_EQ(differing, 0);
+  ASSERT_EQ(ImageOf(jxl.picture).size(), QSize(640, 480));
+  EXPECT_TRUE(jxl.picture == png.picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jxl, JxlResamplingTest,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/picture/formats/png/png_fixtures.h"
 #include "tests/support/case_name.h"
@@ -58,9 +59,9 @@ class PngPixelTest : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(PngPixelTest, BandsHaveTheirWorkedOutColours) {
   const LoadResult result = Load(testing::WritePng(GetParam().picture));
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   for (int band = 0; band < 4; ++band) {
-    EXPECT_EQ(result.picture.pixel(80 + 160 * band, 240), GetParam().expected[band]) << "band " << band;
+    EXPECT_EQ(ImageOf(result.picture).pixel(80 + 160 * band, 240), GetParam().expected[band]) << "band " << band;
   }
 }
 
@@ -165,10 +166,10 @@ TEST_P(PngOrientationTest, PictureComesOutUpright) {
                          "eXIf", exif, param.before);
   const LoadResult result = Load(png);
   ASSERT_TRUE(result.IsLoaded()) << Describe(result);
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
   const QPoint centres[] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
-    EXPECT_EQ(result.picture.pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant]))
+    EXPECT_EQ(ImageOf(result.picture).pixel(centres[quadrant]), QuadrantColor(param.upright[quadrant]))
         << "quadrant " << quadrant << " should be " << param.upright[quadrant];
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/picture/formats/library_formats_test.h"
 #include "tests/support/case_name.h"
@@ -67,7 +68,7 @@ TEST_P(CameraPreviewTest, PreviewIsShownWhenItCoversTheArea) {
                           {160, 360, QuadrantColor(shown[2])},
                           {480, 360, QuadrantColor(shown[3])}};
   for (const Probe& probe : probes) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), 3)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "picture/formats/svg/svg_renderer.h"
 #include "picture/formats/svg/svg_self_contained.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
@@ -69,10 +70,10 @@ TEST_P(SvgDrawingTest, IsDrawnStraightAtTheAreaSize) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("drawing.svg", GetParam().svg));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  ASSERT_EQ(result.picture.size(), QSize(640, 480));
-  EXPECT_EQ(result.picture.format(), QImage::Format_RGB32);
+  ASSERT_EQ(ImageOf(result.picture).size(), QSize(640, 480));
+  EXPECT_EQ(ImageOf(result.picture).format(), QImage::Format_RGB32);
   for (const Probe& probe : GetParam().probes) {
-    const QRgb pixel = result.picture.pixel(probe.x, probe.y);
+    const QRgb pixel = ImageOf(result.picture).pixel(probe.x, probe.y);
     EXPECT_LE(ChannelDistance(pixel, probe.color), GetParam().tolerance)
         << "at " << probe.x << ", " << probe.y << ": " << std::hex << pixel;
   }
@@ -175,10 +176,11 @@ TEST(SvgTest, TextIsDrawnInTheSystemsFonts) {
       "text.svg", Drawing("0 0 640 480", "<text x='40' y='300' font-family='sans-serif' font-size='200' "
                                          "font-weight='bold' fill='#FFD020'>HIM</text>")));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  const QImage picture = ImageOf(result.picture);
   int inked = 0;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
-      const QRgb pixel = result.picture.pixel(x, y);
+      const QRgb pixel = picture.pixel(x, y);
       // Capitals of 200 pixels stand on the baseline, at most as high as the type is large.
       const bool in_box = x >= 30 && y >= 100 && y <= 300;
       if (!in_box) {
@@ -227,7 +229,7 @@ TEST(SvgTest, FilesTheDrawingNamesAreNeverRead) {
     QDir::setCurrent(current);
     ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
     for (const Probe& probe : {Probe{100, 100, 0}, Probe{500, 100, 0}, Probe{500, 400, 0}}) {
-      EXPECT_EQ(result.picture.pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
+      EXPECT_EQ(ImageOf(result.picture).pixel(probe.x, probe.y), 0xFF000000u) << "at " << probe.x << ", " << probe.y;
     }
   }
 }
@@ -257,12 +259,11 @@ TEST_P(NestedSvgTest, DrawsNothingFromOutsideItsOwnBytes) {
   QDir::setCurrent(current);
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
   // The inner drawing's own rectangle is drawn over its left half.
-  EXPECT_LE(ChannelDistance(result.picture.pixel(100, 240), testing::kInnerBlue), 8) << std::hex
-                                                                                      << result.picture.pixel(100, 240);
-  for (int y = 0; y < result.picture.height(); y += 8) {
-    for (int x = 0; x < result.picture.width(); x += 8) {
-      ASSERT_GT(ChannelDistance(result.picture.pixel(x, y), kMagenta), 64)
-          << "the named file is drawn at " << x << ", " << y;
+  const QImage picture = ImageOf(result.picture);
+  EXPECT_LE(ChannelDistance(picture.pixel(100, 240), testing::kInnerBlue), 8) << std::hex << picture.pixel(100, 240);
+  for (int y = 0; y < picture.height(); y += 8) {
+    for (int x = 0; x < picture.width(); x += 8) {
+      ASSERT_GT(ChannelDistance(picture.pixel(x, y), kMagenta), 64) << "the named file is drawn at " << x << ", " << y;
     }
   }
 }
@@ -349,7 +350,7 @@ TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
   FixtureFolder folder;
   const LoadResult copies = LoadPicture(folder.Write("copies.svg", CopiesOfCopies(3, 10)));
   ASSERT_TRUE(copies.IsLoaded()) << copies.error->reason.toStdString();
-  EXPECT_LE(ChannelDistance(copies.picture.pixel(320, 240), 0xFF204060), 1);
+  EXPECT_LE(ChannelDistance(ImageOf(copies.picture).pixel(320, 240), 0xFF204060), 1);
   const LoadResult cycle = LoadPicture(folder.Write(
       "cycle.svg", Drawing("0 0 4 3", "<g id='a'><rect width='4' height='3' fill='#204060'/><use href='#b'/></g>"
                                       "<g id='b'><use href='#a'/></g>")));
@@ -361,8 +362,7 @@ TEST(SvgTest, CopiesWithinTheBoundAreDrawn) {
 // Drawing time is bounded whatever the drawing: cairo takes 0.6 s for each copy of a path of 2000 segments
 // between points spread over the area, stroked 40 wide, and librsvg is stopped when the time is up.
 TEST(SvgTest, DrawingThatTakesTooLongIsStopped) {
-  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const auto started = std::chrono::steady_clock::now();
   const auto drawn = DrawSvg(testing::StrokedPathCopied(2000, 40, 10),
                              DrawingLimits{std::chrono::milliseconds(300), std::chrono::seconds(10)}, &canvas);
@@ -402,19 +402,18 @@ TEST(SvgTest, InlinePicturesAreCountedBeforeAnyIsDecoded) {
       "unsized.svg", Drawing("0 0 4 3", "<rect width='4' height='3' fill='#204060'/>" +
                                             testing::ImageOver(4, 3, "data:image/png;base64,iVBORw0KGgoAAAAA"))));
   ASSERT_TRUE(unsized.IsLoaded()) << unsized.error->reason.toStdString();
-  EXPECT_LE(ChannelDistance(unsized.picture.pixel(320, 240), 0xFF204060), 1);
+  EXPECT_LE(ChannelDistance(ImageOf(unsized.picture).pixel(320, 240), 0xFF204060), 1);
 }
 
 // The drawing program runs under the operating system's limits, set before it reads the drawing: with too
 // little address space it cannot even start, and a drawing that keeps it busy is stopped at the processor
 // time allowed, however long the wall clock would let it run.
 TEST(SvgTest, DrawingProgramRunsWithinItsLimits) {
-  QImage canvas(640, 480, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
+  Raster canvas = Raster::Allocate(PixelSize(640, 480));
   const QByteArray quadrants = kQuadrants;
   const auto drawn =
       DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 0}, &canvas);
-  ASSERT_TRUE(std::holds_alternative<QSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
+  ASSERT_TRUE(std::holds_alternative<PixelSize>(drawn)) << std::get<LoadError>(drawn).reason.toStdString();
   if (LimitsAddressSpace()) {
     const auto starved =
         DrawSvg(quadrants, DrawingLimits{std::chrono::seconds(6), std::chrono::seconds(3), 16 << 20}, &canvas);
@@ -479,7 +478,7 @@ TEST(SvgTest, LongStrokesAcrossTheRowsAreDrawn) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("across.svg", Zigzag(1000, 40, true)));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
-  EXPECT_EQ(result.picture.pixel(320, 240), 0xFFFFFFFFu);
+  EXPECT_EQ(ImageOf(result.picture).pixel(320, 240), 0xFFFFFFFFu);
 }
 
 struct BadDrawingCase {
@@ -496,7 +495,7 @@ TEST_P(BadSvgTest, IsRefusedWithItsReason) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("bad.svg", GetParam().svg));
   ASSERT_FALSE(result.IsLoaded());
-  EXPECT_TRUE(result.picture.isNull());
+  EXPECT_TRUE(result.picture.IsNull());
   EXPECT_EQ(result.error->failure, GetParam().failure);
   EXPECT_EQ(result.error->reason.toStdString(), GetParam().reason);
 }

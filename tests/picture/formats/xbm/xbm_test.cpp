@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "picture/picture_loader.h"
+#include "picture/formats/qimage_edge.h"
 #include "tests/picture/fixtures/picture_fixtures.h"
 #include "tests/picture/formats/format_rules_test.h"
 #include "tests/support/case_name.h"
@@ -43,9 +44,10 @@ TEST_P(XbmTest, EveryPixelAsStored) {
   FixtureFolder folder;
   const LoadResult result = LoadPicture(folder.Write("stripes.xbm", text));
   ASSERT_TRUE(result.IsLoaded()) << result.error->reason.toStdString();
+  const QImage picture = ImageOf(result.picture);
   int wrong = 0;
   for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) wrong += result.picture.pixel(x, y) != (IsBlack(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
+    for (int x = 0; x < 640; ++x) wrong += picture.pixel(x, y) != (IsBlack(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
   }
   EXPECT_EQ(wrong, 0);
 }

@@ -1,4 +1,4 @@
-#include "picture/formats/qt/webp_orientation.h"
+#include "picture/formats/webp/webp_orientation.h"
 
 #include <cstddef>
 #include <cstring>
