@@ -112,16 +112,19 @@ def cjpeg(width, height, progressive, arithmetic=False, flat=False, colour=False
         return subprocess.run(arguments, check=True, capture_output=True).stdout
 
 
-def heic(width, height, chroma):
-    """A small single coded HEVC picture of a colour sweep, as heif-enc writes one (libheif wraps pictures
-    under 64 x 64 in a grid, so this is at least that)."""
-    rows = b"".join(b"\x00" + bytes(value for x in range(width) for value in (x * 3 & 0xFF, y * 4 & 0xFF, (x ^ y) * 5 & 0xFF))
+def heic(width, height, chroma, alpha=False, avif=False):
+    """A small single coded HEVC (or AV1) picture of a colour sweep, as heif-enc writes one (libheif wraps
+    pictures under 64 x 64 in a grid, so this is at least that); with `alpha`, opacity falling across it,
+    coded as a picture of its own."""
+    channels = 4 if alpha else 3
+    rows = b"".join(b"\x00" + bytes(value for x in range(width)
+                                    for value in (x * 3 & 0xFF, y * 4 & 0xFF, (x ^ y) * 5 & 0xFF, 255 - x * 3)[:channels])
                     for y in range(height))
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "in.png")
         with open(source, "wb") as out:
-            out.write(png(width, height, 2, rows=rows))
-        target = os.path.join(folder, "out.heic")
+            out.write(png(width, height, 6 if alpha else 2, rows=rows))
+        target = os.path.join(folder, "out.avif" if avif else "out.heic")
         subprocess.run(["heif-enc", "-q", "30", "-p", "chroma=" + chroma, "-o", target, source], check=True,
                        capture_output=True)
         with open(target, "rb") as result:
@@ -575,6 +578,9 @@ def main():
                                   (0, 0, 20, 14, cwebp_chunks(20, 14, lossless=True))]))
     write("picture", "heic-small-420.heic", heic(72, 64, "420"))
     write("picture", "heic-small-444.heic", heic(72, 64, "444"))
+    # Decoded by the program's own HEVC and AV1 decoders, with an alpha picture beside the colour one.
+    write("picture", "heic-small-alpha.heic", heic(72, 64, "420", alpha=True))
+    write("picture", "avif-small-alpha.avif", heic(72, 64, "420", alpha=True, avif=True))
     # As dense as deflate codes: about 1030 bytes of rows from each byte of data.
     write("picture", "png-black-dense.png", png(3000, 3000, 0, rows=b"\x00" * (3000 * 3001)))
     write("picture", "small.jpg", cjpeg(16, 12, False))
@@ -620,6 +626,8 @@ def main():
           heif_grid(2, 2, 100, 120, 64, 64, box(b"irot", b"\1") + box(b"imir", b"\1"), (0, 1)))
     write("heif_grid", "wide-sizes.heic", heif_grid(2, 1, 70000, 64, 65536, 64))
     write("heif_grid", "iloc-version-0.heic", heif_grid(2, 1, 100, 64, 64, 64, iloc_version=0))
+    # A single AV1 picture with its alpha: av1C and auxC read, the items' coded data taken.
+    write("heif_grid", "avif-small-alpha.avif", heic(72, 64, "420", alpha=True, avif=True))
 
     corners = [(-5.0, -5.0, 255, 0, 0), (640.0, -5.0, 0, 255, 0), (-5.0, 480.0, 0, 0, 255),
                (640.0, 480.0, 9, 9, 9)]
