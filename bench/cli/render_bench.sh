@@ -19,6 +19,7 @@
 # printed before every round. Goal: the thumbnail of the full mesh at most 1.5 times the Qt Core program.
 # Needs hyperfine, taskset and python3.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)  # the folder of this script and the summary it calls
 
 if [ $# -lt 2 ]; then
   echo "usage: $0 SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI]]" >&2
@@ -85,22 +86,4 @@ for round in $(seq 1 "$rounds"); do
 done
 echo "load after: $(uptime)"
 
-python3 - "$work"/render-*.json <<'PY'
-import collections, json, statistics, sys
-peer = "Qt Core program that only starts"
-times = collections.defaultdict(list)
-ratios = collections.defaultdict(list)
-for path in sys.argv[1:]:
-    results = json.load(open(path))["results"]
-    medians = {r["command"]: statistics.median(r["times"]) for r in results}
-    for r in results:
-        times[r["command"]] += r["times"]
-        ratios[r["command"]].append(medians[r["command"]] / medians[peer])
-print()
-print(f"{len(sys.argv) - 1} rounds; the median of all runs, and the median of the rounds' ratios to the")
-print("Qt Core program that only starts (lowest and highest round beside it):")
-for command, all_times in times.items():
-    r = ratios[command]
-    print(f"  {command:<36} {1000 * statistics.median(all_times):7.2f} ms  "
-          f"{statistics.median(r):5.2f} x  ({min(r):.2f}-{max(r):.2f})")
-PY
+python3 "$here/rounds_summary.py" 36 "$work"/render-*.json

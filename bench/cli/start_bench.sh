@@ -17,6 +17,7 @@
 # before every round. Goals: --version at most 1.2 times the Qt Core program, the PNG's convert at most 1.3.
 # Needs hyperfine, taskset and python3.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)  # the folder of this script and the summary it calls
 
 if [ $# -lt 2 ]; then
   echo "usage: $0 SKYLOOM_CLI QT_CORE_START [WORK_FOLDER [BASELINE_CLI...]]" >&2
@@ -81,22 +82,4 @@ for round in $(seq 1 "$rounds"); do
 done
 echo "load after: $(cat /proc/loadavg)"
 
-python3 - "$work"/start-*.json <<'PY'
-import collections, json, statistics, sys
-peer = "Qt Core program that only starts"
-times = collections.defaultdict(list)
-ratios = collections.defaultdict(list)
-for path in sys.argv[1:]:
-    results = json.load(open(path))["results"]
-    medians = {r["command"]: statistics.median(r["times"]) for r in results}
-    for r in results:
-        times[r["command"]] += r["times"]
-        ratios[r["command"]].append(medians[r["command"]] / medians[peer])
-print()
-print(f"{len(sys.argv) - 1} rounds; the median of all runs, and the median of the rounds' ratios to the")
-print("Qt Core program that only starts (lowest and highest round beside it):")
-for command, all_times in times.items():
-    r = ratios[command]
-    print(f"  {command:<42} {1000 * statistics.median(all_times):7.2f} ms  "
-          f"{statistics.median(r):5.2f} x  ({min(r):.2f}-{max(r):.2f})")
-PY
+python3 "$here/rounds_summary.py" 42 "$work"/start-*.json
